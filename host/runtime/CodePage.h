@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace rt {
+
+/// A single-byte Windows code page (1252 by default). Characters the code page lacks are
+/// written as "?". Tables are built once per code page (through iconv) and shared.
+class CodePage {
+public:
+    /// Raises EConvertError "Code page <n> is not available" when the system lacks it.
+    static const CodePage& get(int codePage);
+    /// The regional code page (settings), 1252 unless configured.
+    static const CodePage& current();
+
+    int number() const { return mNumber; }
+    QByteArray encode(const QString& text) const;
+    void encodeAppend(const QString& text, QByteArray& out) const;
+    QString decode(const QByteArray& bytes) const;
+
+    explicit CodePage(int number);   // use get()
+
+private:
+    int mNumber;
+    char16_t mToUnicode[256];
+    std::vector<std::pair<char16_t, unsigned char>> mFromUnicode; // sorted, for chars >= 0x80
+};
+
+/// Reads a whole text file: a UTF-8 or UTF-16 (LE/BE) byte-order mark selects that
+/// encoding, else the single-byte code page `codePage` (0: the regional one). Raises
+/// EInOutError with the OS reason when the file cannot be read.
+QString readTextFile(const QString& path, int codePage = 0);
+/// As readTextFile, split into lines at CR, LF or CRLF (a final line ending adds no line).
+QStringList readTextLines(const QString& path, int codePage = 0);
+/// Decodes bytes as readTextFile does.
+QString decodeText(const QByteArray& bytes, int codePage = 0);
+/// Splits text into lines at CR, LF or CRLF.
+QStringList splitLines(const QString& text);
+
+} // namespace rt

@@ -1,0 +1,83 @@
+#include "Regional.h"
+
+#include "IniFile.h"
+
+#include <QDir>
+#include <QLocale>
+#include <memory>
+
+namespace rt {
+
+namespace {
+
+// Qt's date pattern ("dd/MM/yyyy", "M/d/yy") to our mask language.
+QString maskFromQtPattern(const QString& pattern) {
+    QString out;
+    for (QChar c : pattern) {
+        if (c == QLatin1Char('M')) out += QLatin1Char('m');
+        else out += c.toLower();
+    }
+    return out;
+}
+
+QChar firstSeparator(const QString& mask) {
+    for (QChar c : mask)
+        if (!c.isLetter() && c != QLatin1Char('"') && c != QLatin1Char('\'')) return c;
+    return QLatin1Char('/');
+}
+
+FormatSettings load() {
+    FormatSettings fs;
+    const QLocale loc = QLocale::system();
+    const bool plainC = loc.language() == QLocale::C;
+    const QString defDate = plainC ? QStringLiteral("dd/mm/yyyy") : maskFromQtPattern(loc.dateFormat(QLocale::ShortFormat));
+    const QString defDec = plainC ? QStringLiteral(".") : loc.decimalPoint();
+    const QString defThou = plainC ? QStringLiteral(",") : loc.groupSeparator();
+
+    // The code page is itself one of these settings, so this file is read in the default one.
+    const TIniFile ini(textosIniPath(), 1252);
+    const QString sec = QStringLiteral("Regional");
+    fs.ShortDateFormat = ini.ReadString(sec, QStringLiteral("FormatoFechaCorta"), defDate);
+    if (fs.ShortDateFormat.isEmpty()) fs.ShortDateFormat = defDate;
+    const QString dec = ini.ReadString(sec, QStringLiteral("SeparadorDecimal"), defDec);
+    fs.DecimalSeparator = dec.isEmpty() ? QLatin1Char('.') : dec[0];
+    // A blank thousands separator is allowed; the reader trims values, so it comes quoted.
+    QString thou = ini.ReadString(sec, QStringLiteral("SeparadorMiles"), defThou);
+    if (thou.size() >= 3 && thou.startsWith(QLatin1Char('"')) && thou.endsWith(QLatin1Char('"'))) thou = thou.mid(1, 1);
+    fs.ThousandSeparator = thou.isEmpty() ? QLatin1Char(',') : thou[0];
+    fs.CodePage = ini.ReadInteger(sec, QStringLiteral("PaginaCodigos"), 1252);
+    fs.DateSeparator = firstSeparator(fs.ShortDateFormat);
+    return fs;
+}
+
+std::unique_ptr<FormatSettings>& slot() {
+    static std::unique_ptr<FormatSettings> s;
+    return s;
+}
+
+} // namespace
+
+FormatSettings& formatSettings() {
+    auto& s = slot();
+    if (!s) s = std::make_unique<FormatSettings>(load());
+    return *s;
+}
+
+void reloadFormatSettings() { slot() = std::make_unique<FormatSettings>(load()); }
+
+void setFormatSettings(const FormatSettings& fs) {
+    auto copy = std::make_unique<FormatSettings>(fs);
+    if (copy->DateSeparator.isNull()) copy->DateSeparator = firstSeparator(copy->ShortDateFormat);
+    slot() = std::move(copy);
+}
+
+QString quorvatDir() {
+    const QString env = qEnvironmentVariable("QUORVAT_DIR");
+    if (!env.isEmpty()) return env;
+    return QDir::homePath() + QStringLiteral("/.quorvat");
+}
+
+QString textosIniPath() { return quorvatDir() + QStringLiteral("/Version/Textos.ini"); }
+QString conexionesIniPath() { return quorvatDir() + QStringLiteral("/Conexiones.ini"); }
+
+} // namespace rt

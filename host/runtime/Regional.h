@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace rt {
+
+/// Regional settings the formatters read. Loaded from the settings file
+/// ($QUORVAT_DIR/Version/Textos.ini, section [Regional]: FormatoFechaCorta,
+/// SeparadorDecimal, SeparadorMiles, PaginaCodigos); an absent key takes the process
+/// locale's value; the code page defaults to 1252.
+struct FormatSettings {
+    QString ShortDateFormat;   // e.g. "dd/mm/yyyy"
+    QChar DateSeparator;       // the first separator found in ShortDateFormat
+    QChar TimeSeparator = QLatin1Char(':');
+    QString LongTimeFormat = QStringLiteral("hh:nn:ss");
+    QChar DecimalSeparator;
+    QChar ThousandSeparator;
+    int CodePage = 1252;
+};
+
+/// The process-wide settings (loaded on first use).
+FormatSettings& formatSettings();
+/// Re-reads the settings file (tests and a host that changed QUORVAT_DIR).
+void reloadFormatSettings();
+/// Replaces the settings (tests); DateSeparator is derived from ShortDateFormat when null.
+void setFormatSettings(const FormatSettings& fs);
+
+/// The settings folder: $QUORVAT_DIR, else ~/.quorvat.
+QString quorvatDir();
+/// $QUORVAT_DIR/Version/Textos.ini
+QString textosIniPath();
+/// $QUORVAT_DIR/Conexiones.ini
+QString conexionesIniPath();
+
+} // namespace rt

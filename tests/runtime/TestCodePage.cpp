@@ -1,0 +1,54 @@
+#include "runtime/CodePage.h"
+#include "runtime/Exceptions.h"
+
+#include "testmain/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rt;
+
+TEST(CodePage, SpanishTextRoundTripsIn1252) {
+    const QString text = QStringLiteral("á é í ó ú ñ Ñ ¿ ¡ € ü");
+    const QByteArray bytes = CodePage::get(1252).encode(text);
+    EXPECT_EQ(bytes, QByteArray("\xE1 \xE9 \xED \xF3 \xFA \xF1 \xD1 \xBF \xA1 \x80 \xFC"));
+    EXPECT_EQ(CodePage::get(1252).decode(bytes), text);
+}
+
+TEST(CodePage, CharactersTheCodePageLacksBecomeQuestionMarks) {
+    const QString text = QStringLiteral("a\u0101b\u4E2D") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("c");
+    EXPECT_EQ(CodePage::get(1252).encode(text), QByteArray("a?b??c"));
+    // Another code page: the euro sign lives elsewhere in 1250 too, ą exists there.
+    EXPECT_EQ(CodePage::get(1250).encode(QStringLiteral("ą€")), QByteArray("\xB9\x80"));
+    EXPECT_THROW(CodePage::get(99999), EConvertError);
+}
+
+TEST(CodePage, ReadingDetectsTheByteOrderMark) {
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("Año ñ €");
+    struct Case { const char* name; QByteArray bytes; };
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    const Case cases[] = {
+        {"utf8bom", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"utf16le", le},
+        {"utf16be", be},
+        {"cp1252", CodePage::get(1252).encode(text)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.name);
+        qvtest::writeFile(path, c.bytes);
+        EXPECT_EQ(readTextFile(path), text);
+    }
+    EXPECT_THROW(readTextFile(dir.path() + QStringLiteral("/missing")), EInOutError);
+}
+
+TEST(CodePage, LinesSplitAtCrLfOrCrLf) {
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\nc\rd")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\n\r\nb\r\n")), (QStringList{"a", "", "b"}));
+    EXPECT_EQ(splitLines(QString()), QStringList());
+}
