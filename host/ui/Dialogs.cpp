@@ -1,0 +1,63 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <cstdio>
+
+namespace ui {
+
+void QtDialogs::ShowMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+bool QtDialogs::SelectDirectory(const QString& title, QString& folder) {
+    const QString picked = QFileDialog::getExistingDirectory(
+        QApplication::activeWindow(), title,
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+        QFileDialog::ShowDirsOnly);
+    if (picked.isEmpty()) return false;
+    folder = picked;
+    return true;
+}
+
+void BatchDialogs::ShowMessage(const QString& text) {
+    const QByteArray line = text.toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool BatchDialogs::SelectDirectory(const QString&, QString& folder) {
+    if (mFolder.isEmpty()) return false;
+    folder = mFolder;
+    return true;
+}
+
+bool RecordingDialogs::SelectDirectory(const QString& title, QString& folder) {
+    folderTitles << title;
+    if (folderAnswers.isEmpty()) return false;
+    const QString a = folderAnswers.takeFirst();
+    if (a.isEmpty()) return false;
+    folder = a;
+    return true;
+}
+
+namespace {
+std::unique_ptr<IDialogs>& slot() {
+    static std::unique_ptr<IDialogs> d = std::make_unique<QtDialogs>();
+    return d;
+}
+} // namespace
+
+IDialogs& dialogs() { return *slot(); }
+
+std::unique_ptr<IDialogs> setDialogs(std::unique_ptr<IDialogs> d) {
+    std::swap(slot(), d);
+    return d;
+}
+
+} // namespace ui

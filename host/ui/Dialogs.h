@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace ui {
+
+/// What the system asks of the operator: modal messages and the folder browser. Three faces:
+/// Qt dialogs (window mode), standard output and preset answers (batch mode), and a recorder
+/// (tests). The engine never calls these; forms and the host do.
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    /// A modal message box with an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+    /// The system folder browser; true and the chosen folder (no trailing delimiter added)
+    /// when the operator confirms, false on cancel.
+    virtual bool SelectDirectory(const QString& title, QString& folder) = 0;
+};
+
+/// Window mode: QMessageBox and QFileDialog, parented to the active window.
+class QtDialogs : public IDialogs {
+public:
+    void ShowMessage(const QString& text) override;
+    bool SelectDirectory(const QString& title, QString& folder) override;
+};
+
+/// Batch mode: every message is one line on standard output, flushed at once; the folder
+/// browser answers with a preset folder (empty: cancel).
+class BatchDialogs : public IDialogs {
+public:
+    explicit BatchDialogs(QString presetFolder = QString()) : mFolder(std::move(presetFolder)) {}
+    void ShowMessage(const QString& text) override;
+    bool SelectDirectory(const QString& title, QString& folder) override;
+
+private:
+    QString mFolder;
+};
+
+/// Tests: records every message and folder title; answers with a queued folder or cancel.
+class RecordingDialogs : public IDialogs {
+public:
+    void ShowMessage(const QString& text) override { messages << text; }
+    bool SelectDirectory(const QString& title, QString& folder) override;
+
+    QStringList messages;
+    QStringList folderTitles;
+    QStringList folderAnswers;  // consumed front first; empty text or none means cancel
+};
+
+/// The process-wide dialogs (QtDialogs until replaced).
+IDialogs& dialogs();
+/// Replaces the dialogs; returns the previous ones (so tests can restore them).
+std::unique_ptr<IDialogs> setDialogs(std::unique_ptr<IDialogs> d);
+
+inline void ShowMessage(const QString& text) { dialogs().ShowMessage(text); }
+
+} // namespace ui
