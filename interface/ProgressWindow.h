@@ -1,0 +1,46 @@
+#pragma once
+
+#include "runtime/NumberFormat.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace nmplimo {
+
+/// What a long-running process needs of the progress window. The engine drives it through
+/// this port only, so it never includes a widget header; the screens layer provides the
+/// window (and tests may provide their own).
+class IProgressWindow {
+public:
+    virtual ~IProgressWindow() = default;
+
+    virtual void Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) = 0;
+    virtual void NombreItemActual(const QString& Value) = 0;
+    virtual void NombreItemActual(const QString& Value, int32_t pInRegActu) = 0;
+    virtual void EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre) = 0;
+    virtual void EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre, int32_t pInRegActu) = 0;
+    virtual void MensajeDelProceso(const QString& Value) = 0;
+    virtual void UltimoError(const QString& Value) = 0;
+    virtual void ItemActualTerminado() = 0;
+    virtual void EmpleadoActualTerminado() = 0;
+    virtual void EmpleadoActualTerminado(int32_t pInRegActu) = 0;
+    virtual void Finalizar() = 0;
+
+    virtual bool ContinuarProceso() const = 0;
+    virtual void setContinuarProceso(bool value) = 0;
+};
+
+/// Creates a progress window owned by `owner` (the module that runs the process).
+using ProgressWindowFactory = std::function<std::unique_ptr<IProgressWindow>(QObject* owner)>;
+
+/// The process-wide factory; the screens layer installs the real window at plug-in load.
+inline ProgressWindowFactory& progressWindowFactory() {
+    static ProgressWindowFactory factory;
+    return factory;
+}
+
+} // namespace nmplimo
