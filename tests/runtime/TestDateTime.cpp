@@ -95,8 +95,11 @@ TEST(DateTime, ParsesUnderTheRegionalShortDateFormat) {
         settings.writeTextos(QByteArray("[Regional]\nFormatoFechaCorta=") + c.format + "\n");
         TDateTime dt = -1;
         EXPECT_EQ(TryStrToDate(QString::fromUtf8(c.text), dt), c.ok);
-        if (c.ok) EXPECT_EQ(dt, EncodeDate(c.y, c.m, c.d));
-        else EXPECT_THROW(StrToDate(QString::fromUtf8(c.text)), EConvertError);
+        if (c.ok) {
+            EXPECT_EQ(dt, EncodeDate(c.y, c.m, c.d));
+        } else {
+            EXPECT_THROW(StrToDate(QString::fromUtf8(c.text)), EConvertError);
+        }
     }
     settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\n");
     EXPECT_EQ(StrToDateTime(QStringLiteral("31/10/2020 10:30:15")), EncodeDate(2020, 10, 31) + EncodeTime(10, 30, 15, 0));
