@@ -1,0 +1,70 @@
+#pragma once
+
+#include "runtime/DateTime.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace data { class TDataSet; class TField; }
+
+namespace nmplimo {
+
+/// The interface record: 34 text fields "CAMPO1" to "CAMPO34", the unit the client firm's
+/// accounting system reads.
+struct TRegistroInterfaz {
+    static constexpr int kCampos = 34;
+    std::array<QString, kCampos> Campos;  // Campos[0] is CAMPO1
+};
+
+/// Month name of 1..12 ("ENERO" ... "DICIEMBRE"); empty for any other number.
+QString GetMes(uint16_t pSmMes);
+/// Classification text of TIP_CONT as read ("NOMINA", ..., "NO INCLUIDO").
+QString TextoClasificacion(const QString& tipCont);
+/// Classification, blank, month name of the process date, blank, its year:
+/// "NOMINA OCTUBRE 2020".
+QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso);
+/// Concept code of COD_CONC ("500122", ...); empty outside the table.
+QString CodigoConcepto(int32_t codConc);
+
+/// Builds interface records from the current movement of a data set with the movement
+/// fields (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
+/// DtfNomCuen, CCO_RELA, COD_EMPL, COD_CONC). Fields are looked up once, when the builder
+/// is made; a missing field makes every build raise the data set's "Field 'X' not found",
+/// so each movement fails the way it would reading the field itself.
+class ConstructorRegistro {
+public:
+    explicit ConstructorRegistro(const data::TDataSet& movimientos);
+
+    /// The period text of the current movement (its classification and the process date).
+    QString periodo(rt::TDateTime fechaProceso) const;
+
+    /// Fills `out` from the current movement. `posicion` is the number of records of the
+    /// run built before this one; `decimalSeparator` writes the amounts.
+    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError).
+    void construir(rt::TDateTime fechaProceso, const QString& periodo, int32_t posicion,
+                   QChar decimalSeparator, TRegistroInterfaz& out) const;
+
+private:
+    const data::TField* field(int i) const;
+
+    enum Campo { TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
+                 DtfNomCuen, CCO_RELA, COD_EMPL, COD_CONC, kCount };
+    std::array<const data::TField*, kCount> mFields{};
+    QString mMissing;  // message of the first missing field, when one is missing
+};
+
+/// The flat line: the 34 values, each followed by a tab; no line break.
+QString LineaPlana(const TRegistroInterfaz& r);
+/// Appends the flat line to `out` (the export's hot path).
+void agregarLineaPlana(const TRegistroInterfaz& r, QString& out);
+
+/// The JSON pair text: "CAMPOn":"value", then CR LF, for every field; no comma after the
+/// 34th. Values are JSON strings escaped as RFC 8259 requires (quotation mark, reverse
+/// solidus, control characters); nothing else is escaped.
+QString TextoParesJson(const TRegistroInterfaz& r);
+void agregarParesJson(const TRegistroInterfaz& r, QString& out);
+/// A JSON string body (without the quotes) for a text.
+void escaparJson(const QString& value, QString& out);
+
+} // namespace nmplimo

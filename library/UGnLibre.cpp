@@ -1,0 +1,7 @@
+#include "UGnLibre.h"
+
+TDtmGnLibre* DtmGnLibre = nullptr;
+
+TDtmGnLibre::TDtmGnLibre(QObject* owner) : QObject(owner) { setObjectName(QStringLiteral("DtmGnLibre")); }
+
+TDtmGnLibre::~TDtmGnLibre() = default;
