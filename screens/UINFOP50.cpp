@@ -1,0 +1,285 @@
+#include "UINFOP50.h"
+
+#include "ui_UINFOP50.h"
+
+#include "runtime/NumberFormat.h"
+#include "ui/Application.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <limits>
+
+namespace nmplimo {
+
+namespace {
+
+const QString kMascaraTranscurrido = QStringLiteral("h\"h\":nn\"m\":ss\"s\"");
+
+// The layout is in pixels, as drawn for an 8-point sans serif at 96 dpi (11 pixels high);
+// a pixel size keeps the texts inside their places whatever the screen's dpi.
+QFont fuenteDelFormulario() {
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    f.setStretch(QFont::Condensed);
+    f.setPixelSize(11);
+    return f;
+}
+
+QFont fuenteDeLaBarra() {
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman")});
+    f.setPixelSize(8);
+    return f;
+}
+
+void ponerTexto(QLabel* label, const QString& text) {
+    label->setText(text);
+    // The run pumps events only at item starts: show the change now.
+    label->repaint();
+}
+
+} // namespace
+
+TFrmInfoP50::TFrmInfoP50(QObject* owner)
+    : QWidget(nullptr, Qt::Window), ui(std::make_unique<Ui::FrmInfoP50>()), mOwner(owner),
+      mClock(&rt::Now) {
+    ui->setupUi(this);
+    mTopeGrupo = ui->PSuperior1->y();  // first place below the group box caption
+    setFont(fuenteDelFormulario());
+    ui->GBarraDeAvance->setFont(fuenteDeLaBarra());
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    QStyle* st = style();
+    ui->SBVerDetalles->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->BDetenerProceso->setIcon(st->standardIcon(QStyle::SP_BrowserStop));
+    ui->BSalir->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+TFrmInfoP50::~TFrmInfoP50() = default;
+
+void TFrmInfoP50::setClock(Clock clock) { mClock = clock ? std::move(clock) : Clock(&rt::Now); }
+
+void TFrmInfoP50::FormCreate() { FVerDetalles = true; }
+
+// --- private steps ---------------------------------------------------------------------
+
+void TFrmInfoP50::AsignarItemActual(int32_t n) {
+    FItemActual = n;
+    ponerTexto(ui->LItemActual, QString::number(n) + QStringLiteral(" de ") + QString::number(FItemsAProcesar));
+}
+
+void TFrmInfoP50::AsignarNumeroDeErroresProducidos(int32_t n) {
+    FNumeroDeErroresProducidos = n;
+    ponerTexto(ui->LNumeroDeErroresProducidos, QString::number(n));
+}
+
+void TFrmInfoP50::MostrarUltimoTiempo() {
+    uint16_t h = 0, m = 0, s = 0, ms = 0;
+    rt::DecodeTime(mClock() - FHoraDeInicioItem, h, m, s, ms);
+    // Hours are not part of this display.
+    ponerTexto(ui->LUltimoTiempo, QString::number(m) + QStringLiteral("m:") + QString::number(s)
+                                      + QStringLiteral("s:") + QString::number(ms) + QStringLiteral("ms"));
+}
+
+void TFrmInfoP50::MostrarTiempoTranscurrido() {
+    ponerTexto(ui->LTiempoTranscurrido, rt::FormatDateTime(kMascaraTranscurrido, mClock() - FHoraDeInicioTrans));
+}
+
+// --- public operations -------------------------------------------------------------------
+
+void TFrmInfoP50::NombreItemActual(const QString& Value) {
+    ponerTexto(ui->LNombreItemActual, Value);
+    AsignarItemActual(FItemActual + 1);
+    iniciarItem();
+}
+
+void TFrmInfoP50::NombreItemActual(const QString& Value, int32_t pInRegActu) {
+    ponerTexto(ui->LNombreItemActual, Value);
+    AsignarItemActual(pInRegActu);
+    iniciarItem();
+}
+
+void TFrmInfoP50::iniciarItem() {
+    const rt::TDateTime ahora = mClock();
+    if (!FHoraDeInicioTransAsignada) {
+        FHoraDeInicioTrans = ahora;
+        FHoraDeInicioTransAsignada = true;
+    }
+    FHoraDeInicioItem = ahora;
+    if (!mInicializando) reportarEnTerminal();
+    // The operator's clicks (the stop request among them) reach the window only here.
+    ui::Application()->ProcessMessages();
+}
+
+void TFrmInfoP50::EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre) {
+    NombreItemActual(rt::FormatFloat(QStringLiteral("0"), pIdentificacion) + QStringLiteral("   ") + pNombre);
+}
+
+void TFrmInfoP50::EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre, int32_t pInRegActu) {
+    NombreItemActual(rt::FormatFloat(QStringLiteral("0"), pIdentificacion) + QStringLiteral("   ") + pNombre,
+                     pInRegActu);
+}
+
+void TFrmInfoP50::MensajeDelProceso(const QString& Value) {
+    // Once a stop was asked for, its message stays.
+    if (FContinuarProceso) ponerTexto(ui->LMensajeDelProceso, Value);
+}
+
+void TFrmInfoP50::UltimoError(const QString& Value) {
+    if (Value.isEmpty()) {
+        ponerTexto(ui->LUltimoError, QString());
+        return;
+    }
+    ponerTexto(ui->LUltimoError, ui->LNombreItemActual->text() + QStringLiteral(": ") + Value);
+    AsignarNumeroDeErroresProducidos(FNumeroDeErroresProducidos + 1);
+}
+
+void TFrmInfoP50::Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) {
+    // The item count below is the old one until step 2: keep it off the terminal line.
+    mInicializando = true;
+    NombreItemActual(QString());
+    mInicializando = false;
+
+    FItemsAProcesar = pCantidadDeRegistros;
+    AsignarItemActual(0);
+
+    if (pResetAll) {
+        AsignarNumeroDeErroresProducidos(0);
+        UltimoError(QString());
+        ponerTexto(ui->LUltimoTiempo, QStringLiteral("00m:00s:00ms"));
+        ponerTexto(ui->LTiempoTranscurrido, QStringLiteral("0h:00m:00s"));
+        ui->BSalir->setEnabled(false);
+        ui->BDetenerProceso->setEnabled(true);
+        FHoraDeInicioTransAsignada = false;  // the first item sets the run's start
+        FContinuarProceso = true;
+    }
+
+    MensajeDelProceso(QString());
+
+    ui->GBarraDeAvance->setMaxValue(pCantidadDeRegistros);
+    ui->GBarraDeAvance->setProgress(0);
+    FColorRojo = 0;
+    FColorVerde = 255;
+    aplicarColor();
+
+    // An empty run has no colour walk (and must not divide by zero).
+    FPasosDeColor = pCantidadDeRegistros > 0 ? 255.0 / (pCantidadDeRegistros / 2.0) : 0.0;
+
+    mostrarVentana();
+    reportarEnTerminal();
+    ui::Application()->ProcessMessages();
+}
+
+void TFrmInfoP50::ItemActualTerminado() {
+    MostrarUltimoTiempo();
+    MostrarTiempoTranscurrido();
+    const int actual = ui->GBarraDeAvance->Progress();
+    avanzarBarra(actual < std::numeric_limits<int>::max() ? actual + 1 : actual);
+}
+
+void TFrmInfoP50::EmpleadoActualTerminado() { ItemActualTerminado(); }
+
+void TFrmInfoP50::EmpleadoActualTerminado(int32_t pInRegActu) {
+    MostrarUltimoTiempo();
+    MostrarTiempoTranscurrido();
+    avanzarBarra(pInRegActu);
+}
+
+void TFrmInfoP50::avanzarBarra(int32_t posicion) {
+    Gauge* barra = ui->GBarraDeAvance;
+    barra->setProgress(posicion);  // the bar keeps it within 0..maximum
+    const double razon = barra->MaxValue() > 0 ? double(barra->Progress()) / double(barra->MaxValue()) : 0.0;
+    if (razon > 0.5) {
+        FColorVerde -= FPasosDeColor;
+        if (FColorVerde < 0) FColorVerde = 0;
+    } else {
+        FColorRojo += FPasosDeColor;
+        if (FColorRojo > 255) FColorRojo = 255;
+    }
+    aplicarColor();
+    reportarEnTerminal();
+}
+
+void TFrmInfoP50::aplicarColor() {
+    ui->GBarraDeAvance->setForeColor(QColor(static_cast<int>(FColorRojo), static_cast<int>(FColorVerde), 0));
+}
+
+void TFrmInfoP50::Finalizar() {
+    MostrarTiempoTranscurrido();
+    MensajeDelProceso(QStringLiteral("PROCESO TERMINADO"));
+    ui->BSalir->setEnabled(true);
+    ui->BDetenerProceso->setEnabled(false);
+    ui->GBarraDeAvance->setForeColor(QColor(0, 0, 255));
+    mLineaTerminal.finish();
+}
+
+// --- handlers ----------------------------------------------------------------------------
+
+void TFrmInfoP50::BDetenerProcesoClick() {
+    MensajeDelProceso(QStringLiteral("DETENIENDO EL PROCESO..."));
+    FContinuarProceso = false;
+}
+
+void TFrmInfoP50::BSalirClick() { close(); }
+
+void TFrmInfoP50::SBVerDetallesClick() {
+    FVerDetalles = !FVerDetalles;
+    const int alto1 = ui->PSuperior1->height();
+    const int alto = ui->PSuperior->height() + alto1;
+    const int signo = FVerDetalles ? 1 : -1;
+    ui->PSuperior->setVisible(FVerDetalles);
+    ui->PSuperior1->setVisible(FVerDetalles);
+    ui->GBTiempos->resize(ui->GBTiempos->width(), ui->GBTiempos->height() + signo * alto1);
+    setFixedHeight(height() + signo * alto);
+    ubicarBandas();
+}
+
+// The bands stack as the form lays them out: details panel on top, statistics under it,
+// buttons at the bottom; a hidden panel gives its place to the ones below it.
+void TFrmInfoP50::ubicarBandas() {
+    int y = 0;
+    if (!ui->PSuperior->isHidden()) {
+        ui->PSuperior->move(0, y);
+        y += ui->PSuperior->height();
+    }
+    ui->GBTiempos->move(0, y);
+
+    int yg = mTopeGrupo;
+    if (!ui->PSuperior1->isHidden()) {
+        ui->PSuperior1->move(ui->PSuperior1->x(), yg);
+        yg += ui->PSuperior1->height();
+    }
+    ui->PInferior1->move(ui->PInferior1->x(), yg);
+
+    ui->PInferior->move(0, height() - ui->PInferior->height());
+}
+
+void TFrmInfoP50::mostrarVentana() {
+    if (ui::Application()->batch()) return;  // no display in batch runs
+    if (!mCentrada) {
+        if (QScreen* pantalla = QGuiApplication::primaryScreen())
+            move(pantalla->availableGeometry().center() - rect().center());
+        mCentrada = true;
+    }
+    show();
+}
+
+void TFrmInfoP50::reportarEnTerminal() {
+    if (!ui::Application()->batch()) return;
+    mLineaTerminal.show(ui->LNombreItemActual->text() + QLatin1Char(' ') + ui->LItemActual->text()
+                        + QStringLiteral(" %1%").arg(ui->GBarraDeAvance->PercentDone(), 3));
+}
+
+// --- factory -----------------------------------------------------------------------------
+
+void installProgressWindow() {
+    progressWindowFactory() = [](QObject* owner) -> std::unique_ptr<IProgressWindow> {
+        auto ventana = std::make_unique<TFrmInfoP50>(owner);
+        ventana->FormCreate();
+        return ventana;
+    };
+}
+
+} // namespace nmplimo
