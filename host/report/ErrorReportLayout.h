@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace rpt {
+
+class Report;
+
+/// Data links of the error report: the client error list, the database error log rows of
+/// the session and the company record (fields NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO).
+inline const QString kErrorListLink = QStringLiteral("CdsRptErrores");
+inline const QString kErrorLogLink = QStringLiteral("QryGnDloge");
+inline const QString kCompanyLink = QStringLiteral("QryGnEmpre");
+
+/// Footer texts of the error report (product credit and maker).
+inline const QString kReportCredit = QStringLiteral("QuorvaT - Gestión Humana y Nómina");
+inline const QString kReportMaker = QStringLiteral("Quorvat Software");
+
+/// Lays the error report out on an empty report: letter portrait with 10 mm margins; a
+/// page header with the company logo (BMP_REPO), name, "NIT: ", the variables
+/// gStTituloReporte and gStRptDefinicion, and "Página: [PAGE#]", "Fecha: [DATE]",
+/// "Hora: [TIME]"; a footer with "QuorvaT: [gStNomProg]", "Usuario: [gStCodUsua]", the
+/// credit and the maker; then one master band over each of the error list and the error
+/// log, showing TXT_ERRO with bold markup, growing and splitting over pages, odd rows
+/// shaded. The caller binds the three links and answers the variables through
+/// Report::setValueRequest.
+void buildErrorReport(Report& report);
+
+} // namespace rpt

@@ -1,0 +1,100 @@
+#include "PdfTools.h"
+
+#include "report/PreparedReport.h"
+#include "report/ReportPreview.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+
+using qvreport::ErrorReportFixture;
+
+namespace {
+
+std::shared_ptr<rpt::PreparedReport> threePageReport(ErrorReportFixture& fx) {
+    for (int i = 1; i <= 150; ++i)
+        fx.errors.appendRow({QStringLiteral("Entrada %1 de la vista previa").arg(i, 3, 10, QLatin1Char('0'))});
+    return fx.prepare();
+}
+
+bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ReportPreview, ShowsPagesAndNavigatesWithoutExec) {
+    ErrorReportFixture fx;
+    const auto prepared = threePageReport(fx);
+    rpt::ReportPreview preview(prepared);
+    ASSERT_GE(preview.pageCount(), 3);
+    EXPECT_EQ(preview.windowTitle(), QStringLiteral("Reporte de Errores"));
+    preview.show();
+    EXPECT_EQ(preview.currentPage(), 1);
+    preview.lastPage();
+    EXPECT_EQ(preview.currentPage(), preview.pageCount());
+    preview.priorPage();
+    EXPECT_EQ(preview.currentPage(), preview.pageCount() - 1);
+    preview.firstPage();
+    EXPECT_EQ(preview.currentPage(), 1);
+    preview.setCurrentPage(99);
+    EXPECT_EQ(preview.currentPage(), preview.pageCount());
+    preview.zoomIn();
+    EXPECT_GT(preview.zoom(), 1.0);
+    EXPECT_EQ(preview.currentPage(), preview.pageCount());  // zoom keeps the page in view
+
+    const QImage page = preview.pageImage(0, 60);
+    EXPECT_EQ(page.size(), QSize(qRound(215.9 / 25.4 * 60), qRound(279.4 / 25.4 * 60)));
+    EXPECT_TRUE(hasInk(page));
+    preview.firstPage();
+    const QImage window = preview.grab().toImage();
+    EXPECT_TRUE(hasInk(window));
+    const QString shot = qvreport::artefactDir() + QStringLiteral("/preview-window.png");
+    window.save(shot);
+    std::cout << "[ artefact ] " << shot.toStdString() << std::endl;
+    preview.close();
+}
+
+TEST(ReportPreview, ExportAndPrintGiveTheSamePages) {
+    ErrorReportFixture fx;
+    const auto prepared = threePageReport(fx);
+    rpt::ReportPreview preview(prepared);
+    QTemporaryDir dir;
+    QStringList errors;
+    preview.setErrorPresenter([&](const QString& m) { errors << m; });
+
+    const QString exported = dir.filePath(QStringLiteral("exportado.pdf"));
+    preview.setExportFileNameProvider([&] { return exported; });
+    preview.exportPdfAction()->trigger();
+    ASSERT_TRUE(QFileInfo::exists(exported));
+    const QStringList pages = qvreport::pdfPages(exported);
+    EXPECT_EQ(pages.size(), preview.pageCount());
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Entrada 150 de la vista previa")));
+
+    const QString printed = dir.filePath(QStringLiteral("impreso.pdf"));
+    preview.setPrintSetup([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        printer.setFromTo(2, 2);
+        return true;
+    });
+    preview.printAction()->trigger();
+    const QStringList printedPages = qvreport::pdfPages(printed);
+    ASSERT_EQ(printedPages.size(), 1);
+    EXPECT_TRUE(printedPages[0].contains(QStringLiteral("Página: 2")));
+
+    // A cancelled dialog does nothing; a failed export is shown, not thrown.
+    preview.setExportFileNameProvider([] { return QString(); });
+    preview.exportPdfAction()->trigger();
+    preview.setExportFileNameProvider([&] { return dir.filePath(QStringLiteral("no/hay/carpeta.pdf")); });
+    preview.exportPdfAction()->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("carpeta.pdf"))) << errors[0].toStdString();
+}
