@@ -2,6 +2,9 @@
 
 #include "report/PreparedReport.h"
 #include "report/ReportPreview.h"
+#include "report/ErrorReportLayout.h"
+#include "report/Report.h"
+#include "report/ReportOutput.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -97,4 +100,22 @@ TEST(ReportPreview, ExportAndPrintGiveTheSamePages) {
     preview.exportPdfAction()->trigger();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("carpeta.pdf"))) << errors[0].toStdString();
+}
+
+// Batch runs name a file instead of showing the preview: the report is written there.
+TEST(ReportOutput, BatchFileTakesThePlaceOfThePreview) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/errores.pdf");
+    rpt::Report r;
+    rpt::buildErrorReport(r);
+    rpt::setBatchReportFile(path);
+    rpt::showReport(r);
+    rpt::setBatchReportFile(QString());
+    EXPECT_TRUE(QFileInfo(path).size() > 0);
+
+    bool presented = false;
+    rpt::setReportPresenter([&](rpt::Report&) { presented = true; });
+    rpt::showReport(r);
+    rpt::setReportPresenter({});
+    EXPECT_TRUE(presented);
 }

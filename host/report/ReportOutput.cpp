@@ -1,0 +1,36 @@
+#include "ReportOutput.h"
+
+#include "Report.h"
+#include "ReportPreview.h"
+
+namespace rpt {
+
+namespace {
+QString& batchFile() {
+    static QString path;
+    return path;
+}
+ReportPresenter& presenter() {
+    static ReportPresenter p;
+    return p;
+}
+} // namespace
+
+void setBatchReportFile(const QString& path) { batchFile() = path; }
+QString batchReportFile() { return batchFile(); }
+void setReportPresenter(ReportPresenter p) { presenter() = std::move(p); }
+
+void showReport(Report& report, QWidget* parent) {
+    if (!batchFile().isEmpty()) {
+        report.exportPdf(batchFile());
+        return;
+    }
+    if (presenter()) {
+        presenter()(report);
+        return;
+    }
+    ReportPreview preview(report.prepare(), parent);
+    preview.exec();
+}
+
+} // namespace rpt
