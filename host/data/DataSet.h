@@ -1,0 +1,231 @@
+#pragma once
+
+#include "DataPacket.h"
+#include "Field.h"
+#include "FieldDef.h"
+#include "FieldTypes.h"
+#include "RowStore.h"
+
+#include "runtime/Variant.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+class SDataSource;
+class FilterExpr;
+
+/// Locate options.
+enum TLocateOption : uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
+
+/// The change a subclass is asked to allow.
+enum class TModifyKind : uint8_t { mkAppend, mkInsert, mkEdit, mkDelete };
+
+/// What a data set tells its data sources.
+enum class DataEvent : uint8_t { DataSetChanged, RecordChanged, Scrolled, StateChanged };
+
+/// The data set: an ordered set of records held in memory, a current record, fields that
+/// read and write it, the browse/edit/insert states, filtering and searching. Subclasses
+/// say where the records come from (SQuery: a statement on a database; SClientDataSet: an
+/// application-server provider, a data packet, or an in-memory table).
+///
+/// Fields: persistent fields are declared with AddField before opening and are the only
+/// fields exposed, in declaration order; result columns without a declared field stay
+/// hidden. Without declared fields, one field per result column is created at Open (and
+/// dropped at Close). FieldByName and FindField ignore letter case.
+///
+/// Calculated fields: whenever a record becomes current (Open, First, Next, Prior, Last,
+/// MoveBy, RecNo, Locate, and after Post, Cancel, Delete or a filter change) their values
+/// are cleared and OnCalcFields runs with State() == dsCalcFields; it may write calculated
+/// fields only. An error raised by OnCalcFields propagates out of the operation that moved
+/// (the move has happened; an error during Open closes the data set again).
+///
+/// Errors (rt::EDatabaseError; "<Name>: " starts the message when the data set has a name,
+/// except for the two not-found messages):
+/// - "Field 'X' not found": FieldByName, Locate, a filter naming an unknown field, and an
+///   Open whose result lacks a declared data field (the data set stays closed);
+/// - "Cannot perform this operation on a closed dataset": navigation, editing, Locate;
+/// - "Cannot perform this operation on an open dataset": AddField, ClearFields;
+/// - "Dataset not in edit or insert mode": Post, or a field write, in browse state;
+/// - "Cannot perform this operation on an empty dataset": Delete with no record;
+/// - "Field 'X' must have a value": Post with a required field null;
+/// - "Invalid filter expression '...': <reason>";
+/// - whatever the subclass's Open raises (the data set stays closed).
+/// Destroying an open data set runs no events (AfterClose is not called).
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSet(QObject* parent = nullptr);
+    ~TDataSet() override;
+
+    QString Name() const { return objectName(); }
+    void Name(const QString& name) { setObjectName(name); }
+
+    // ---- fields ----
+    /// Declares a persistent field (data set closed). Size: characters of a text type.
+    TField& AddField(const QString& name, TFieldType type, int size = 0, TFieldKind kind = fkData);
+    /// Removes the persistent fields (data set closed).
+    void ClearFields();
+    bool HasPersistentFields() const { return mPersistent; }
+    int FieldCount() const { return int(mFields.size()); }
+    /// The field at `index` (0-based); EListError "List index out of bounds (n)" outside.
+    TField* Fields(int index) const;
+    TField* FieldByName(const QString& name) const;
+    TField* FindField(const QString& name) const;
+    /// Field definitions: those of the open result (or of the last one), or those an
+    /// in-memory table is created from.
+    TFieldDefs& FieldDefs() { return mFieldDefs; }
+    const TFieldDefs& FieldDefs() const { return mFieldDefs; }
+
+    // ---- opening ----
+    bool Active() const { return mState != dsInactive; }
+    void Active(bool active) { active ? Open() : Close(); }
+    void Open();
+    /// Cancels a pending edit or insert, releases the records, runs AfterClose.
+    void Close();
+    TDataSetState State() const { return mState; }
+
+    // ---- navigation ----
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    /// Moves up to `distance` records; returns how many it moved (signed).
+    int MoveBy(int distance);
+    bool Eof() const { return mEof; }
+    bool Bof() const { return mBof; }
+    /// 1-based number of the current record among the visible ones; 0 when there is none.
+    int RecNo() const;
+    void RecNo(int recNo);
+    /// Records that pass the filter.
+    int RecordCount() const;
+    bool IsEmpty() const;
+
+    // ---- editing ----
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return mModified; }
+
+    // ---- filtering and searching ----
+    /// Filter text: comparisons of a field with a literal (=, <>, <, >, <=, >=; texts in
+    /// single quotes, '' for a quote; numbers; IS NULL / IS NOT NULL), joined by AND / OR,
+    /// NOT and parentheses. Field names ignore letter case; so does AND/OR.
+    /// Comparisons with a null field are false.
+    QString Filter() const { return mFilter; }
+    void Filter(const QString& expression);
+    bool Filtered() const { return mFiltered; }
+    void Filtered(bool filtered);
+    /// Moves to the first visible record whose fields `keyFields` (names separated by ";")
+    /// equal `keyValues` (one variant, or a variant array with one value per field; null
+    /// matches null); returns false and stays put when none does. Comparison is exact
+    /// (letter case included) unless `options` says otherwise; keys are data fields.
+    bool Locate(const QString& keyFields, const rt::Variant& keyValues, uint8_t options = 0);
+
+    // ---- controls ----
+    void DisableControls() { ++mDisableCount; }
+    /// Re-enables notifications; when the count returns to zero the data sources are told
+    /// that everything may have changed.
+    void EnableControls();
+    bool ControlsDisabled() const { return mDisableCount > 0; }
+
+    /// Value of a data field in any visible record, without moving (for grids);
+    /// calculated fields read null except on the current record.
+    rt::Variant valueAt(int recNo, int fieldIndex) const;
+
+    // ---- events ----
+    std::function<void(TDataSet*)> AfterOpen;
+    std::function<void(TDataSet*)> AfterClose;
+    std::function<void(TDataSet*)> AfterScroll;
+    std::function<void(TDataSet*)> OnCalcFields;
+
+protected:
+    /// Produces the records and their column definitions for Open. Raises on failure;
+    /// the data set is still closed then.
+    virtual DataPacket openData() = 0;
+    /// Called after the records are released at Close.
+    virtual void closeData() {}
+    /// Whether Append/Insert/Edit/Delete are allowed; raises otherwise.
+    virtual void checkCanModify(TModifyKind) const {}
+    /// After Post stored a record at `storeRow` (inserted or replaced).
+    virtual void recordPosted(qsizetype /*storeRow*/, bool /*inserted*/) {}
+    /// A stored value (rows() order), for subclasses that write records elsewhere.
+    Cell rowCell(qsizetype storeRow, int col) const { return mStore.cellAt(storeRow, col); }
+
+    /// The open records (all of them, filter ignored) and their definitions; for saving.
+    const RowStore& rows() const { return mStore; }
+    const std::vector<TFieldDef>& columns() const { return mColumns; }
+    /// Empties the records of an open data set.
+    void clearRows();
+    /// Removes stored rows (rows() order) of an open data set, cancelling any edit.
+    void removeRows(std::vector<qsizetype> storeRows);
+    /// Raises "<Name>: msg" as EDatabaseError.
+    [[noreturn]] void fail(const QString& message) const;
+    void checkActive() const;
+
+private:
+    friend class TField;
+    friend class SDataSource;
+    friend class FilterExpr;
+
+    void bindFields();
+    void unbind();
+    void rebuildNameIndex();
+    void rebuildView();
+    void compileFilter();
+    qsizetype visibleCount() const { return mUseView ? qsizetype(mView.size()) : mStore.rowCount(); }
+    qsizetype storeRow(qsizetype pos) const { return mUseView ? mView[size_t(pos)] : pos; }
+    void moveTo(qsizetype pos, bool bof, bool eof);
+    void afterMove(bool scrolled);
+    void calculate();
+    void checkBrowseMode();
+    void notify(DataEvent e);
+    bool readCell(const TField& f, Cell& out) const;
+    /// The stored row holding the current value of data field `f` when it can be read in
+    /// place (browse state, a current record); -1 otherwise.
+    qsizetype directRow(const TField& f) const {
+        if (mEditing || mCur < 0 || f.mCol < 0 || f.mKind != fkData || mState == dsInactive) return -1;
+        return storeRow(mCur);
+    }
+    Cell cellAtRow(const TField& f, qsizetype storeRow) const;
+    void writeCell(const TField& f, Cell c);
+    bool matches(const TField& f, qsizetype row, const rt::Variant& key, uint8_t options) const;
+    void attach(SDataSource* s);
+    void detach(SDataSource* s);
+
+    TDataSetState mState = dsInactive;
+    std::vector<std::unique_ptr<TField>> mFields;
+    std::vector<std::unique_ptr<TField>> mDynamicCache;   // fields of the last result, reused
+    bool mPersistent = false;
+    std::vector<TField*> mCalcFields;
+    TFieldDefs mFieldDefs;
+    std::vector<TFieldDef> mColumns;
+    RowStore mStore;
+    std::vector<Cell> mCalc;
+    std::vector<Cell> mEdit;
+    bool mEditing = false;       // mEdit holds the record being edited or inserted
+    bool mModified = false;
+    qsizetype mCur = -1;         // visible position of the current record
+    qsizetype mInsertAt = -1;    // store row an inserted record goes before; -1 appends
+    qsizetype mSavedCur = -1;
+    bool mBof = true;
+    bool mEof = true;
+    bool mUseView = false;
+    std::vector<qsizetype> mView;
+    QString mFilter;
+    bool mFiltered = false;
+    std::unique_ptr<FilterExpr> mFilterExpr;
+    int mDisableCount = 0;
+    bool mPendingNotify = false;
+    std::vector<SDataSource*> mSources;
+    std::vector<int> mNameSlots;  // open addressing over field names: index + 1, 0 empty
+};
+
+} // namespace data

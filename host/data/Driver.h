@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DataPacket.h"
+#include "FieldDef.h"
+#include "Param.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace data {
+
+struct TMapRule;
+
+namespace driver {
+
+class Statement;
+
+/// One open database session of a driver. Closing it (destruction) finalizes every
+/// statement still alive, which then reports !valid() and must be prepared again.
+class Connection {
+public:
+    virtual ~Connection();
+    /// `sql` holds placeholders numbered 1..paramCount in the driver's style.
+    virtual std::unique_ptr<Statement> prepare(const QString& sql, int paramCount) = 0;
+    /// Runs statement text without parameters (several statements allowed); returns the
+    /// rows affected by the last one.
+    virtual int64_t execDirect(const QString& sql) = 0;
+    virtual bool inTransaction() const = 0;
+
+protected:
+    void releaseStatements();
+
+private:
+    friend class Statement;
+    std::vector<Statement*> mStatements;
+};
+
+/// A prepared statement, reused across executions.
+class Statement {
+public:
+    explicit Statement(Connection* c);
+    virtual ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool valid() const { return mConn != nullptr; }
+    virtual bool returnsRows() const = 0;
+    /// Binds `params` (element i to placeholder i+1; nullptr or a null parameter binds
+    /// NULL), runs the statement and returns all its rows.
+    virtual DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) = 0;
+    /// Same, for a statement without rows; returns the rows affected.
+    virtual int64_t execute(const std::vector<const TParam*>& params) = 0;
+
+protected:
+    friend class Connection;
+    /// Frees the driver handle while the connection still exists; idempotent.
+    virtual void release() = 0;
+    void detach();
+    Connection* mConn;
+};
+
+/// The field type a rule list gives `type` (the first rule whose source matches).
+TFieldType applyRules(TFieldType type, const std::vector<TMapRule>& rules);
+
+/// Opens a session.
+std::unique_ptr<Connection> openSqlite(const QString& database, const QString& openMode, int busyTimeoutMs,
+                                       const QString& journalMode);
+std::unique_ptr<Connection> openPg(const QString& conninfo, const QString& server, const QString& user,
+                                   const QString& password);
+
+} // namespace driver
+} // namespace data

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "DataPacket.h"
+#include "Param.h"
+
+#include "runtime/Variant.h"
+
+#include <QString>
+#include <vector>
+
+namespace data {
+
+/// The application server as the client side sees it: providers reached by name, and
+/// late-bound methods. host/appserver implements it; SDCOMConnection hands it out
+/// (see setAppServerFactory). All calls are synchronous, on the caller's thread.
+///
+/// Errors: every failure (unknown provider or method, a database error of the provider's
+/// statement) is raised as rt::EDatabaseError carrying the server's message; the client
+/// data set that called stays closed.
+class IAppServer {
+public:
+    virtual ~IAppServer() = default;
+
+    /// Runs provider `providerName` and returns all its rows with their field metadata.
+    /// `commandText` empty: the provider's own statement; otherwise this statement text
+    /// (which may hold `:NAME` parameters). `params`: the client's parameters, applied to
+    /// the statement's parameters of the same name (value and data type; a null one is
+    /// bound as NULL); parameters the statement lacks are ignored.
+    virtual DataPacket AS_GetRecords(const QString& providerName, const QString& commandText,
+                                     const TParams& params) = 0;
+
+    /// Runs a statement that returns no rows through provider `providerName` (same rules
+    /// for `commandText` and `params`); returns the number of rows it affected.
+    virtual int AS_Execute(const QString& providerName, const QString& commandText, const TParams& params) = 0;
+
+    /// Late-bound method call ("EjecutarSQL", "DiviPol"): `args` are passed by reference,
+    /// so the method may replace any element (output arguments); the result is the method's
+    /// return value. An unknown method raises rt::EDatabaseError
+    /// "Method 'X' not supported by the application server".
+    virtual rt::Variant Call(const QString& methodName, std::vector<rt::Variant>& args) = 0;
+};
+
+} // namespace data

@@ -1,0 +1,358 @@
+// PostgreSQL driver over libpq. Values travel as text in both directions (bytea in its
+// hex form); date-times as ISO text under DateStyle ISO; rows arrive one at a time
+// (single-row mode) so a large result is never held twice.
+
+#include "CellConvert.h"
+#include "DataErrors.h"
+#include "Driver.h"
+#include "SDatabase.h"
+
+#include "runtime/DateTime.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace data::driver {
+
+namespace {
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString oneLine(const char* text) {
+    QString s = QString::fromUtf8(text).trimmed();
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    while (s.contains(QLatin1String("  "))) s.replace(QLatin1String("  "), QLatin1String(" "));
+    return s;
+}
+
+QString pgMessage(PGconn* conn, const PGresult* res) {
+    QString msg;
+    if (res) {
+        if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) {
+            msg = oneLine(primary);
+            if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL))
+                msg += QStringLiteral(" (") + oneLine(detail) + QLatin1Char(')');
+        } else {
+            msg = oneLine(PQresultErrorMessage(res));
+        }
+    }
+    if (msg.isEmpty() && conn) msg = oneLine(PQerrorMessage(conn));
+    if (msg.isEmpty()) msg = QStringLiteral("PostgreSQL request failed");
+    return msg;
+}
+
+// The one funnel for libpq failures: the server's (or libpq's) own message.
+[[noreturn]] void pgFail(PGconn* conn, const PGresult* res) { databaseError(pgMessage(conn, res)); }
+
+TFieldDef defFromOid(const char* name, Oid oid, int mod) {
+    TFieldDef d;
+    d.Name = QString::fromUtf8(name);
+    switch (oid) {
+    case 16: d.DataType = ftBoolean; break;
+    case 17: d.DataType = ftBlob; break;
+    case 18: d.DataType = ftFixedChar; d.Size = 1; break;
+    case 19: d.DataType = ftString; d.Size = 63; break;
+    case 20: case 26: d.DataType = ftLargeint; break;
+    case 21: d.DataType = ftSmallint; break;
+    case 23: d.DataType = ftInteger; break;
+    case 700: case 701: case 1700: d.DataType = ftFloat; break;
+    case 1042:
+        if (mod > 4) { d.DataType = ftFixedChar; d.Size = mod - 4; }
+        else d.DataType = ftMemo;
+        break;
+    case 1043:
+        if (mod > 4) { d.DataType = ftString; d.Size = mod - 4; }
+        else d.DataType = ftMemo;
+        break;
+    case 1082: case 1114: case 1184: d.DataType = ftDateTime; break;
+    case 1083: d.DataType = ftTime; break;
+    default: d.DataType = ftMemo; break;
+    }
+    return d;
+}
+
+bool parseTimeOfDay(const char* s, size_t n, rt::TDateTime& out) {
+    QByteArray full("1899-12-30 ");
+    full.append(s, qsizetype(n));
+    return parseIsoDateTime(full.constData(), size_t(full.size()), out);
+}
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(Connection* c, PGconn* conn, QByteArray name, int paramCount, std::vector<TFieldDef> columns)
+        : Statement(c), mPg(conn), mName(std::move(name)), mParamCount(paramCount), mColumns(std::move(columns)) {}
+    ~PgStatement() override {
+        if (valid()) release();
+    }
+
+    bool returnsRows() const override { return !mColumns.empty(); }
+    DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) override;
+    int64_t execute(const std::vector<const TParam*>& params) override;
+
+protected:
+    void release() override {
+        // Not in a failed transaction (the command would be refused) nor mid-request.
+        const auto ts = mPg ? PQtransactionStatus(mPg) : PQTRANS_UNKNOWN;
+        if (mPg && PQstatus(mPg) == CONNECTION_OK && (ts == PQTRANS_IDLE || ts == PQTRANS_INTRANS)) {
+            const QByteArray sql = "DEALLOCATE " + mName;
+            PQclear(PQexec(mPg, sql.constData()));
+        }
+        mPg = nullptr;
+    }
+
+private:
+    void send(const std::vector<const TParam*>& params, bool singleRow);
+    template <class OnRow> int64_t drain(OnRow onRow);
+
+    PGconn* mPg;
+    QByteArray mName;
+    int mParamCount;
+    std::vector<TFieldDef> mColumns;
+};
+
+class PgConnection final : public Connection {
+public:
+    explicit PgConnection(PGconn* conn) : mPg(conn) {}
+    ~PgConnection() override {
+        releaseStatements();
+        PQfinish(mPg);
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, int paramCount) override {
+        const QByteArray name = "qv_" + QByteArray::number(++mCounter);
+        const QByteArray text = sql.toUtf8();
+        Result r(PQprepare(mPg, name.constData(), text.constData(), paramCount, nullptr));
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) pgFail(mPg, r.get());
+        Result d(PQdescribePrepared(mPg, name.constData()));
+        if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK) {
+            const QString msg = pgMessage(mPg, d.get());
+            const QByteArray drop = "DEALLOCATE " + name;
+            PQclear(PQexec(mPg, drop.constData()));
+            databaseError(msg);
+        }
+        std::vector<TFieldDef> cols;
+        for (int c = 0; c < PQnfields(d.get()); ++c)
+            cols.push_back(defFromOid(PQfname(d.get(), c), PQftype(d.get(), c), PQfmod(d.get(), c)));
+        return std::make_unique<PgStatement>(this, mPg, name, paramCount, std::move(cols));
+    }
+
+    int64_t execDirect(const QString& sql) override {
+        const QByteArray text = sql.toUtf8();
+        Result r(PQexec(mPg, text.constData()));
+        const auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) pgFail(mPg, r.get());
+        const char* n = PQcmdTuples(r.get());
+        return n && *n ? std::atoll(n) : 0;
+    }
+
+    bool inTransaction() const override {
+        const auto s = PQtransactionStatus(mPg);
+        return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+    }
+
+private:
+    PGconn* mPg;
+    uint64_t mCounter = 0;
+};
+
+QByteArray paramText(const TParam& p) {
+    const rt::Variant v = p.Value();
+    TFieldType t = p.DataType();
+    if (t == ftUnknown) {
+        switch (v.Type()) {
+        case rt::VarType::SmallInt: case rt::VarType::Integer: case rt::VarType::Int64: t = ftLargeint; break;
+        case rt::VarType::Double: case rt::VarType::Currency: t = ftFloat; break;
+        case rt::VarType::Date: t = ftDateTime; break;
+        case rt::VarType::Boolean: t = ftBoolean; break;
+        default: t = ftString; break;
+        }
+    }
+    switch (storageOf(t)) {
+    case Storage::Int: return QByteArray::number(qlonglong(v.AsInt64()));
+    case Storage::Float: return exactFloatText(v.AsDouble()).toLatin1();
+    case Storage::Bool: return v.AsBoolean() ? "1" : "0";
+    case Storage::DateTime: {
+        const rt::TDateTime dt = t == ftDate ? rt::DateOf(v.AsDateTime()) : v.AsDateTime();
+        return rt::DateTimeToIso(dt).toLatin1();
+    }
+    case Storage::Text: return v.AsString().toUtf8();
+    case Storage::Bytes: return "\\x" + p.AsBlob().toHex();
+    }
+    return QByteArray();
+}
+
+void PgStatement::send(const std::vector<const TParam*>& params, bool singleRow) {
+    if (!mPg) databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
+    std::vector<QByteArray> bufs(static_cast<size_t>(mParamCount));
+    std::vector<const char*> values(static_cast<size_t>(mParamCount), nullptr);
+    for (int i = 0; i < mParamCount; ++i) {
+        const TParam* p = size_t(i) < params.size() ? params[size_t(i)] : nullptr;
+        if (!p || p->IsNull()) continue;
+        bufs[size_t(i)] = paramText(*p);
+        values[size_t(i)] = bufs[size_t(i)].constData();
+    }
+    if (!PQsendQueryPrepared(mPg, mName.constData(), mParamCount, values.data(), nullptr, nullptr, 0))
+        pgFail(mPg, nullptr);
+    if (singleRow) PQsetSingleRowMode(mPg);
+}
+
+// Reads every result of the request (so the connection is free again even after an
+// error), handing each row to `onRow`; raises the first failure afterwards.
+template <class OnRow> int64_t PgStatement::drain(OnRow onRow) {
+    int64_t affected = 0;
+    QString error;
+    bool failed = false;
+    while (PGresult* raw = PQgetResult(mPg)) {
+        Result r(raw);
+        const auto st = PQresultStatus(raw);
+        if (st == PGRES_SINGLE_TUPLE || (st == PGRES_TUPLES_OK && PQntuples(raw) > 0)) {
+            if (!failed) {
+                try {
+                    for (int row = 0; row < PQntuples(raw); ++row) onRow(raw, row);
+                } catch (const std::exception& e) {
+                    failed = true;
+                    error = QString::fromUtf8(e.what());
+                }
+            }
+        } else if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+            const char* n = PQcmdTuples(raw);
+            affected = n && *n ? std::atoll(n) : 0;
+        } else if (!failed) {
+            failed = true;
+            error = pgMessage(mPg, raw);
+        }
+    }
+    if (!failed && PQstatus(mPg) != CONNECTION_OK) {
+        failed = true;
+        error = pgMessage(mPg, nullptr);
+    }
+    if (failed) databaseError(error);
+    return affected;
+}
+
+DataPacket PgStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
+    std::vector<TFieldDef> defs = mColumns;
+    for (TFieldDef& d : defs) {
+        const TFieldType mapped = applyRules(d.DataType, rules);
+        if (mapped != d.DataType) {
+            if (!isSizedTextType(mapped) || !isTextType(d.DataType)) d.Size = 0;
+            d.DataType = mapped;
+        }
+    }
+    DataPacket packet(std::move(defs));
+    RowStore& rows = packet.Rows;
+    RowStore::Builder b(rows);
+    const int ncol = rows.columnCount();
+    send(params, true);
+    drain([&](PGresult* r, int row) {
+        b.reset();
+        for (int c = 0; c < ncol; ++c) {
+            if (PQgetisnull(r, row, c)) continue;
+            const char* s = PQgetvalue(r, row, c);
+            const size_t n = size_t(PQgetlength(r, row, c));
+            auto bad = [&]() {
+                databaseError(QStringLiteral("Invalid value '%1' in column '%2'")
+                                  .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
+            };
+            switch (rows.kind(c)) {
+            case Storage::Int: {
+                int64_t v;
+                auto res = std::from_chars(s, s + n, v);
+                if (res.ec == std::errc() && res.ptr == s + n) b.setInt(c, v);
+                else if (n == 1 && (*s == 't' || *s == 'f')) b.setInt(c, *s == 't');
+                else {
+                    double d;
+                    auto rd = std::from_chars(s, s + n, d);
+                    if (rd.ec != std::errc() || !std::isfinite(d)) bad();
+                    b.setInt(c, std::llround(d));
+                }
+                break;
+            }
+            case Storage::Float: {
+                double d;
+                auto res = std::from_chars(s, s + n, d);
+                if (res.ec != std::errc()) bad();
+                b.setFloat(c, d);
+                break;
+            }
+            case Storage::DateTime: {
+                rt::TDateTime dt;
+                if (!parseIsoDateTime(s, n, dt) && !parseTimeOfDay(s, n, dt)) bad();
+                b.setFloat(c, dt);
+                break;
+            }
+            case Storage::Bool:
+                if (n == 1 && (*s == 't' || *s == 'f')) b.setBool(c, *s == 't');
+                else if (n == 1 && (*s == '1' || *s == '0')) b.setBool(c, *s == '1');
+                else bad();
+                break;
+            case Storage::Text: b.setTextUtf8(c, s, n); break;
+            case Storage::Bytes: {
+                size_t len = 0;
+                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
+                if (!raw) bad();
+                b.setBytes(c, reinterpret_cast<const char*>(raw), len);
+                PQfreemem(raw);
+                break;
+            }
+            }
+        }
+        rows.append(b);
+    });
+    return packet;
+}
+
+int64_t PgStatement::execute(const std::vector<const TParam*>& params) {
+    send(params, false);
+    return drain([](PGresult*, int) {});
+}
+
+void ignoreNotice(void*, const char*) {}
+
+} // namespace
+
+std::unique_ptr<Connection> openPg(const QString& conninfo, const QString& server, const QString& user,
+                                   const QString& password) {
+    // Keyword order decides precedence: the connection string overrides server and user,
+    // the password parameter comes last (it is never part of the connection string).
+    std::vector<QByteArray> keys, vals;
+    auto add = [&](const char* k, const QString& v) {
+        if (v.isEmpty()) return;
+        keys.emplace_back(k);
+        vals.push_back(v.toUtf8());
+    };
+    add("connect_timeout", QStringLiteral("10"));
+    add("host", server);
+    add("user", user);
+    add("dbname", conninfo);
+    add("password", password);
+    add("fallback_application_name", QStringLiteral("quorvat"));
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(vals[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(k.data(), v.data(), 1);
+    if (!conn) databaseError(QStringLiteral("Out of memory connecting to PostgreSQL"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = pgMessage(conn, nullptr);
+        PQfinish(conn);
+        databaseError(msg);
+    }
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    auto c = std::make_unique<PgConnection>(conn);
+    if (PQsetClientEncoding(conn, "UTF8") != 0) pgFail(conn, nullptr);
+    c->execDirect(QStringLiteral("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3"));
+    return c;
+}
+
+} // namespace data::driver

@@ -1,0 +1,316 @@
+#include "RowStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace data {
+
+namespace {
+
+// Chunks start small (a lookup of one row must not pay for a large block) and double up
+// to the largest size.
+constexpr size_t kFirstChunk = 1024;
+constexpr size_t kChunk = 256 * 1024;
+constexpr uint32_t kWideFlag = 0x80000000u;   // text slot: UTF-16 data (else Latin-1)
+
+inline void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint32_t get32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+size_t slotWidth(Storage k) { return k == Storage::Bool ? 1 : 8; }
+
+bool fitsLatin1(QStringView s) {
+    for (QChar c : s)
+        if (c.unicode() > 0xFF) return false;
+    return true;
+}
+
+} // namespace
+
+RowStore::RowStore(std::vector<Storage> kinds) : mKinds(std::move(kinds)) { layout(); }
+RowStore::RowStore(RowStore&&) noexcept = default;
+RowStore& RowStore::operator=(RowStore&&) noexcept = default;
+RowStore::~RowStore() = default;
+
+void RowStore::layout() {
+    mOffset.resize(mKinds.size());
+    // Eight-byte slots first so they stay aligned, then the one-byte ones.
+    size_t off = 0;
+    for (size_t i = 0; i < mKinds.size(); ++i)
+        if (slotWidth(mKinds[i]) == 8) { mOffset[i] = uint32_t(off); off += 8; }
+    for (size_t i = 0; i < mKinds.size(); ++i)
+        if (slotWidth(mKinds[i]) == 1) { mOffset[i] = uint32_t(off); off += 1; }
+    mFixed = off;
+    mHead = mFixed + (mKinds.size() + 7) / 8;
+    mHead += mHead & 1;
+    mBlank.assign(mHead, 0);
+    for (size_t i = 0; i < mKinds.size(); ++i) mBlank[mFixed + i / 8] |= uint8_t(1u << (i % 8));
+}
+
+int64_t RowStore::intAt(qsizetype row, int col) const {
+    int64_t v;
+    std::memcpy(&v, mRows[size_t(row)] + mOffset[size_t(col)], 8);
+    return v;
+}
+
+double RowStore::floatAt(qsizetype row, int col) const {
+    double v;
+    std::memcpy(&v, mRows[size_t(row)] + mOffset[size_t(col)], 8);
+    return v;
+}
+
+bool RowStore::boolAt(qsizetype row, int col) const { return mRows[size_t(row)][mOffset[size_t(col)]] != 0; }
+
+QString RowStore::textAt(qsizetype row, int col) const {
+    const uint8_t* r = mRows[size_t(row)];
+    const uint8_t* slot = r + mOffset[size_t(col)];
+    const uint32_t off = get32(slot), len = get32(slot + 4);
+    if (len & kWideFlag)
+        return QString(reinterpret_cast<const QChar*>(r + off), qsizetype(len & ~kWideFlag));
+    return QString::fromLatin1(reinterpret_cast<const char*>(r + off), qsizetype(len));
+}
+
+qsizetype RowStore::textLength(qsizetype row, int col) const {
+    return qsizetype(get32(mRows[size_t(row)] + mOffset[size_t(col)] + 4) & ~kWideFlag);
+}
+
+int RowStore::compareText(qsizetype row, int col, QStringView s, Qt::CaseSensitivity cs) const {
+    const uint8_t* r = mRows[size_t(row)];
+    const uint8_t* slot = r + mOffset[size_t(col)];
+    const uint32_t off = get32(slot), len = get32(slot + 4);
+    if (len & kWideFlag)
+        return QStringView(reinterpret_cast<const QChar*>(r + off), qsizetype(len & ~kWideFlag)).compare(s, cs);
+    return QLatin1StringView(reinterpret_cast<const char*>(r + off), qsizetype(len)).compare(s, cs);
+}
+
+QByteArray RowStore::bytesAt(qsizetype row, int col) const {
+    const uint8_t* r = mRows[size_t(row)];
+    const uint8_t* slot = r + mOffset[size_t(col)];
+    return QByteArray(reinterpret_cast<const char*>(r + get32(slot)), qsizetype(get32(slot + 4)));
+}
+
+Cell RowStore::cellAt(qsizetype row, int col) const {
+    if (isNull(row, col)) return {};
+    switch (kind(col)) {
+    case Storage::Int: return intAt(row, col);
+    case Storage::Float: case Storage::DateTime: return floatAt(row, col);
+    case Storage::Bool: return boolAt(row, col);
+    case Storage::Text: return textAt(row, col);
+    case Storage::Bytes: return bytesAt(row, col);
+    }
+    return {};
+}
+
+// ---- Builder ----
+
+RowStore::Builder::Builder(const RowStore& store) : mStore(store) {
+    mCap = std::max<size_t>(store.mHead + 256, 512);
+    mBuf.reset(new uint8_t[mCap]);
+    reset();
+}
+
+void RowStore::Builder::reset() {
+    if (mStore.mHead) std::memcpy(mBuf.get(), mStore.mBlank.data(), mStore.mHead);
+    mSize = mStore.mHead;
+}
+
+void RowStore::Builder::setNull(int col) {
+    mBuf[mStore.mFixed + size_t(col >> 3)] |= uint8_t(1u << (col & 7));
+    std::memset(slot(col), 0, slotWidth(mStore.kind(col)));
+}
+
+void RowStore::Builder::setInt(int col, int64_t v) {
+    std::memcpy(slot(col), &v, 8);
+    markSet(col);
+}
+
+void RowStore::Builder::setFloat(int col, double v) {
+    std::memcpy(slot(col), &v, 8);
+    markSet(col);
+}
+
+void RowStore::Builder::setBool(int col, bool v) {
+    *slot(col) = v ? 1 : 0;
+    markSet(col);
+}
+
+uint32_t RowStore::Builder::reserveVar(size_t n, bool even) {
+    size_t at = mSize;
+    if (even && (at & 1)) ++at;
+    if (at + n > mCap) {
+        size_t cap = mCap * 2;
+        while (cap < at + n) cap *= 2;
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[cap]);
+        std::memcpy(grown.get(), mBuf.get(), mSize);
+        mBuf = std::move(grown);
+        mCap = cap;
+    }
+    mSize = at + n;
+    return uint32_t(at);
+}
+
+void RowStore::Builder::setText(int col, QStringView s) {
+    const size_t n = size_t(s.size());
+    if (fitsLatin1(s)) {
+        const uint32_t off = reserveVar(n, false);
+        uint8_t* out = mBuf.get() + off;
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(s[qsizetype(i)].unicode());
+        put32(slot(col), off);
+        put32(slot(col) + 4, uint32_t(n));
+    } else {
+        const uint32_t off = reserveVar(n * 2, true);
+        std::memcpy(mBuf.get() + off, s.data(), n * 2);
+        put32(slot(col), off);
+        put32(slot(col) + 4, uint32_t(n) | kWideFlag);
+    }
+    markSet(col);
+}
+
+void RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
+    // UTF-8 whose characters all fit Latin-1 (ASCII, Spanish accents) is decoded straight
+    // into the row; anything else goes through QString.
+    const uint32_t off = reserveVar(n, false);
+    uint8_t* out = mBuf.get() + off;
+    const auto* in = reinterpret_cast<const unsigned char*>(s);
+    // ASCII prefix a word at a time.
+    size_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, in + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+    }
+    while (i < n && in[i] < 0x80) ++i;
+    if (i) std::memcpy(out, in, i);
+    size_t k = i;
+    for (; i < n; ++i) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            out[k++] = c;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+            out[k++] = uint8_t(((c & 0x03) << 6) | (in[i + 1] & 0x3F));
+            ++i;
+        } else {
+            mSize = off;
+            setText(col, QString::fromUtf8(s, qsizetype(n)));
+            return;
+        }
+    }
+    mSize = off + k;
+    put32(slot(col), off);
+    put32(slot(col) + 4, uint32_t(k));
+    markSet(col);
+}
+
+void RowStore::Builder::setBytes(int col, const char* s, size_t n) {
+    const uint32_t off = reserveVar(n, false);
+    if (n) std::memcpy(mBuf.get() + off, s, n);
+    put32(slot(col), off);
+    put32(slot(col) + 4, uint32_t(n));
+    markSet(col);
+}
+
+void RowStore::Builder::setCell(int col, const Cell& c) {
+    if (cellIsNull(c)) { setNull(col); return; }
+    switch (mStore.kind(col)) {
+    case Storage::Int:
+        if (auto p = std::get_if<int64_t>(&c)) setInt(col, *p);
+        else setNull(col);
+        break;
+    case Storage::Float: case Storage::DateTime:
+        if (auto p = std::get_if<double>(&c)) setFloat(col, *p);
+        else setNull(col);
+        break;
+    case Storage::Bool:
+        if (auto p = std::get_if<bool>(&c)) setBool(col, *p);
+        else setNull(col);
+        break;
+    case Storage::Text:
+        if (auto p = std::get_if<QString>(&c)) setText(col, *p);
+        else setNull(col);
+        break;
+    case Storage::Bytes:
+        if (auto p = std::get_if<QByteArray>(&c)) setBytes(col, p->constData(), size_t(p->size()));
+        else setNull(col);
+        break;
+    }
+}
+
+// ---- rows ----
+
+uint8_t* RowStore::allocate(size_t n) {
+    n = (n + 7) & ~size_t(7);
+    if (mChunks.empty() || mChunkUsed + n > mChunkSize) {
+        const size_t next = mChunks.empty() ? kFirstChunk : std::min(kChunk, mChunkSize * 2);
+        const size_t size = std::max(next, n);
+        mChunks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));   // no zero fill
+        mChunkSize = size;
+        mChunkUsed = 0;
+        mArenaBytes += size;
+    }
+    uint8_t* p = mChunks.back().get() + mChunkUsed;
+    mChunkUsed += n;
+    return p;
+}
+
+uint8_t* RowStore::place(const Builder& b) {
+    uint8_t* p = allocate(b.mSize);
+    std::memcpy(p, b.mBuf.get(), b.mSize);
+    return p;
+}
+
+void RowStore::append(const Builder& b) { mRows.push_back(place(b)); }
+
+void RowStore::insert(qsizetype pos, const Builder& b) {
+    uint8_t* p = place(b);
+    mRows.insert(mRows.begin() + pos, p);
+}
+
+void RowStore::replace(qsizetype pos, const Builder& b) { mRows[size_t(pos)] = place(b); }
+
+void RowStore::remove(qsizetype pos) { mRows.erase(mRows.begin() + pos); }
+
+void RowStore::clear() {
+    mRows.clear();
+    mRows.shrink_to_fit();
+    mChunks.clear();
+    mChunkUsed = mChunkSize = mArenaBytes = 0;
+}
+
+void RowStore::retype(int col, Storage newKind, const std::function<Cell(const Cell&)>& convert) {
+    std::vector<Storage> kinds = mKinds;
+    kinds[size_t(col)] = newKind;
+    RowStore out(kinds);
+    out.reserve(rowCount());
+    Builder b(out);
+    for (qsizetype r = 0; r < rowCount(); ++r) {
+        b.reset();
+        for (int c = 0; c < columnCount(); ++c) {
+            if (isNull(r, c)) continue;
+            if (c == col) b.setCell(c, convert(cellAt(r, c)));
+            else b.setCell(c, cellAt(r, c));
+        }
+        out.append(b);
+    }
+    *this = std::move(out);
+}
+
+RowStore RowStore::clone() const {
+    RowStore out(mKinds);
+    out.reserve(rowCount());
+    Builder b(out);
+    for (qsizetype r = 0; r < rowCount(); ++r) {
+        b.reset();
+        for (int c = 0; c < columnCount(); ++c)
+            if (!isNull(r, c)) b.setCell(c, cellAt(r, c));
+        out.append(b);
+    }
+    return out;
+}
+
+size_t RowStore::memoryUsed() const { return mArenaBytes + mRows.capacity() * sizeof(uint8_t*); }
+
+} // namespace data

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "FieldTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace data {
+
+/// One value outside the compact store: edit buffers, calculated fields, bound values.
+/// monostate is null; Float and DateTime both hold a double.
+using Cell = std::variant<std::monostate, int64_t, double, bool, QString, QByteArray>;
+
+inline bool cellIsNull(const Cell& c) { return std::holds_alternative<std::monostate>(c); }
+
+/// Rows of a result or an in-memory table, kept compactly: each row is one block in an
+/// arena (8-byte slots for numbers, offset/length slots for texts and bytes, a null bitmap,
+/// then the text bytes; texts that fit Latin-1 take one byte a character). A million rows
+/// of a typical movement table take a few hundred megabytes and one allocation per 256 KB.
+///
+/// Values are typed by the column's Storage; the caller converts. Row and column indexes
+/// are not checked (callers check them). Move-only; clone() copies.
+class RowStore {
+public:
+    explicit RowStore(std::vector<Storage> kinds = {});
+    RowStore(RowStore&&) noexcept;
+    RowStore& operator=(RowStore&&) noexcept;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    ~RowStore();
+
+    int columnCount() const { return int(mKinds.size()); }
+    Storage kind(int col) const { return mKinds[size_t(col)]; }
+    const std::vector<Storage>& kinds() const { return mKinds; }
+    qsizetype rowCount() const { return qsizetype(mRows.size()); }
+
+    bool isNull(qsizetype row, int col) const {
+        const uint8_t* r = mRows[size_t(row)];
+        return (r[mFixed + size_t(col >> 3)] >> (col & 7)) & 1;
+    }
+    int64_t intAt(qsizetype row, int col) const;
+    double floatAt(qsizetype row, int col) const;   // Float and DateTime columns
+    bool boolAt(qsizetype row, int col) const;
+    QString textAt(qsizetype row, int col) const;
+    QByteArray bytesAt(qsizetype row, int col) const;
+    /// Compares a text column with `s` without building a QString.
+    int compareText(qsizetype row, int col, QStringView s, Qt::CaseSensitivity cs) const;
+    qsizetype textLength(qsizetype row, int col) const;
+    Cell cellAt(qsizetype row, int col) const;
+
+    /// Builds one row; starts all null. Reusable: reset() between rows.
+    class Builder {
+    public:
+        explicit Builder(const RowStore& store);
+        void reset();
+        void setNull(int col);
+        void setInt(int col, int64_t v);
+        void setFloat(int col, double v);   // Float and DateTime columns
+        void setBool(int col, bool v);
+        void setText(int col, QStringView s);
+        /// UTF-8 bytes (ASCII is copied as is).
+        void setTextUtf8(int col, const char* s, size_t n);
+        void setBytes(int col, const char* s, size_t n);
+        /// A cell of the column's own storage kind (others are rejected by the caller).
+        void setCell(int col, const Cell& c);
+
+    private:
+        friend class RowStore;
+        void markSet(int col) { mBuf[mStore.mFixed + size_t(col >> 3)] &= uint8_t(~(1u << (col & 7))); }
+        uint8_t* slot(int col) { return mBuf.get() + mStore.mOffset[size_t(col)]; }
+        /// Room for n bytes of data after the slots; returns its row-relative offset.
+        uint32_t reserveVar(size_t n, bool even);
+        const RowStore& mStore;
+        // The row being built: slots and bitmap, then text and byte data. Not zero-filled.
+        std::unique_ptr<uint8_t[]> mBuf;
+        size_t mSize = 0;
+        size_t mCap = 0;
+    };
+
+    void append(const Builder& b);
+    void insert(qsizetype pos, const Builder& b);
+    void replace(qsizetype pos, const Builder& b);
+    void remove(qsizetype pos);
+    void clear();
+    void reserve(qsizetype rows) { mRows.reserve(size_t(rows)); }
+
+    /// Re-encodes one column to another storage kind; `convert` receives each non-null
+    /// value and returns it in the new kind (or null). Used when a declared field's type
+    /// differs from the column the result delivered.
+    void retype(int col, Storage newKind, const std::function<Cell(const Cell&)>& convert);
+
+    RowStore clone() const;
+    /// Bytes held by the arena and the row index (for benchmarks).
+    size_t memoryUsed() const;
+
+private:
+    uint8_t* place(const Builder& b);
+    uint8_t* allocate(size_t n);
+    void layout();
+
+    std::vector<Storage> mKinds;
+    std::vector<uint32_t> mOffset;   // slot offset of each column
+    std::vector<uint8_t> mBlank;     // slots and bitmap of an all-null row
+    size_t mFixed = 0;               // bytes of slots; the bitmap follows
+    size_t mHead = 0;                // slots + bitmap, rounded to 2
+    std::vector<uint8_t*> mRows;
+    std::vector<std::unique_ptr<uint8_t[]>> mChunks;
+    size_t mChunkUsed = 0;
+    size_t mChunkSize = 0;
+    size_t mArenaBytes = 0;
+};
+
+} // namespace data

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "DataSet.h"
+#include "Param.h"
+#include "SDCOMConnection.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <optional>
+
+namespace data {
+
+/// The client data set. Two ways to get records:
+/// - remote: with ProviderName set, Open asks RemoteServer's application server for that
+///   provider's rows (IAppServer::AS_GetRecords with CommandText and Params) and holds all
+///   of them; the remote connection connects on demand;
+/// - in memory: CreateDataSet makes an empty table from the declared fields (or, without
+///   any, from FieldDefs); LoadFromFile / setXMLData load a data packet.
+/// Either way the records are then local: Append/Insert/Edit/Post/Delete change only the
+/// local copy. Close discards them (a packet must be loaded again). Company and
+/// SAuditFields are kept for the callers and change nothing.
+///
+/// Errors (rt::EDatabaseError, "<Name>: " in front when named): Open with neither provider
+/// nor loaded data: "Missing data provider or data packet"; a provider without a remote
+/// server: "Remote server not assigned"; CreateDataSet without field definitions:
+/// "No fields defined. Cannot create dataset"; a bad packet: "Invalid data packet: ..."
+/// (the data set stays closed); everything the server raises. File errors of
+/// SaveToFile / LoadFromFile are rt::EInOutError naming the file.
+class SClientDataSet : public TDataSet {
+    Q_OBJECT
+public:
+    explicit SClientDataSet(QObject* parent = nullptr);
+    ~SClientDataSet() override;
+
+    QString ProviderName;
+    QPointer<SDCOMConnection> RemoteServer;
+    QString CommandText;
+    /// The statement as lines; kept beside CommandText for whoever reads it.
+    QStringList SQL;
+    int Company = 0;
+    bool SAuditFields = false;
+
+    TParams& Params() { return mParams; }
+    const TParams& Params() const { return mParams; }
+    TParam* ParamByName(const QString& name) const { return mParams.ParamByName(name); }
+
+    /// Opens an empty in-memory table (closing the data set first).
+    void CreateDataSet();
+    /// Deletes every record of the open data set.
+    void EmptyDataSet();
+    /// Runs CommandText through the provider as a statement without rows.
+    int Execute();
+
+    /// The open data as a packet, and loading one (closes, then opens on its rows).
+    DataPacket Data() const;
+    void LoadFromPacket(DataPacket packet);
+    /// XML data packet (format in DataPacket.h); an empty text when closed.
+    QString XMLData() const;
+    void setXMLData(const QString& xml);
+    void SaveToFile(const QString& fileName) const;
+    void LoadFromFile(const QString& fileName);
+
+protected:
+    DataPacket openData() override;
+
+private:
+    TParams mParams;
+    std::optional<DataPacket> mPending;
+};
+
+} // namespace data

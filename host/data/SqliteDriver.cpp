@@ -1,0 +1,361 @@
+// SQLite driver over the C API. Date-times are stored as text "YYYY-MM-DD HH:MM:SS[.zzz]";
+// field types come from the declared column type, or from the first row's storage class
+// for expressions.
+
+#include "CellConvert.h"
+#include "DataErrors.h"
+#include "Driver.h"
+#include "SDatabase.h"
+
+#include "runtime/DateTime.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace data::driver {
+
+namespace {
+
+// The one funnel for SQLite failures: the connection's own message.
+[[noreturn]] void sqliteFail(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+    databaseError(QString::fromUtf8(msg && *msg ? msg : sqlite3_errstr(rc)));
+}
+
+bool blankTail(const char* p) {
+    // Only whitespace, semicolons and comments may follow the one statement.
+    while (*p) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) { ++p; continue; }
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') ++p;
+            continue;
+        }
+        if (p[0] == '/' && p[1] == '*') {
+            const char* e = std::strstr(p + 2, "*/");
+            if (!e) return true;
+            p = e + 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+TFieldDef defFromDecl(const char* name, const char* decl) {
+    TFieldDef d;
+    d.Name = QString::fromUtf8(name);
+    if (!decl || !*decl) return d;   // ftUnknown: typed from the first row
+    const QString t = QString::fromUtf8(decl).trimmed().toUpper();
+    static const QRegularExpression sized(QStringLiteral(R"(\(\s*(\d+)\s*(?:,\s*\d+\s*)?\))"));
+    int size = 0;
+    const auto m = sized.match(t);
+    if (m.hasMatch()) size = m.captured(1).toInt();
+    auto is = [&](const char* w) { return t.startsWith(QLatin1String(w)); };
+    if (is("SMALLINT") || is("INT2") || is("TINYINT")) d.DataType = ftSmallint;
+    else if (is("BIGINT") || is("INT8")) d.DataType = ftLargeint;
+    else if (is("INTEGER") || is("INT") || is("MEDIUMINT")) d.DataType = ftInteger;
+    else if (is("BOOL")) d.DataType = ftBoolean;
+    else if (is("REAL") || is("FLOAT") || is("DOUBLE") || is("NUMERIC") || is("DECIMAL") || is("MONEY"))
+        d.DataType = ftFloat;
+    else if (is("DATETIME") || is("TIMESTAMP") || is("DATE")) d.DataType = ftDateTime;
+    else if (is("TIME")) d.DataType = ftTime;
+    else if (is("BLOB") || is("BYTEA") || is("BINARY") || is("VARBINARY")) d.DataType = ftBlob;
+    else if ((is("CHAR") || is("NCHAR") || is("CHARACTER")) && !t.contains(QLatin1String("VARYING"))) {
+        d.DataType = size > 0 ? ftFixedChar : ftMemo;
+        d.Size = size;
+    } else if (is("VARCHAR") || is("NVARCHAR") || is("VARYING") || t.contains(QLatin1String("VARYING")) ||
+               is("VARCHAR2")) {
+        d.DataType = size > 0 ? ftString : ftMemo;
+        d.Size = size;
+    } else if (t.contains(QLatin1String("INT"))) d.DataType = ftLargeint;
+    else if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        d.DataType = ftMemo;
+    else if (t.contains(QLatin1String("BLOB"))) d.DataType = ftBlob;
+    else if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        d.DataType = ftFloat;
+    else d.DataType = ftFloat;   // NUMERIC affinity
+    return d;
+}
+
+TFieldType typeFromValue(sqlite3_stmt* st, int col, bool haveRow) {
+    if (!haveRow) return ftMemo;
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: return ftLargeint;
+    case SQLITE_FLOAT: return ftFloat;
+    case SQLITE_BLOB: return ftBlob;
+    default: return ftMemo;
+    }
+}
+
+bool textBool(const unsigned char* s, int n, bool& out) {
+    const QByteArray t = QByteArray(reinterpret_cast<const char*>(s), n).trimmed().toLower();
+    if (t == "1" || t == "t" || t == "true" || t == "y") { out = true; return true; }
+    if (t == "0" || t == "f" || t == "false" || t == "n" || t.isEmpty()) { out = false; return true; }
+    return false;
+}
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(Connection* c, sqlite3* db, sqlite3_stmt* st) : Statement(c), mDb(db), mSt(st) {}
+    ~SqliteStatement() override {
+        if (valid()) release();
+    }
+
+    bool returnsRows() const override { return sqlite3_column_count(mSt) > 0; }
+
+    DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) override;
+    int64_t execute(const std::vector<const TParam*>& params) override;
+
+protected:
+    void release() override {
+        if (mSt) sqlite3_finalize(mSt);
+        mSt = nullptr;
+    }
+
+private:
+    void bind(const std::vector<const TParam*>& params);
+    int step() {
+        const int rc = sqlite3_step(mSt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_reset(mSt);
+            sqliteFail(mDb, rc);
+        }
+        return rc;
+    }
+    void check() const {
+        if (!mSt) databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
+    }
+
+    sqlite3* mDb;
+    sqlite3_stmt* mSt;
+    // Column definitions from the declared types, read once: they do not change between
+    // executions (columns without one are typed from each result's first row).
+    std::vector<TFieldDef> mDecl;
+    bool mHaveDecl = false;
+};
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(sqlite3* db) : mDb(db) {}
+    ~SqliteConnection() override {
+        releaseStatements();
+        sqlite3_close_v2(mDb);
+    }
+
+    std::unique_ptr<Statement> prepare(const QString& sql, int paramCount) override {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v3(mDb, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+        if (rc != SQLITE_OK) sqliteFail(mDb, rc);
+        if (!st) databaseError(QStringLiteral("The statement text is empty"));
+        if (tail && !blankTail(tail)) {
+            sqlite3_finalize(st);
+            databaseError(QStringLiteral("A statement text with parameters may hold only one statement"));
+        }
+        if (sqlite3_bind_parameter_count(st) > paramCount) {
+            sqlite3_finalize(st);
+            databaseError(QStringLiteral("The statement holds parameters the data layer did not name (use :NAME)"));
+        }
+        return std::make_unique<SqliteStatement>(this, mDb, st);
+    }
+
+    int64_t execDirect(const QString& sql) override {
+        const QByteArray utf8 = sql.toUtf8();
+        char* err = nullptr;
+        const int rc = sqlite3_exec(mDb, utf8.constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+            sqlite3_free(err);
+            databaseError(msg);
+        }
+        return sqlite3_changes64(mDb);
+    }
+
+    bool inTransaction() const override { return sqlite3_get_autocommit(mDb) == 0; }
+
+private:
+    sqlite3* mDb;
+};
+
+void SqliteStatement::bind(const std::vector<const TParam*>& params) {
+    check();
+    sqlite3_reset(mSt);
+    sqlite3_clear_bindings(mSt);
+    const int n = sqlite3_bind_parameter_count(mSt);
+    for (int i = 0; i < n && size_t(i) < params.size(); ++i) {
+        const TParam* p = params[size_t(i)];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (!p || p->IsNull()) {
+            rc = sqlite3_bind_null(mSt, at);
+        } else {
+            const rt::Variant v = p->Value();
+            TFieldType t = p->DataType();
+            if (t == ftUnknown) {
+                switch (v.Type()) {
+                case rt::VarType::SmallInt: case rt::VarType::Integer: case rt::VarType::Int64: t = ftLargeint; break;
+                case rt::VarType::Double: case rt::VarType::Currency: t = ftFloat; break;
+                case rt::VarType::Date: t = ftDateTime; break;
+                case rt::VarType::Boolean: t = ftBoolean; break;
+                default: t = ftString; break;
+                }
+            }
+            switch (storageOf(t)) {
+            case Storage::Int: rc = sqlite3_bind_int64(mSt, at, v.AsInt64()); break;
+            case Storage::Float: rc = sqlite3_bind_double(mSt, at, v.AsDouble()); break;
+            case Storage::Bool: rc = sqlite3_bind_int(mSt, at, v.AsBoolean() ? 1 : 0); break;
+            case Storage::DateTime: {
+                const rt::TDateTime dt = t == ftDate ? rt::DateOf(v.AsDateTime()) : v.AsDateTime();
+                const QByteArray s = rt::DateTimeToIso(dt).toLatin1();
+                rc = sqlite3_bind_text(mSt, at, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case Storage::Text: {
+                const QByteArray s = v.AsString().toUtf8();
+                rc = sqlite3_bind_text(mSt, at, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case Storage::Bytes: {
+                const QByteArray b = p->AsBlob();
+                rc = b.isEmpty() ? sqlite3_bind_zeroblob(mSt, at, 0)
+                                 : sqlite3_bind_blob(mSt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) sqliteFail(mDb, rc);
+    }
+}
+
+DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
+    bind(params);
+    int rc = step();
+    const int ncol = sqlite3_column_count(mSt);
+    if (!mHaveDecl) {
+        mDecl.clear();
+        for (int c = 0; c < ncol; ++c) mDecl.push_back(defFromDecl(sqlite3_column_name(mSt, c), sqlite3_column_decltype(mSt, c)));
+        mHaveDecl = true;
+    }
+    std::vector<TFieldDef> defs;
+    defs.reserve(size_t(ncol));
+    for (int c = 0; c < ncol; ++c) {
+        TFieldDef d = mDecl[size_t(c)];
+        if (d.DataType == ftUnknown) d.DataType = typeFromValue(mSt, c, rc == SQLITE_ROW);
+        const TFieldType mapped = applyRules(d.DataType, rules);
+        if (mapped != d.DataType) {
+            if (!isSizedTextType(mapped) || !isTextType(d.DataType)) d.Size = 0;
+            d.DataType = mapped;
+        }
+        defs.push_back(std::move(d));
+    }
+    DataPacket packet(std::move(defs));
+    RowStore& rows = packet.Rows;
+    RowStore::Builder b(rows);
+    try {
+        while (rc == SQLITE_ROW) {
+            b.reset();
+            for (int c = 0; c < ncol; ++c) {
+                if (rows.kind(c) == Storage::Text) {
+                    // A null value gives a null pointer: no separate type call needed.
+                    const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
+                    if (s) b.setTextUtf8(c, s, size_t(sqlite3_column_bytes(mSt, c)));
+                    continue;
+                }
+                const int type = sqlite3_column_type(mSt, c);
+                if (type == SQLITE_NULL) continue;
+                switch (rows.kind(c)) {
+                case Storage::Int:
+                    if (type == SQLITE_FLOAT) b.setInt(c, int64_t(std::llround(sqlite3_column_double(mSt, c))));
+                    else b.setInt(c, sqlite3_column_int64(mSt, c));
+                    break;
+                case Storage::Float: b.setFloat(c, sqlite3_column_double(mSt, c)); break;
+                case Storage::DateTime:
+                    if (type == SQLITE_TEXT) {
+                        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
+                        const size_t n = size_t(sqlite3_column_bytes(mSt, c));
+                        rt::TDateTime dt;
+                        if (!parseIsoDateTime(s, n, dt))
+                            databaseError(QStringLiteral("Invalid date-time value '%1' in column '%2'")
+                                              .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
+                        b.setFloat(c, dt);
+                    } else {
+                        b.setFloat(c, sqlite3_column_double(mSt, c));
+                    }
+                    break;
+                case Storage::Bool:
+                    if (type == SQLITE_TEXT) {
+                        bool v;
+                        const unsigned char* s = sqlite3_column_text(mSt, c);
+                        if (!textBool(s, sqlite3_column_bytes(mSt, c), v))
+                            databaseError(QStringLiteral("Invalid boolean value '%1' in column '%2'")
+                                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(s)), packet.Fields[size_t(c)].Name));
+                        b.setBool(c, v);
+                    } else {
+                        b.setBool(c, sqlite3_column_double(mSt, c) != 0);
+                    }
+                    break;
+                case Storage::Text: break;
+                case Storage::Bytes: {
+                    const void* p = sqlite3_column_blob(mSt, c);
+                    b.setBytes(c, static_cast<const char*>(p), size_t(sqlite3_column_bytes(mSt, c)));
+                    break;
+                }
+                }
+            }
+            rows.append(b);
+            rc = step();
+        }
+    } catch (...) {
+        sqlite3_reset(mSt);
+        throw;
+    }
+    sqlite3_reset(mSt);
+    return packet;
+}
+
+int64_t SqliteStatement::execute(const std::vector<const TParam*>& params) {
+    bind(params);
+    while (step() == SQLITE_ROW) {
+    }
+    const int64_t changes = sqlite3_changes64(mDb);
+    sqlite3_reset(mSt);
+    return changes;
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openSqlite(const QString& database, const QString& openMode, int busyTimeoutMs,
+                                       const QString& journalMode) {
+    if (database.isEmpty()) databaseError(QStringLiteral("No database file given (connection parameter Database)"));
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (openMode.compare(QLatin1String("ReadOnly"), Qt::CaseInsensitive) == 0) flags |= SQLITE_OPEN_READONLY;
+    else if (openMode.startsWith(QLatin1String("Create"), Qt::CaseInsensitive)) flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    else flags |= SQLITE_OPEN_READWRITE;
+    sqlite3* db = nullptr;
+    const QByteArray path = database.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        databaseError(QStringLiteral("%1: %2").arg(msg, database));
+    }
+    auto conn = std::make_unique<SqliteConnection>(db);
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // Reading the schema now tells a file that is not a database at connect time.
+    conn->execDirect(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (!journalMode.isEmpty()) {
+        static const QRegularExpression word(QStringLiteral("^[A-Za-z]+$"));
+        if (!word.match(journalMode).hasMatch())
+            databaseError(QStringLiteral("Invalid JournalMode '%1'").arg(journalMode));
+        conn->execDirect(QStringLiteral("PRAGMA journal_mode=") + journalMode);
+    }
+    return conn;
+}
+
+} // namespace data::driver
