@@ -89,6 +89,10 @@ void appendNumber(Out& out, unsigned value, int width) {
     while (n) out.append(QLatin1Char(buf[--n]));
 }
 
+// A date and a time of day as one value: for dates before 30 December 1899 the time
+// counts away from zero, as the split above reads it.
+TDateTime combine(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
+
 } // namespace
 
 bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
@@ -351,7 +355,7 @@ bool scanDate(const QString& text, TDateTime& out, bool allowTime) {
     if (i != t.size() || np < 2) return false;
     TDateTime time;
     if (!TryEncodeTime(parts[0], parts[1], parts[2], parts[3], time)) return false;
-    out = date + time;
+    out = combine(date, time);
     return true;
 }
 
@@ -433,7 +437,7 @@ bool TryIsoToDateTime(const QString& text, TDateTime& out) {
     }
     TDateTime time;
     if (!TryEncodeTime(h, mi, s, msec, time)) return false;
-    out = date + time;
+    out = combine(date, time);
     return true;
 }
 

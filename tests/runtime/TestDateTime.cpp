@@ -108,6 +108,7 @@ TEST(DateTime, ParsesUnderTheRegionalShortDateFormat) {
 
 TEST(DateTime, StorageTextRoundTrips) {
     const TDateTime values[] = {EncodeDate(2020, 10, 31), EncodeDate(2020, 10, 31) + EncodeTime(23, 59, 59, 999),
+                                -1.25 /* 29 December 1899, 06:00 */,
                                 EncodeDate(1, 1, 1), EncodeDate(9999, 12, 31) + EncodeTime(12, 0, 0, 0)};
     for (TDateTime v : values) {
         TDateTime back = -1;
