@@ -1,7 +1,11 @@
 #pragma once
 
 #include "FormaInterfaz.h"
+#include "PdfExport.h"
+#include "SuperObject.h"
 
+#include "data/SClientDataSet.h"
+#include "http/HttpClient.h"
 #include "runtime/DateTime.h"
 
 #include <QObject>
@@ -10,19 +14,72 @@
 
 /// The interface data module: the data sets of the posting movements, the record layout,
 /// the export driver and the web-service sender.
+///
+/// The five client data sets are the module's children, created closed with their declared
+/// fields, statements and parameters; they are served by the process form's remote
+/// connection once the form binds itself (bindForm).
+///
+/// Error contract: the handlers raise only what the data layer raises (a failed account
+/// lookup surfaces in the operation that made the data set compute a record: opening it,
+/// moving to a record); GetMes never raises.
 class TDtmNmPlimo : public QObject {
     Q_OBJECT
 public:
     explicit TDtmNmPlimo(QObject* owner);
     ~TDtmNmPlimo() override;
 
-    /// Binds the module to the process form (its remote connection, captions and errors
-    /// button); the form calls it while it is created. nullptr unbinds.
+    /// Binds the module to the process form: the five data sets take the form's remote
+    /// connection (DCOMCnction) as their server, and the count handlers write the form's
+    /// captions. The form calls it while it is created; nullptr unbinds.
     void bindForm(nmplimo::IFormaInterfaz* form);
     nmplimo::IFormaInterfaz* form() const { return mForm; }
 
+    /// Month name of 1..12 ("ENERO" ... "DICIEMBRE"); empty for any other number.
+    QString GetMes(uint16_t pSmMes) const;
+
+    // ---- export driver and web-service sender (GenerarJson.cpp, EnviarJson.cpp,
+    // AddValorJson.cpp) ----
+    /// One interface run of process type pSmAccion (0 flat file, 1 JSON file, 2 post a
+    /// JSON file) to the destination pSmRuta, for the movements of gDtFechaProceso.
+    void GenerarJson(int16_t pSmAccion, const QString& pSmRuta);
+    /// Posts a JSON document to the company's accounting web service.
+    void EnviarJson(const QString& pJson);
+    /// The JSON object builder (acts only while gBoGenJson is on).
+    void AddValorJson(nmplimo::ISuperObject& pJson, nmplimo::ISuperObject& pJsonSub, const QString& pStCampo,
+                      const QString& pStValor, const QString& pStAccion);
+    /// Nothing in the system turns the builder on; tests do, to check what it builds.
+    void setGBoGenJson(bool on) { gBoGenJson = on; }
+
+    // ---- components, in declaration order ----
+    /// Posting detail joined with account names (only its record count is shown).
+    data::SClientDataSet* CdsNmPlimo2;
+    /// Posting movements of one process date (read by the ledger posting file).
+    data::SClientDataSet* CdsNmNcmov;
+    /// Account-name lookup of the calculated field DtfNomCuen.
+    data::SClientDataSet* CdsNmNcmco;
+    /// Web-service settings of a company and service type.
+    data::SClientDataSet* CdsGnWebse;
+    /// Posts the JSON document; its defaults are the component's declared settings.
+    http::HttpClient HTTP;
+    /// PDF export of the report engine; present so report previews offer PDF export.
+    nmplimo::TfrxPDFExport frxPDFExport;
+    /// Posting detail with the employee's internal code: what the export driver walks.
+    data::SClientDataSet* CdsNmDncmo;
+
+    // ---- handlers, bound to the data sets by name ----
+    void CdsNmPlimo2AfterOpen(data::TDataSet* DataSet);
+    void CdsNmPlimo2AfterClose(data::TDataSet* DataSet);
+    void CdsNmNcmovAfterOpen(data::TDataSet* DataSet);
+    void CdsNmNcmovAfterClose(data::TDataSet* DataSet);
+    void CdsNmDncmoAfterOpen(data::TDataSet* DataSet);
+    /// Fills DtfNomCuen of the current record of whichever data set asks (CdsNmNcmov or
+    /// CdsNmDncmo) from the chart of accounts, cut to that field's width.
+    void CdsNmNcmovCalcFields(data::TDataSet* DataSet);
+
 private:
     nmplimo::IFormaInterfaz* mForm = nullptr;
+    /// Switch of the JSON object builder; nothing in the system sets it.
+    bool gBoGenJson = false;
 };
 
 /// Unit variables shared with the process form.

@@ -6,6 +6,9 @@
 #include "runtime/NumberFormat.h"
 #include "runtime/Text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace nmplimo {
 
 QString GetMes(uint16_t pSmMes) {
@@ -15,13 +18,27 @@ QString GetMes(uint16_t pSmMes) {
     return QString::fromLatin1(kMeses[pSmMes - 1]);
 }
 
+namespace {
+
+const char* const kClasificaciones[6] = {"NOMINA", "PARAFISCALES", "SEGURIDAD SOCIAL", "PROVISIONES", "OTROS", "NO INCLUIDO"};
+
+// Position of TIP_CONT, as read, in kClasificaciones; anything else is "NO INCLUIDO".
+int indiceClasificacion(const QString& tipCont) {
+    if (tipCont.size() != 1) return 5;
+    switch (tipCont[0].unicode()) {
+    case 'N': return 0;
+    case 'A': return 1;
+    case 'S': return 2;
+    case 'P': return 3;
+    case 'O': return 4;
+    default: return 5;
+    }
+}
+
+} // namespace
+
 QString TextoClasificacion(const QString& tipCont) {
-    if (tipCont == QLatin1String("N")) return QStringLiteral("NOMINA");
-    if (tipCont == QLatin1String("A")) return QStringLiteral("PARAFISCALES");
-    if (tipCont == QLatin1String("S")) return QStringLiteral("SEGURIDAD SOCIAL");
-    if (tipCont == QLatin1String("P")) return QStringLiteral("PROVISIONES");
-    if (tipCont == QLatin1String("O")) return QStringLiteral("OTROS");
-    return QStringLiteral("NO INCLUIDO");
+    return QString::fromLatin1(kClasificaciones[indiceClasificacion(tipCont)]);
 }
 
 QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso) {
@@ -60,8 +77,20 @@ const data::TField* ConstructorRegistro::field(int i) const {
     return mFields[size_t(i)];
 }
 
+const ConstructorRegistro::TextosFecha& ConstructorRegistro::textos(rt::TDateTime fechaProceso) const {
+    if (!mTextos.valid || mTextos.fecha != fechaProceso) {
+        mTextos.fechaTexto = rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fechaProceso);
+        for (int i = 0; i < 6; ++i)
+            mTextos.periodos[size_t(i)] = TextoPeriodo(QString::fromLatin1(kClasificaciones[i]), fechaProceso);
+        mTextos.fecha = fechaProceso;
+        mTextos.valid = true;
+    }
+    return mTextos;
+}
+
 QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
-    return TextoPeriodo(TextoClasificacion(field(TIP_CONT)->AsString()), fechaProceso);
+    const QString tipCont = field(TIP_CONT)->AsString();
+    return textos(fechaProceso).periodos[size_t(indiceClasificacion(tipCont))];
 }
 
 namespace {
@@ -78,7 +107,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     for (QString& c : r.Campos) c.clear();
     auto& c = r.Campos;
 
-    const QString fechaTexto = rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fecha);
+    const QString& fechaTexto = textos(fecha).fechaTexto;
     const QString subCue2 = mFields[SUB_CUE2]->AsString();
     const QString subCue2T = rt::Trim(subCue2);
     const QString natTran = rt::Trim(mFields[NAT_TRAN]->AsString());
@@ -121,10 +150,87 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     }
 }
 
+namespace {
+
+// The renderings write straight into the output: the export appends two texts per movement
+// and this is its hot path.
+char16_t* ampliar(QString& out, qsizetype extra) {
+    const qsizetype old = out.size();
+    if (out.capacity() < old + extra) out.reserve(std::max(old + extra, 2 * out.capacity()));
+    out.resize(old + extra);
+    return reinterpret_cast<char16_t*>(out.data()) + old;
+}
+
+char16_t* copiar(QStringView s, char16_t* p) {
+    if (s.isEmpty()) return p;
+    std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+    return p + s.size();
+}
+
+char16_t* copiar(QLatin1String s, char16_t* p) {
+    for (char ch : s) *p++ = char16_t(uchar(ch));
+    return p;
+}
+
+// RFC 8259: the quotation mark, the reverse solidus and U+0000..U+001F must be escaped.
+qsizetype largoEscapado(QStringView v) {
+    qsizetype n = v.size();
+    for (QChar ch : v) {
+        const char16_t u = ch.unicode();
+        if (u == '"' || u == '\\') n += 1;
+        else if (u < 0x20) n += (u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t') ? 1 : 5;
+    }
+    return n;
+}
+
+char16_t* escribirEscapado(QStringView v, char16_t* p) {
+    static const char kHex[] = "0123456789abcdef";
+    for (QChar ch : v) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x20 && u != '"' && u != '\\') {
+            *p++ = u;
+            continue;
+        }
+        *p++ = '\\';
+        switch (u) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = char16_t(kHex[u >> 4]);
+            *p++ = char16_t(kHex[u & 15]);
+        }
+    }
+    return p;
+}
+
+// "\"CAMPOn\":\"" for every field.
+const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
+    static const std::array<QString, TRegistroInterfaz::kCampos> k = [] {
+        std::array<QString, TRegistroInterfaz::kCampos> a;
+        for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
+            a[size_t(i)] = QStringLiteral("\"CAMPO") + QString::number(i + 1) + QStringLiteral("\":\"");
+        return a;
+    }();
+    return k;
+}
+
+} // namespace
+
 void agregarLineaPlana(const TRegistroInterfaz& r, QString& out) {
+    qsizetype n = TRegistroInterfaz::kCampos;
+    for (const QString& v : r.Campos) n += v.size();
+    char16_t* p = ampliar(out, n);
     for (const QString& v : r.Campos) {
-        out += v;
-        out += QLatin1Char('\t');
+        p = copiar(QStringView(v), p);
+        *p++ = '\t';
     }
 }
 
@@ -135,37 +241,26 @@ QString LineaPlana(const TRegistroInterfaz& r) {
 }
 
 void escaparJson(const QString& value, QString& out) {
-    static const char kHex[] = "0123456789abcdef";
-    for (QChar ch : value) {
-        const char16_t u = ch.unicode();
-        switch (u) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\b': out += QLatin1String("\\b"); break;
-        case '\f': out += QLatin1String("\\f"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (u < 0x20) {
-                out += QLatin1String("\\u00");
-                out += QLatin1Char(kHex[u >> 4]);
-                out += QLatin1Char(kHex[u & 15]);
-            } else {
-                out += ch;
-            }
-        }
-    }
+    char16_t* p = ampliar(out, largoEscapado(value));
+    escribirEscapado(value, p);
 }
 
 void agregarParesJson(const TRegistroInterfaz& r, QString& out) {
+    const auto& k = claves();
+    // Room for the worst case (every character a \u escape), written in one pass and then
+    // cut to what was written. Per pair: key, value, closing quote, comma (not after the
+    // last), CR LF.
+    qsizetype n = 3 * TRegistroInterfaz::kCampos + (TRegistroInterfaz::kCampos - 1);
+    for (int i = 0; i < TRegistroInterfaz::kCampos; ++i) n += k[size_t(i)].size() + 6 * r.Campos[size_t(i)].size();
+    const qsizetype inicio = out.size();
+    char16_t* const base = ampliar(out, n);
+    char16_t* p = base;
     for (int i = 0; i < TRegistroInterfaz::kCampos; ++i) {
-        out += QLatin1String("\"CAMPO");
-        out += QString::number(i + 1);
-        out += QLatin1String("\":\"");
-        escaparJson(r.Campos[size_t(i)], out);
-        out += i + 1 < TRegistroInterfaz::kCampos ? QLatin1String("\",\r\n") : QLatin1String("\"\r\n");
+        p = copiar(QStringView(k[size_t(i)]), p);
+        p = escribirEscapado(r.Campos[size_t(i)], p);
+        p = copiar(i + 1 < TRegistroInterfaz::kCampos ? QLatin1String("\",\r\n") : QLatin1String("\"\r\n"), p);
     }
+    out.resize(inicio + (p - base));
 }
 
 QString TextoParesJson(const TRegistroInterfaz& r) {

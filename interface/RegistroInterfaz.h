@@ -31,7 +31,10 @@ QString CodigoConcepto(int32_t codConc);
 /// fields (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
 /// DtfNomCuen, CCO_RELA, COD_EMPL, COD_CONC). Fields are looked up once, when the builder
 /// is made; a missing field makes every build raise the data set's "Field 'X' not found",
-/// so each movement fails the way it would reading the field itself.
+/// so each movement fails the way it would reading the field itself. Make one per run: it
+/// holds the data set's field objects, which persistent fields keep while the data set
+/// lives (fields created at open are dropped at close). It keeps the texts of the last
+/// process date it was given and serves one thread, like the data set it reads.
 class ConstructorRegistro {
 public:
     explicit ConstructorRegistro(const data::TDataSet& movimientos);
@@ -50,8 +53,18 @@ private:
 
     enum Campo { TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
                  DtfNomCuen, CCO_RELA, COD_EMPL, COD_CONC, kCount };
+    /// Texts of one process date: "DD.MM.YYYY" and the period text of each classification.
+    struct TextosFecha {
+        bool valid = false;
+        rt::TDateTime fecha = 0;
+        QString fechaTexto;
+        std::array<QString, 6> periodos;
+    };
+    const TextosFecha& textos(rt::TDateTime fechaProceso) const;
+
     std::array<const data::TField*, kCount> mFields{};
     QString mMissing;  // message of the first missing field, when one is missing
+    mutable TextosFecha mTextos;
 };
 
 /// The flat line: the 34 values, each followed by a tab; no line break.

@@ -1,0 +1,129 @@
+// The export builds one interface record per movement and renders it as a flat line and as
+// JSON pairs; both go into the output held in memory.
+#include "interface/RegistroInterfaz.h"
+
+#include "data/SClientDataSet.h"
+#include "runtime/DateTime.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// Movements that mix the rules' values as a payroll run does.
+std::unique_ptr<data::SClientDataSet> movimientos(int n) {
+    using namespace data;
+    auto ds = std::make_unique<SClientDataSet>();
+    ds->AddField(QStringLiteral("TIP_CONT"), ftFixedChar, 1);
+    ds->AddField(QStringLiteral("SUB_CUE1"), ftFixedChar, 20);
+    ds->AddField(QStringLiteral("SUB_CUE2"), ftFixedChar, 20);
+    ds->AddField(QStringLiteral("NAT_TRAN"), ftFixedChar, 1);
+    ds->AddField(QStringLiteral("COD_TREL"), ftFixedChar, 30);
+    ds->AddField(QStringLiteral("VAL_TRAN"), ftFloat);
+    ds->AddField(QStringLiteral("COD_INTE"), ftString, 20);
+    ds->AddField(QStringLiteral("COD_CUEN"), ftFixedChar, 30);
+    ds->AddField(QStringLiteral("DtfNomCuen"), ftString, 60);
+    ds->AddField(QStringLiteral("CCO_RELA"), ftString, 100);
+    ds->AddField(QStringLiteral("COD_EMPL"), ftFloat);
+    ds->AddField(QStringLiteral("COD_CONC"), ftSmallint);
+    ds->CreateDataSet();
+    const char* const tipos[] = {"N", "A", "S", "P", "O"};
+    const char* const sub2[] = {"S", "K", "C", "P"};
+    const char* const centros[] = {"D-01", "C-200", "I-3000", "Z-100", "101", "D-PROYECTO ESPECIAL 2020"};
+    const int conceptos[] = {1100, 1105, 1107, 1109, 1250, 5180, 1102, 2000};
+    const char* const nombres[] = {"SUELDOS", "HORAS EXTRAS", "BONIFICACIÓN \"MERA LIBERALIDAD\"", "APORTES SENA",
+                                   "OTROS \\ DOTACIÓN"};
+    for (int i = 0; i < n; ++i) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("TIP_CONT"))->AsString(QString::fromLatin1(tipos[i % 5]));
+        ds->FieldByName(QStringLiteral("SUB_CUE1"))->AsString(QStringLiteral("5105%1").arg(i % 97, 2, 10, QLatin1Char('0')));
+        ds->FieldByName(QStringLiteral("SUB_CUE2"))->AsString(QString::fromLatin1(sub2[i % 4]));
+        ds->FieldByName(QStringLiteral("NAT_TRAN"))->AsString(i % 2 ? QStringLiteral("C") : QStringLiteral("D"));
+        ds->FieldByName(QStringLiteral("COD_TREL"))->AsString(i % 3 ? QStringLiteral("900123456") : QStringLiteral("0"));
+        ds->FieldByName(QStringLiteral("VAL_TRAN"))->AsFloat(1234.5 * (i % 113) + 0.25);
+        ds->FieldByName(QStringLiteral("COD_INTE"))->AsString(QStringLiteral("E%1").arg(i % 500));
+        ds->FieldByName(QStringLiteral("COD_CUEN"))->AsString(QStringLiteral("5105%1").arg(i % 97, 2, 10, QLatin1Char('0')));
+        ds->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(QString::fromUtf8(nombres[i % 5]));
+        ds->FieldByName(QStringLiteral("CCO_RELA"))->AsString(QString::fromLatin1(centros[i % 6]));
+        ds->FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(1020304050.0 + i);
+        ds->FieldByName(QStringLiteral("COD_CONC"))->AsInteger(conceptos[i % 8]);
+        ds->Post();
+    }
+    ds->First();
+    return ds;
+}
+
+const rt::TDateTime kFecha = rt::EncodeDate(2020, 10, 31);
+
+// One movement: its period text, its record, its flat line and its JSON pairs, each into a
+// buffer of its own that is reused from movement to movement.
+void BM_RegistroYRenderizaciones(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    nmplimo::ConstructorRegistro builder(*ds);
+    nmplimo::TRegistroInterfaz r;
+    QString plano;
+    QString json;
+    int32_t posicion = 0;
+    for (auto _ : state) {
+        builder.construir(kFecha, builder.periodo(kFecha), posicion++, QLatin1Char(','), r);
+        plano.resize(0);
+        json.resize(0);
+        nmplimo::agregarLineaPlana(r, plano);
+        nmplimo::agregarParesJson(r, json);
+        benchmark::DoNotOptimize(plano.data());
+        benchmark::DoNotOptimize(json.data());
+        ds->Next();
+        if (ds->Eof()) ds->First();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistroYRenderizaciones);
+
+// The same with both renderings of 1000 movements collected in memory, as a whole run's
+// output is before it is written.
+void BM_RegistroYRenderizacionesAcumuladas(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    nmplimo::ConstructorRegistro builder(*ds);
+    nmplimo::TRegistroInterfaz r;
+    QString plano;
+    QString json;
+    int32_t posicion = 0;
+    for (auto _ : state) {
+        builder.construir(kFecha, builder.periodo(kFecha), posicion++, QLatin1Char(','), r);
+        nmplimo::agregarLineaPlana(r, plano);
+        nmplimo::agregarParesJson(r, json);
+        ds->Next();
+        if (ds->Eof()) {
+            ds->First();
+            plano.resize(0);
+            json.resize(0);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistroYRenderizacionesAcumuladas);
+
+void BM_SoloRegistro(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    nmplimo::ConstructorRegistro builder(*ds);
+    nmplimo::TRegistroInterfaz r;
+    for (auto _ : state) {
+        builder.construir(kFecha, builder.periodo(kFecha), 0, QLatin1Char(','), r);
+        benchmark::DoNotOptimize(r);
+        ds->Next();
+        if (ds->Eof()) ds->First();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SoloRegistro);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,198 @@
+#include "AppServer.h"
+
+#include "data/SqlText.h"
+
+#include "runtime/Exceptions.h"
+
+namespace appserver {
+
+namespace {
+
+constexpr size_t kStatementsPerProvider = 8;
+
+[[noreturn]] void fail(const QString& message) { throw rt::EDatabaseError(message); }
+
+bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+AppServer::AppServer(const ConnectionAlias& alias, const QString& user, const QString& password)
+    : mAlias(alias), mPassword(password), mPg(alias.Driver == QLatin1String("PG")) {
+    mDb.Name(QStringLiteral("AppServer_") + alias.Alias);
+    mDb.SetParamValue(QStringLiteral("DriverID"), alias.Driver);
+    mDb.SetParamValue(QStringLiteral("Database"), alias.Database);
+    if (mPg) {
+        if (!user.isEmpty()) mDb.SetParamValue(QStringLiteral("User_Name"), user);
+        if (!password.isEmpty()) mDb.SetParamValue(QStringLiteral("Password"), password);
+    } else {
+        if (alias.BusyTimeout >= 0) mDb.SetParamValue(QStringLiteral("BusyTimeout"), QString::number(alias.BusyTimeout));
+        if (!alias.JournalMode.isEmpty()) mDb.SetParamValue(QStringLiteral("JournalMode"), alias.JournalMode);
+    }
+    // No OpenMode: an SQLite file that is not there is an error, never a new empty database.
+    mDb.Open();
+    for (const ProviderSpec& s : providerSpecs()) {
+        Provider& p = mProviders[QString::fromLatin1(s.Name).toUpper()];
+        p.spec = &s;
+        mByName.insert(QString::fromLatin1(s.Name), &p);
+    }
+}
+
+AppServer::~AppServer() = default;
+
+AppServer::Provider& AppServer::provider(const QString& name) {
+    if (Provider* p = mByName.value(name)) return *p;
+    auto it = mProviders.find(name.toUpper());
+    if (it == mProviders.end()) fail(QStringLiteral("Provider '%1' not found").arg(name));
+    return it->second;
+}
+
+data::SQuery& AppServer::statement(std::list<std::pair<QString, std::unique_ptr<data::SQuery>>>& cache,
+                                   const QString& sql) {
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->first == sql) {
+            if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
+            return *cache.front().second;
+        }
+    }
+    if (cache.size() >= kStatementsPerProvider) cache.pop_back();
+    auto q = std::make_unique<data::SQuery>();
+    q->Connection = &mDb;
+    q->SQL = QStringList{sql};
+    cache.emplace_front(sql, std::move(q));
+    return *cache.front().second;
+}
+
+data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const data::TParams& params) {
+    QString sql;
+    if (!commandText.trimmed().isEmpty()) {
+        if (!p.spec->TakesCommandText)
+            fail(QStringLiteral("Provider '%1' runs its own statement and takes no statement text")
+                     .arg(QLatin1String(p.spec->Name)));
+        sql = commandText;
+    } else {
+        sql = p.spec->Statement(params, mPg);
+        if (sql.isEmpty()) fail(QStringLiteral("Provider '%1' needs a statement text").arg(QLatin1String(p.spec->Name)));
+    }
+    data::SQuery& q = statement(p.queries, sql);
+    // Every parameter is set afresh: one the client did not send is NULL, never the value
+    // of an earlier request.
+    data::TParams& qp = q.Params();
+    for (int i = 0; i < qp.Count(); ++i) {
+        data::TParam& prm = qp[i];
+        if (const data::TParam* c = findParam(params, prm.Name(), i)) prm.AssignValue(*c);
+        else prm.Clear();
+    }
+    if (p.spec->Adjust) p.spec->Adjust(qp);
+    return q;
+}
+
+void AppServer::dropBrokenSession() noexcept {
+    // A PostgreSQL session whose server went away fails every later request; probing it
+    // after a failure lets the next request connect again instead.
+    if (!mPg || !mDb.Connected() || mDb.InTransaction()) return;
+    try {
+        mDb.ExecSQL(QStringLiteral("SELECT 1"));
+    } catch (...) {
+        mDb.Close();
+    }
+}
+
+data::DataPacket AppServer::GetRecords(const QString& name, const QString& commandText, const data::TParams& params) {
+    Provider& p = provider(name);
+    try {
+        return prepared(p, commandText, params).FetchPacket();
+    } catch (const rt::EDatabaseError&) {
+        dropBrokenSession();
+        throw;
+    }
+}
+
+int AppServer::Execute(const QString& name, const QString& commandText, const data::TParams& params) {
+    Provider& p = provider(name);
+    try {
+        data::SQuery& q = prepared(p, commandText, params);
+        q.ExecSQL();
+        return q.RowsAffected();
+    } catch (const rt::EDatabaseError&) {
+        dropBrokenSession();
+        throw;
+    }
+}
+
+rt::Variant AppServer::Call(const QString& method, std::vector<rt::Variant>& args) {
+    const bool ejecutar = sameName(method, "EjecutarSQL");
+    if (!ejecutar && !sameName(method, "DiviPol"))
+        fail(QStringLiteral("Method '%1' not supported by the application server").arg(method));
+    if (args.size() != 3)
+        fail(QStringLiteral("Method '%1' takes 3 arguments (%2 given)").arg(method).arg(args.size()));
+    return ejecutar ? EjecutarSQL(args) : DiviPol(args);
+}
+
+rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
+    try {
+        const rt::Variant& in = args[0];
+        if (!in.IsArray() || in.Count() == 0 || !in[0].IsText() || in[0].AsString().trimmed().isEmpty())
+            fail(QStringLiteral("EjecutarSQL: the first argument must be an array whose element 0 is the statement text"));
+        const QString sql = in[0].AsString();
+        std::vector<rt::Variant> values;
+        for (int i = 1; i < in.Count(); ++i) values.push_back(in[i]);
+        const qsizetype names = data::parameterNames(data::applyDialectBlocks(sql, mDb.DriverID())).size();
+        if (qsizetype(values.size()) != names)
+            fail(QStringLiteral("EjecutarSQL: the statement has %1 parameters and %2 values were given")
+                     .arg(names)
+                     .arg(values.size()));
+        const int rows = mDb.ExecSQL(sql, values);
+        args[1] = rt::Variant(int32_t(rows));
+        args[2] = rt::Variant(QString());
+        return rt::Variant(int32_t(0));
+    } catch (const rt::Exception& e) {
+        if (dynamic_cast<const rt::EDatabaseError*>(&e)) dropBrokenSession();
+        args[2] = rt::Variant(e.Message());
+        return rt::Variant(int32_t(1));
+    }
+}
+
+rt::Variant AppServer::DiviPol(std::vector<rt::Variant>& args) {
+    static const char* const kLevels[] = {
+        "SELECT NOM_PAIS FROM GN_PAISE WHERE COD_PAIS = :P",
+        "SELECT NOM_MPIO FROM GN_DIVIP WHERE COD_PAIS = :P AND COD_DPTO = :D AND COD_MPIO = 0 AND COD_LOCA = 0",
+        "SELECT NOM_MPIO FROM GN_DIVIP WHERE COD_PAIS = :P AND COD_DPTO = :D AND COD_MPIO = :M AND COD_LOCA = 0",
+        "SELECT NOM_MPIO FROM GN_DIVIP WHERE COD_PAIS = :P AND COD_DPTO = :D AND COD_MPIO = :M AND COD_LOCA = :L",
+    };
+    static const char* const kNames[] = {"P", "D", "M", "L"};
+    try {
+        const rt::Variant& in = args[0];
+        if (!in.IsArray() || in.Count() < 1 || in.Count() > 4)
+            fail(QStringLiteral("DiviPol: the codes must be an array of one to four values "
+                                "(country, department, municipality, locality)"));
+        std::vector<int32_t> codes;
+        for (int i = 0; i < in.Count(); ++i) {
+            try {
+                codes.push_back(in[i].AsInteger());
+            } catch (const rt::Exception&) {
+                fail(QStringLiteral("DiviPol: code %1 ('%2') is not a whole number").arg(i + 1).arg(rt::VarToStr(in[i])));
+            }
+        }
+        std::vector<rt::Variant> names;
+        for (size_t level = 0; level < codes.size(); ++level) {
+            if (codes[level] == 0) {
+                names.emplace_back(QString());
+                continue;
+            }
+            data::SQuery& q = statement(mMethodQueries, QString::fromLatin1(kLevels[level]));
+            for (size_t k = 0; k <= level; ++k) q.ParamByName(QLatin1String(kNames[k]))->AsInteger(codes[k]);
+            const data::DataPacket found = q.FetchPacket();
+            names.emplace_back(found.Rows.rowCount() > 0 && !found.Rows.isNull(0, 0) ? found.Rows.textAt(0, 0)
+                                                                                    : QStringLiteral("NO EXISTE"));
+        }
+        args[1] = rt::Variant::Array(std::move(names));
+        args[2] = rt::Variant(QString());
+        return rt::Variant(int32_t(0));
+    } catch (const rt::Exception& e) {
+        if (dynamic_cast<const rt::EDatabaseError*>(&e)) dropBrokenSession();
+        args[2] = rt::Variant(e.Message());
+        return rt::Variant(int32_t(1));
+    }
+}
+
+} // namespace appserver

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace appserver {
+
+/// Where a connection alias leads: one section of Conexiones.ini.
+///
+///     [DEMO]
+///     Driver=SQLite                  ; SQLite or PG (letter case ignored)
+///     Database=/srv/quorvat/demo.db  ; a file (relative: to the folder of Conexiones.ini),
+///                                    ; or a PostgreSQL connection string without the password
+///     BusyTimeout=5000               ; optional, SQLite: ms a locked file is waited for
+///     JournalMode=WAL                ; optional, SQLite: journal mode set at connect (a
+///                                    ; property of the file; WAL halves the cost of a lookup)
+struct ConnectionAlias {
+    QString Alias;
+    QString Driver;      ///< "SQLite" or "PG", as the data layer spells them
+    QString Database;
+    int BusyTimeout = -1;   ///< -1: the data layer's default
+    QString JournalMode;    ///< empty: the file's own
+
+    bool operator==(const ConnectionAlias&) const = default;
+};
+
+/// Resolves `alias` (letter case ignored) in the settings file `iniPath`.
+///
+/// Errors (rt::EDatabaseError): an empty alias: "No connection alias given (the session
+/// names none)"; an alias without a section: "Connection alias 'X' is not defined in
+/// <file>" (with " (the file does not exist)" when it is missing); a section without a
+/// Database: "Connection alias 'X' in <file> names no Database"; a driver other than
+/// SQLite or PG: "Connection alias 'X' in <file>: driver 'Y' is not supported (use SQLite
+/// or PG)".
+ConnectionAlias resolveAlias(const QString& alias, const QString& iniPath);
+
+} // namespace appserver

@@ -1,0 +1,67 @@
+#include "Install.h"
+
+#include "AppServer.h"
+#include "ConnectionAlias.h"
+
+#include "data/SDCOMConnection.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Regional.h"
+
+#include <QHash>
+#include <memory>
+
+namespace appserver {
+
+namespace {
+
+// What a client connection holds: a share of the session's server.
+class ServerHandle final : public data::IAppServer {
+public:
+    explicit ServerHandle(std::shared_ptr<AppServer> server) : mServer(std::move(server)) {}
+    data::DataPacket AS_GetRecords(const QString& provider, const QString& commandText,
+                                   const data::TParams& params) override {
+        return mServer->GetRecords(provider, commandText, params);
+    }
+    int AS_Execute(const QString& provider, const QString& commandText, const data::TParams& params) override {
+        return mServer->Execute(provider, commandText, params);
+    }
+    rt::Variant Call(const QString& method, std::vector<rt::Variant>& args) override { return mServer->Call(method, args); }
+
+private:
+    std::shared_ptr<AppServer> mServer;
+};
+
+// Servers alive, by alias and user; used from the one user-interface thread.
+QHash<QString, std::weak_ptr<AppServer>>& servers() {
+    static QHash<QString, std::weak_ptr<AppServer>> map;
+    return map;
+}
+
+} // namespace
+
+std::unique_ptr<data::IAppServer> connect(const Session& session) {
+    const QString protocol = session.Protocol.trimmed();
+    if (!protocol.isEmpty() && protocol.compare(QLatin1String("local"), Qt::CaseInsensitive) != 0)
+        throw rt::EDatabaseError(
+            QStringLiteral("Protocol '%1' is not supported: the application server runs in process (protocol local)")
+                .arg(protocol));
+    const ConnectionAlias alias = resolveAlias(session.Alias, rt::conexionesIniPath());
+    const QString key = alias.Alias.toUpper() + QLatin1Char('\n') + session.User;
+    std::shared_ptr<AppServer> server = servers().value(key).lock();
+    if (!server || !server->openedWith(session.Password) || !(server->alias() == alias)) {
+        server = std::make_shared<AppServer>(alias, session.User, session.Password);
+        servers().insert(key, server);
+    }
+    // Forget the servers nobody holds any more.
+    for (auto it = servers().begin(); it != servers().end();) it = it.value().expired() ? servers().erase(it) : ++it;
+    return std::make_unique<ServerHandle>(std::move(server));
+}
+
+void installFactory(std::function<Session()> session) {
+    data::setAppServerFactory(
+        [session = std::move(session)](const data::SDCOMConnection&) { return connect(session()); });
+}
+
+void uninstall() { data::setAppServerFactory(nullptr); }
+
+} // namespace appserver

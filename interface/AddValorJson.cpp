@@ -1,0 +1,24 @@
+#include "DNmPlimo.h"
+
+#include <nlohmann/json.hpp>
+
+void TDtmNmPlimo::AddValorJson(nmplimo::ISuperObject& pJson, nmplimo::ISuperObject& pJsonSub, const QString& pStCampo,
+                               const QString& pStValor, const QString& pStAccion) {
+    if (!gBoGenJson) return;
+    using namespace nmplimo;
+    if (pStAccion == QLatin1String("C")) {
+        pJsonSub = SO(QStringLiteral("{}"));
+    } else if (pStAccion == QLatin1String("I")) {
+        pJson = SO(QStringLiteral("{}"));
+        setMember(pJson, pStCampo, SA());
+    } else if (pStAccion == QLatin1String("V")) {
+        if (pJsonSub) setString(pJsonSub, pStCampo, pStValor);
+    } else if (pStAccion == QLatin1String("A")) {
+        if (pJsonSub && pJsonSub->is_object()) {
+            if (pJson) append(arrayMember(pJson, pStCampo), pJsonSub);
+            pJsonSub.reset();
+        }
+    } else if (pStAccion == QLatin1String("E")) {
+        if (pJson) saveTo(pJson, pStValor);
+    }
+}

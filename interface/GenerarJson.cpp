@@ -1,0 +1,172 @@
+// The export driver: one interface run over the movements of the process date.
+#include "DNmPlimo.h"
+
+#include "ProgressWindow.h"
+#include "RegistroInterfaz.h"
+
+#include "library/UGnLibre.h"
+#include "runtime/AtomicFile.h"
+#include "runtime/CodePage.h"
+#include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Regional.h"
+#include "runtime/Text.h"
+#include "ui/Dialogs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace {
+
+const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
+const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
+
+// The run goes on without a window when none can be had (engine tests, scripts).
+class VentanaSilenciosa : public nmplimo::IProgressWindow {
+public:
+    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
+    void NombreItemActual(const QString&) override {}
+    void NombreItemActual(const QString&, int32_t) override {}
+    void EmpleadoActual(rt::Extended, const QString&) override {}
+    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
+    void MensajeDelProceso(const QString&) override {}
+    void UltimoError(const QString&) override {}
+    void ItemActualTerminado() override {}
+    void EmpleadoActualTerminado() override {}
+    void EmpleadoActualTerminado(int32_t) override {}
+    void Finalizar() override {}
+    bool ContinuarProceso() const override { return mContinuar; }
+    void setContinuarProceso(bool v) override { mContinuar = v; }
+
+private:
+    bool mContinuar = false;
+};
+
+QString messageOf(const std::exception& e) {
+    if (auto* qe = dynamic_cast<const rt::Exception*>(&e)) return qe->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// The extension from the last point after the last path delimiter, point included.
+QString extension(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? path.mid(dot) : QString();
+}
+
+// Everything before the last path delimiter, without it.
+QString directoryOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
+    const QString ddmmyyyy = rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha);
+    return directoryOf(ruta) + (accion == 0 ? QStringLiteral("/ArchivoPlano_QNmPlimo_") + ddmmyyyy + QStringLiteral(".txt")
+                                            : QStringLiteral("/Json_QNmPlimo_") + ddmmyyyy + QStringLiteral(".json"));
+}
+
+} // namespace
+
+void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
+    int32_t errores = 0;
+    int32_t posicion = 0;
+    auto registrar = [&](const QString& mensaje) {
+        ++errores;
+        DtmGnLibre->GrabarLogQ2Cli(mensaje);
+    };
+
+    std::unique_ptr<nmplimo::IProgressWindow> progreso;
+    if (nmplimo::progressWindowFactory()) progreso = nmplimo::progressWindowFactory()(this);
+    if (!progreso) progreso = std::make_unique<VentanaSilenciosa>();
+
+    try {
+        DtmGnLibre->InicLog();
+        const rt::CodePage& cp = rt::CodePage::current();
+
+        if (extension(pSmRuta) == QLatin1String(".json")) {
+            // A named JSON file is reused as it stands; the movements are not walked.
+            const QStringList lineas = rt::readTextLines(pSmRuta);
+            if (pSmAccion == 2) {
+                QString texto;
+                for (const QString& l : lineas) texto += l + QLatin1String("\r\n");
+                try {
+                    if (rt::Trim(texto).isEmpty())
+                        throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
+                    // A document the service cannot read is not sent at all.
+                    const QByteArray utf8 = texto.toUtf8();
+                    if (!nlohmann::json::accept(utf8.begin(), utf8.end()))
+                        throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
+                    EnviarJson(texto);
+                } catch (const std::exception& e) {
+                    registrar(messageOf(e));
+                }
+            } else {
+                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+                for (const QString& l : lineas) salida.writeLine(l, cp);
+                salida.commit();
+            }
+        } else if (pSmAccion == 2) {
+            // Nothing to send without a named file; walking the movements would post nothing.
+            registrar(QStringLiteral("Seleccione el archivo JSON a enviar"));
+        } else {
+            data::SClientDataSet& mov = *CdsNmDncmo;
+            if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
+            if (mov.IsEmpty())
+                throw rt::Exception(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
+
+            // Written through a temporary beside the final file, renamed only when complete.
+            rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+            const bool json = pSmAccion == 1;
+            if (json) salida.writeLine(QStringLiteral("[{"), cp);
+
+            progreso->Inicializar(mov.RecordCount(), true);
+            progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
+            mov.First();
+
+            const nmplimo::ConstructorRegistro constructor(mov);
+            const QChar sep = rt::formatSettings().DecimalSeparator;
+            nmplimo::TRegistroInterfaz registro;
+            QString texto;
+            bool escritos = false;
+            while (!mov.Eof() && progreso->ContinuarProceso()) {
+                bool construido = false;
+                try {
+                    const QString periodo = constructor.periodo(gDtFechaProceso);
+                    progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
+                    constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
+                    ++posicion;
+                    construido = true;
+                } catch (const std::exception& e) {
+                    registrar(messageOf(e));
+                }
+                mov.Next();
+                // A movement whose record failed is left out: half a record would post wrong
+                // amounts; the error list tells the operator which one.
+                if (construido) {
+                    texto.clear();
+                    if (json) {
+                        if (escritos) texto += QLatin1String("},{\r\n");
+                        nmplimo::agregarParesJson(registro, texto);
+                        salida.writeText(texto, cp);
+                    } else {
+                        nmplimo::agregarLineaPlana(registro, texto);
+                        salida.writeLine(texto, cp);
+                    }
+                    escritos = true;
+                }
+                progreso->EmpleadoActualTerminado();
+            }
+            // Closed also after a stop, so the document stays valid JSON.
+            if (json) salida.writeLine(QStringLiteral("}]"), cp);
+            salida.commit();
+        }
+    } catch (const std::exception& e) {
+        registrar(QStringLiteral("Error General: ") + messageOf(e));
+    }
+
+    progreso.reset();
+    if (mForm) mForm->setErroresEnabled(errores > 0);
+    ui::ShowMessage(errores > 0 ? kMsgConErrores : kMsgSinErrores);
+}

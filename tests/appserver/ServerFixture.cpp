@@ -1,0 +1,29 @@
+#include "ServerFixture.h"
+
+#include "appserver/Install.h"
+#include "proce/SessionGlobals.h"
+
+namespace qvtest {
+
+void ServerTest::SetUp() {
+    if (isPg()) QV_REQUIRE_PG();
+    settings = std::make_unique<SettingsDir>();
+    demo = std::make_unique<DemoDatabase>(GetParam());
+    settings->writeConexiones(demo->conexiones(QStringLiteral("DEMO")));
+    gStAliasCnx = QStringLiteral("DEMO");
+    gStProtocolo = QStringLiteral("local");
+    gStParUsu = QStringLiteral("ADMIN");
+    gStParPas = QString::fromLatin1(kPassword);
+    appserver::install();
+    conn = std::make_unique<data::SDCOMConnection>();
+    conn->Name(QStringLiteral("DCOMCnction"));
+}
+
+void ServerTest::TearDown() {
+    conn.reset();
+    appserver::uninstall();
+    demo.reset();
+    settings.reset();
+}
+
+} // namespace qvtest
