@@ -1,0 +1,230 @@
+#include "FormaPrueba.h"
+
+#include "interface/DNmPlimo.h"
+#include "interface/ProgressWindow.h"
+#include "library/DemoServer.h"
+#include "library/UGnLibre.h"
+
+#include "testmain/TestSupport.h"
+
+#include "runtime/CodePage.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <memory>
+
+namespace {
+
+// What the run told its progress window; it outlives the window, which the run destroys.
+struct Visto {
+    int ventanas = 0, total = -1, terminados = 0;
+    std::vector<int> ids;
+    QStringList mensajes;
+};
+
+// A progress window that asks to stop after a number of finished movements, as an operator
+// pressing the stop button would.
+class ProgresoQueDetiene : public nmplimo::IProgressWindow {
+public:
+    ProgresoQueDetiene(int detenerTras, Visto& visto) : mDetenerTras(detenerTras), v(visto) { ++v.ventanas; }
+    void Inicializar(int32_t n, bool reset) override { v.total = n; if (reset) mContinuar = true; }
+    void NombreItemActual(const QString&) override {}
+    void NombreItemActual(const QString&, int32_t) override {}
+    void EmpleadoActual(rt::Extended id, const QString&) override { v.ids.push_back(int(id)); }
+    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
+    void MensajeDelProceso(const QString& m) override { v.mensajes << m; }
+    void UltimoError(const QString&) override {}
+    void ItemActualTerminado() override {}
+    void EmpleadoActualTerminado() override {
+        if (++v.terminados == mDetenerTras) mContinuar = false;
+    }
+    void EmpleadoActualTerminado(int32_t) override {}
+    void Finalizar() override {}
+    bool ContinuarProceso() const override { return mContinuar; }
+    void setContinuarProceso(bool value) override { mContinuar = value; }
+
+private:
+    int mDetenerTras;
+    Visto& v;
+    bool mContinuar = false;
+};
+
+class GenerarJsonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
+        server = std::make_unique<qvtest::DemoServerScope>(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite));
+        ui::Application()->setTag(1);
+        lib = std::make_unique<TDtmGnLibre>(nullptr);
+        DtmGnLibre = lib.get();
+        module = std::make_unique<TDtmNmPlimo>(nullptr);
+        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
+        module->bindForm(form.get());
+        dialogs = new ui::RecordingDialogs;
+        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
+        nmplimo::progressWindowFactory() = [this](QObject*) {
+            return std::make_unique<ProgresoQueDetiene>(detenerTras, visto);
+        };
+        out = dir.path() + QStringLiteral("/");
+    }
+
+    void TearDown() override {
+        nmplimo::progressWindowFactory() = nullptr;
+        ui::setDialogs(std::move(oldDialogs));
+        module.reset();
+        DtmGnLibre = nullptr;
+        lib.reset();
+    }
+
+    void consultar(rt::TDateTime fecha) {
+        gDtFechaProceso = fecha;
+        module->CdsNmDncmo->Close();
+        module->CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(fecha);
+        module->CdsNmDncmo->Open();
+    }
+
+    QStringList errores() {
+        QStringList r;
+        data::SClientDataSet* e = lib->CdsRptErrores;
+        for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
+        return r;
+    }
+
+    QStringList archivos() { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    qvtest::SettingsDir settings;
+    QTemporaryDir dir;
+    QString out;
+    std::unique_ptr<qvtest::DemoServerScope> server;
+    std::unique_ptr<TDtmGnLibre> lib;
+    std::unique_ptr<TDtmNmPlimo> module;
+    std::unique_ptr<qvtest::FormaPrueba> form;
+    ui::RecordingDialogs* dialogs = nullptr;
+    std::unique_ptr<ui::IDialogs> oldDialogs;
+    Visto visto;
+    int detenerTras = -1;
+};
+
+const rt::TDateTime k31Oct2020 = rt::EncodeDate(2020, 10, 31);
+
+TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
+    consultar(k31Oct2020);
+    detenerTras = 3;
+    module->GenerarJson(1, out);
+    EXPECT_EQ(visto.ventanas, 1);
+    EXPECT_EQ(visto.total, module->CdsNmDncmo->RecordCount());
+    EXPECT_EQ(visto.ids, (std::vector<int>{1, 2, 3}));  // the record number identifies the movement
+    EXPECT_EQ(visto.mensajes, QStringList{QStringLiteral("Procesando, por favor espere")});
+    const QByteArray doc = qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
+    EXPECT_TRUE(doc.startsWith("[{\r\n\"CAMPO1\":\"31.10.2020\",\r\n"));
+    EXPECT_TRUE(doc.endsWith("\"\r\n}]\r\n"));
+    const auto parsed = nlohmann::json::parse(doc.toStdString(), nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded());
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed[2]["CAMPO10"], "2");
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    EXPECT_FALSE(form->errores);
+    EXPECT_EQ(archivos(), QStringList{QStringLiteral("Json_QNmPlimo_31102020.json")});
+}
+
+TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
+    qvtest::writeFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_01102020.txt"), "earlier run");
+    consultar(rt::EncodeDate(2020, 10, 1));
+    module->GenerarJson(0, out);
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("Error General: No hay movimientos para procesar en la fecha de proceso")});
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(form->errores);
+    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_01102020.txt")), QByteArray("earlier run"));
+    EXPECT_EQ(archivos().size(), 1);
+}
+
+TEST_F(GenerarJsonTest, AClosedDataSetIsOneGeneralError) {
+    gDtFechaProceso = k31Oct2020;
+    module->GenerarJson(0, out);
+    const QStringList e = errores();
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: "))) << e[0].toStdString();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(archivos().isEmpty());
+}
+
+TEST_F(GenerarJsonTest, AnUnwritableFolderIsAGeneralErrorAndLeavesNothing) {
+    consultar(k31Oct2020);
+    module->GenerarJson(0, dir.path() + QStringLiteral("/no-such-folder/"));
+    const QStringList e = errores();
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: Cannot create file"))) << e[0].toStdString();
+    EXPECT_TRUE(archivos().isEmpty());
+}
+
+TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
+    // A movement list without TIP_CONT: every record fails to build.
+    auto* mov = module->CdsNmDncmo;
+    data::SClientDataSet sinCampo;
+    sinCampo.AddField(QStringLiteral("COD_EMPL"), data::TFieldType::ftFloat);
+    sinCampo.CreateDataSet();
+    for (int i = 0; i < 3; ++i) {
+        sinCampo.Append();
+        sinCampo.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(800 + i);
+        sinCampo.Post();
+    }
+    module->CdsNmDncmo = &sinCampo;
+    gDtFechaProceso = k31Oct2020;
+    module->GenerarJson(1, out);
+    module->CdsNmDncmo = mov;
+    EXPECT_EQ(errores(), QStringList(3, QStringLiteral("Field 'TIP_CONT' not found")));
+    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json")), QByteArray("[{\r\n}]\r\n"));
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(form->errores);
+}
+
+TEST_F(GenerarJsonTest, ANamedJsonFileIsReusedWithoutWalkingTheMovements) {
+    const QString named = out + QStringLiteral("previo.json");
+    // UTF-16 with its byte-order mark: the copy comes out in the code page with CR LF lines.
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar c : QStringLiteral("[{\"a\":\"Peña\"}]\n"))
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    qvtest::writeFile(named, utf16);
+    gDtFechaProceso = k31Oct2020;
+    module->GenerarJson(1, named);
+    EXPECT_EQ(visto.total, -1);  // the window was never shown: nothing was walked
+    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json")), QByteArray("[{\"a\":\"Pe\xF1" "a\"}]\r\n"));
+    EXPECT_TRUE(errores().isEmpty());
+
+    // A differently cased extension is not a JSON file name: the movements are walked.
+    consultar(rt::EncodeDate(2020, 10, 1));
+    module->GenerarJson(0, out + QStringLiteral("previo.JSON"));
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("Error General: No hay movimientos para procesar en la fecha de proceso")});
+}
+
+TEST_F(GenerarJsonTest, SendingNeedsAValidNamedJsonFile) {
+    struct Caso { const char* name; QByteArray content; const char* error; };
+    const Caso casos[] = {
+        {nullptr, {}, "Seleccione el archivo JSON a enviar"},
+        {"vacio.json", "  \r\n", "El archivo JSON \"%1\" está vacío"},
+        {"roto.json", "[{\"a\":", "El archivo \"%1\" no contiene un documento JSON válido"},
+    };
+    gDtFechaProceso = k31Oct2020;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.error);
+        QString path = out;
+        if (c.name) {
+            path += QLatin1String(c.name);
+            qvtest::writeFile(path, c.content);
+        }
+        dialogs->messages.clear();
+        module->GenerarJson(2, path);
+        EXPECT_EQ(errores(), QStringList{QString::fromUtf8(c.error).arg(path)});
+        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    }
+    // A missing file cannot be read: a general error.
+    module->GenerarJson(2, out + QStringLiteral("falta.json"));
+    ASSERT_EQ(errores().size(), 1);
+    EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: Cannot open file")));
+}
+
+} // namespace
