@@ -113,54 +113,56 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         } else {
             data::SClientDataSet& mov = *CdsNmDncmo;
             if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
-            if (mov.IsEmpty())
-                throw rt::Exception(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
+            if (mov.IsEmpty()) {
+                // Told plainly, and no file: an empty file would pass for a day without postings.
+                registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
+            } else {
+                // Written through a temporary beside the final file, renamed only when complete.
+                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+                const bool json = pSmAccion == 1;
+                if (json) salida.writeLine(QStringLiteral("[{"), cp);
 
-            // Written through a temporary beside the final file, renamed only when complete.
-            rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
-            const bool json = pSmAccion == 1;
-            if (json) salida.writeLine(QStringLiteral("[{"), cp);
+                progreso->Inicializar(mov.RecordCount(), true);
+                progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
+                mov.First();
 
-            progreso->Inicializar(mov.RecordCount(), true);
-            progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
-            mov.First();
-
-            const nmplimo::ConstructorRegistro constructor(mov);
-            const QChar sep = rt::formatSettings().DecimalSeparator;
-            nmplimo::TRegistroInterfaz registro;
-            QString texto;
-            bool escritos = false;
-            while (!mov.Eof() && progreso->ContinuarProceso()) {
-                bool construido = false;
-                try {
-                    const QString periodo = constructor.periodo(gDtFechaProceso);
-                    progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
-                    constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
-                    ++posicion;
-                    construido = true;
-                } catch (const std::exception& e) {
-                    registrar(messageOf(e));
-                }
-                mov.Next();
-                // A movement whose record failed is left out: half a record would post wrong
-                // amounts; the error list tells the operator which one.
-                if (construido) {
-                    texto.clear();
-                    if (json) {
-                        if (escritos) texto += QLatin1String("},{\r\n");
-                        nmplimo::agregarParesJson(registro, texto);
-                        salida.writeText(texto, cp);
-                    } else {
-                        nmplimo::agregarLineaPlana(registro, texto);
-                        salida.writeLine(texto, cp);
+                const nmplimo::ConstructorRegistro constructor(mov);
+                const QChar sep = rt::formatSettings().DecimalSeparator;
+                nmplimo::TRegistroInterfaz registro;
+                QString texto;
+                bool escritos = false;
+                while (!mov.Eof() && progreso->ContinuarProceso()) {
+                    bool construido = false;
+                    try {
+                        const QString periodo = constructor.periodo(gDtFechaProceso);
+                        progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
+                        constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
+                        ++posicion;
+                        construido = true;
+                    } catch (const std::exception& e) {
+                        registrar(messageOf(e));
                     }
-                    escritos = true;
+                    mov.Next();
+                    // A movement whose record failed is left out: half a record would post
+                    // wrong amounts; the error list tells the operator which one.
+                    if (construido) {
+                        texto.clear();
+                        if (json) {
+                            if (escritos) texto += QLatin1String("},{\r\n");
+                            nmplimo::agregarParesJson(registro, texto);
+                            salida.writeText(texto, cp);
+                        } else {
+                            nmplimo::agregarLineaPlana(registro, texto);
+                            salida.writeLine(texto, cp);
+                        }
+                        escritos = true;
+                    }
+                    progreso->EmpleadoActualTerminado();
                 }
-                progreso->EmpleadoActualTerminado();
+                // Closed also after a stop, so the document stays valid JSON.
+                if (json) salida.writeLine(QStringLiteral("}]"), cp);
+                salida.commit();
             }
-            // Closed also after a stop, so the document stays valid JSON.
-            if (json) salida.writeLine(QStringLiteral("}]"), cp);
-            salida.commit();
         }
     } catch (const std::exception& e) {
         registrar(QStringLiteral("Error General: ") + messageOf(e));

@@ -135,7 +135,7 @@ TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
     qvtest::writeFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_01102020.txt"), "earlier run");
     consultar(rt::EncodeDate(2020, 10, 1));
     module->GenerarJson(0, out);
-    EXPECT_EQ(errores(), QStringList{QStringLiteral("Error General: No hay movimientos para procesar en la fecha de proceso")});
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("No hay movimientos para procesar en la fecha de proceso")});
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);
     EXPECT_EQ(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_01102020.txt")), QByteArray("earlier run"));
@@ -198,7 +198,7 @@ TEST_F(GenerarJsonTest, ANamedJsonFileIsReusedWithoutWalkingTheMovements) {
     // A differently cased extension is not a JSON file name: the movements are walked.
     consultar(rt::EncodeDate(2020, 10, 1));
     module->GenerarJson(0, out + QStringLiteral("previo.JSON"));
-    EXPECT_EQ(errores(), QStringList{QStringLiteral("Error General: No hay movimientos para procesar en la fecha de proceso")});
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("No hay movimientos para procesar en la fecha de proceso")});
 }
 
 TEST_F(GenerarJsonTest, SendingNeedsAValidNamedJsonFile) {
