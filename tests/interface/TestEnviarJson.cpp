@@ -1,0 +1,107 @@
+#include "FormaPrueba.h"
+
+#include "LoopbackServers.h"
+
+#include "interface/DNmPlimo.h"
+#include "library/DemoServer.h"
+
+#include "testmain/TestSupport.h"
+
+#include "data/SDatabase.h"
+#include "runtime/Exceptions.h"
+#include "ui/Application.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using qvtest::LoopbackHttpServer;
+
+// The sender against a real HTTP server on 127.0.0.1, over a private copy of the demo
+// database whose web-service row points at that server.
+class EnviarJsonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        params = qvtest::demoSqliteCopy(dir.path());
+        server = std::make_unique<qvtest::DemoServerScope>(params);
+        ui::Application()->setTag(1);
+        module = std::make_unique<TDtmNmPlimo>(nullptr);
+        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
+        module->bindForm(form.get());
+    }
+    void TearDown() override { module.reset(); }
+
+    void direccion(const QString& url, int empresa = 1) {
+        data::SDatabase db;
+        db.Params = params;
+        std::vector<rt::Variant> v{rt::Variant(url), rt::Variant(int32_t(empresa))};
+        db.ExecSQL(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = :E AND TIP_SERV = 'C'"), v);
+    }
+
+    QString enviarYCapturar(const QString& json) {
+        try {
+            module->EnviarJson(json);
+            return QString();
+        } catch (const rt::Exception& e) {
+            return e.Message();
+        }
+    }
+
+    QTemporaryDir dir;
+    QStringList params;
+    std::unique_ptr<qvtest::DemoServerScope> server;
+    std::unique_ptr<TDtmNmPlimo> module;
+    std::unique_ptr<qvtest::FormaPrueba> form;
+};
+
+TEST_F(EnviarJsonTest, PostsTheDocumentExactlyAsTheServiceExpects) {
+    LoopbackHttpServer http;
+    http.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    http.start();
+    // A base address with a final slash keeps it: two slashes before employees.
+    direccion(QString::fromStdString(http.url("/api/")));
+    const QString doc = QStringLiteral("[{\r\n\"CAMPO1\":\"Peña €\"\r\n}]\r\n");
+    EXPECT_EQ(enviarYCapturar(doc), QString());
+    const auto seen = http.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    const QByteArray body("[{\r\n\"CAMPO1\":\"Pe\xF1" "a \x80\"\r\n}]\r\n");
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].path, "/api//employees");
+    EXPECT_EQ(seen[0].value("Content-Type"), "/application/json");
+    EXPECT_EQ(seen[0].value("Content-Encoding"), "utf-8");
+    EXPECT_EQ(seen[0].value("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    EXPECT_EQ(seen[0].value("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_EQ(seen[0].value("Idempotency-Key"),
+              QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().toStdString());
+    EXPECT_EQ(QByteArray::fromStdString(seen[0].body), body);
+}
+
+TEST_F(EnviarJsonTest, FailuresCarryThePrefixAndTheClientsReason) {
+    LoopbackHttpServer http;
+    http.Post(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("fallo", "text/plain");
+    });
+    http.start();
+    direccion(QString::fromStdString(http.url("")));
+    EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")), QStringLiteral("Error on request:\r\nHTTP/1.1 500 Internal Server Error"));
+
+    // Nothing listens there, and an empty address is no address at all.
+    direccion(QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_TRUE(enviarYCapturar(QStringLiteral("[]")).startsWith(QStringLiteral("Error on request:\r\n")));
+    direccion(QString());
+    const QString vacia = enviarYCapturar(QStringLiteral("[]"));
+    EXPECT_TRUE(vacia.startsWith(QStringLiteral("Error on request:\r\n"))) << vacia.toStdString();
+}
+
+TEST_F(EnviarJsonTest, ACompanyWithoutSettingsSendsNothing) {
+    ui::Application()->setTag(2);
+    EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")),
+              QStringLiteral("No se encuentra parametrizado el tipo de servicio \"Interfaz Contable\" en el programa QGnWebse"));
+    ui::Application()->setTag(1);
+}
+
+} // namespace
