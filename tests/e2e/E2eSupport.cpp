@@ -1,0 +1,208 @@
+#include "E2eSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <atomic>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+const QString kSource = QStringLiteral(QV_SOURCE_DIR);
+
+[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+void mustRun(const QString& program, const QStringList& args) {
+    QByteArray out, err;
+    if (runCommand(program, args, &out, &err) != 0)
+        fail(QStringLiteral("%1 %2 failed: %3%4").arg(program, args.join(QLatin1Char(' ')),
+                                                       QString::fromLocal8Bit(out), QString::fromLocal8Bit(err)));
+}
+
+// One demo database per test process, copied for every SQLite workspace.
+QString demoFile() {
+    static QTemporaryDir dir;
+    static const QString file = [] {
+        const QString f = dir.path() + QStringLiteral("/demo.db");
+        mustRun(kSource + QStringLiteral("/db/create-demo"), {QStringLiteral("--sqlite"), f});
+        return f;
+    }();
+    return file;
+}
+
+QStringList psqlArgs(const QString& conninfo, const QString& statement) {
+    return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-d"), conninfo, QStringLiteral("-c"), statement};
+}
+
+} // namespace
+
+QStringList RunResult::outLines() const {
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    return lines;
+}
+
+QString RunResult::describe() const {
+    return QStringLiteral("exit %1%2\n--- stdout\n%3--- stderr\n%4")
+        .arg(exitCode)
+        .arg(finished ? QString() : QStringLiteral(" (did not finish)"))
+        .arg(QString::fromUtf8(out), QString::fromUtf8(err));
+}
+
+Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos) : mDb(db) {
+    if (!mDir.isValid()) fail(QStringLiteral("cannot create a temporary folder"));
+    QDir(root()).mkpath(QStringLiteral("Version"));
+    QDir(root()).mkpath(QStringLiteral("salida"));
+    const QByteArray miles = decimal == QLatin1Char(',') ? "." : ",";
+    writeBytes(path(QStringLiteral("Version/Textos.ini")),
+               "[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=" + QString(decimal).toLatin1() +
+                   "\r\nSeparadorMiles=" + miles + "\r\nPaginaCodigos=1252\r\n" + extraTextos);
+    QByteArray alias = "[DEMO]\r\n";
+    if (db == Db::SQLite) {
+        const QString file = path(QStringLiteral("demo.db"));
+        if (!QFile::copy(demoFile(), file)) fail(QStringLiteral("cannot copy the demo database"));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        alias += "Driver=SQLite\r\nDatabase=" + file.toUtf8() + "\r\n";
+    } else {
+        // A database of its own: tests run in parallel and some change rows.
+        static std::atomic<int> counter{0};
+        const QString base = QString::fromLocal8Bit(qgetenv("QUORVAT_TEST_PG"));
+        mPgName = QStringLiteral("qv_e2e_%1_%2").arg(::getpid()).arg(counter++);
+        mustRun(QStringLiteral("psql"), psqlArgs(base, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(mPgName)));
+        mustRun(QStringLiteral("psql"), psqlArgs(base, QStringLiteral("CREATE DATABASE %1").arg(mPgName)));
+        mPgConnInfo = base + QStringLiteral(" dbname=") + mPgName;
+        mustRun(kSource + QStringLiteral("/db/create-demo"), {QStringLiteral("--pg"), mPgConnInfo});
+        // Statistics now, so that the plans (and the row order of the movement query) do
+        // not change under the test when autovacuum gets to the new tables.
+        mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, QStringLiteral("ANALYZE")));
+        alias += "Driver=PG\r\nDatabase=" + mPgConnInfo.toUtf8() + "\r\n";
+    }
+    writeBytes(path(QStringLiteral("Conexiones.ini")), alias);
+}
+
+Workspace::~Workspace() {
+    if (!mPgName.isEmpty())
+        runCommand(QStringLiteral("psql"), psqlArgs(QString::fromLocal8Bit(qgetenv("QUORVAT_TEST_PG")),
+                                                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(mPgName)));
+}
+
+void Workspace::sql(const QString& statement) const {
+    if (mDb == Db::SQLite)
+        mustRun(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), path(QStringLiteral("demo.db")), statement});
+    else
+        mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, statement));
+}
+
+void Workspace::setWebService(const QString& baseUrl) const {
+    QString url = baseUrl;
+    url.replace(QLatin1Char('\''), QStringLiteral("''"));
+    sql(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = '%1' WHERE COD_EMPR = 1 AND TIP_SERV = 'C'").arg(url));
+}
+
+RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int timeoutMs) const {
+    QStringList all = prefix;
+    all << QStringLiteral(QV_QUORVAT_RUN) << QStringLiteral("--batch") << args << QStringLiteral("QNmPlimo");
+    const QString program = all.takeFirst();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVAT_DIR"), root());
+    env.insert(QStringLiteral("QUORVAT_CLAVE"), QString::fromLatin1(kSentinel));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(root());
+    p.start(program, all);
+    RunResult r;
+    if (!p.waitForStarted(30000)) {
+        r.err = "cannot start " + program.toLocal8Bit();
+        return r;
+    }
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(10000);
+    } else {
+        r.finished = p.exitStatus() == QProcess::NormalExit;
+    }
+    r.exitCode = r.finished ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QString expectedPath(const QString& variant, const QString& name) {
+    return kSource + QStringLiteral("/tests/e2e/expected/") + variant + QLatin1Char('/') + name;
+}
+
+QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& folder) {
+    const QString dir = ws.path(folder);
+    QDir().mkpath(dir);
+    QStringList args{kSource + QStringLiteral("/tests/oracle/expected.py")};
+    if (ws.db() == Workspace::Db::SQLite)
+        args << QStringLiteral("--sqlite") << ws.path(QStringLiteral("demo.db"));
+    else
+        args << QStringLiteral("--pg") << ws.pgConnInfo();
+    args << QStringLiteral("--fecha") << fecha << QStringLiteral("--decimal") << QString(decimal) << QStringLiteral("--outdir") << dir;
+    QByteArray out, err;
+    const int rc = runCommand(QStringLiteral("python3"), args, &out, &err);
+    if (rc == 3) return QString();
+    if (rc != 0) fail(QStringLiteral("the oracle failed: ") + QString::fromLocal8Bit(err));
+    return dir;
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read ") + path);
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        fail(QStringLiteral("cannot write ") + path);
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList filesUnder(const QString& dir) {
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    return files;
+}
+
+QString pdfText(const QString& path) {
+    QByteArray out, err;
+    if (runCommand(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")}, &out, &err) != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(err));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return QString::fromUtf8(out).replace(blanks, QStringLiteral(" ")).trimmed();
+}
+
+int runCommand(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err, int timeoutMs) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(30000)) return -1;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(10000);
+        return -1;
+    }
+    if (out) *out = p.readAllStandardOutput();
+    if (err) *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace e2e

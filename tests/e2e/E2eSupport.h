@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace e2e {
+
+/// The password every run gets (QUORVAT_CLAVE): it must never show in anything a run leaves.
+inline const QByteArray kSentinel = "Centinela-Clave-7Rz2Q";
+
+/// What one run of the host executable did.
+struct RunResult {
+    int exitCode = -1;
+    bool finished = false;   ///< false: it crashed or was killed at the time limit
+    QByteArray out;
+    QByteArray err;
+    /// Standard output as lines, without their line ends.
+    QStringList outLines() const;
+    /// For failure messages.
+    QString describe() const;
+};
+
+/// The settings folder, a database of its own (a copy of the demo, or a fresh PostgreSQL
+/// database with the demo loaded) and an output folder, for one test. Everything goes
+/// when the object does.
+class Workspace {
+public:
+    enum class Db { SQLite, PG };
+
+    /// `decimal`: [Regional] SeparadorDecimal; `extraTextos`: more lines for Textos.ini.
+    explicit Workspace(QChar decimal = QLatin1Char('.'), Db db = Db::SQLite, const QByteArray& extraTextos = {});
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    QString root() const { return mDir.path(); }
+    /// The output folder (empty at start), with a final "/".
+    QString out() const { return mDir.path() + QStringLiteral("/salida/"); }
+    /// A path in the workspace (outside the output folder).
+    QString path(const QString& name) const { return mDir.path() + QLatin1Char('/') + name; }
+    Db db() const { return mDb; }
+    /// The PostgreSQL connection string of this workspace's database (empty for SQLite).
+    QString pgConnInfo() const { return mPgConnInfo; }
+
+    /// Runs one statement on this workspace's database (sqlite3 shell or psql).
+    void sql(const QString& statement) const;
+    /// Points the company-1 web-service row of type "C" at `baseUrl`.
+    void setWebService(const QString& baseUrl) const;
+
+    /// quorvat-run --batch with `args` (and QNmPlimo), under `prefix` (strace, unshare...)
+    /// when given. QUORVAT_DIR is this workspace's and QUORVAT_CLAVE the sentinel.
+    RunResult run(const QStringList& args, const QStringList& prefix = {}, int timeoutMs = 180000) const;
+
+private:
+    QTemporaryDir mDir;
+    Db mDb;
+    QString mPgConnInfo;
+    QString mPgName;
+};
+
+/// Path of an expected file: "point" or "comma", and the file name.
+QString expectedPath(const QString& variant, const QString& name);
+/// The oracle's files for the movements of `ws`'s database on `fecha` (dd/mm/yyyy), in
+/// a new folder under the workspace; empty when the oracle found no movements.
+QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& folder);
+
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+/// Names in a folder, hidden ones included, sorted.
+QStringList entries(const QString& dir);
+/// Every regular file under `dir`, recursively.
+QStringList filesUnder(const QString& dir);
+/// The text of a PDF (pdftotext), with every run of white space made one blank.
+QString pdfText(const QString& path);
+/// Runs a command to completion; returns its exit status (-1 when it did not start or end).
+int runCommand(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr,
+               int timeoutMs = 120000);
+
+/// The case name of a parameterised test: its `name` member.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& p) {
+    return std::string(p.param.name);
+}
+
+} // namespace e2e
+
+/// The sentinel password in none of standard output, standard error and the files under
+/// the workspace (output files, the error report and its text).
+#define QV_EXPECT_NO_SECRET(ws, result)                                                      \
+    do {                                                                                     \
+        EXPECT_FALSE((result).out.contains(e2e::kSentinel)) << "password on standard output"; \
+        EXPECT_FALSE((result).err.contains(e2e::kSentinel)) << "password on standard error";  \
+        for (const QString& f_ : e2e::filesUnder((ws).root())) {                            \
+            EXPECT_FALSE(e2e::readBytes(f_).contains(e2e::kSentinel)) << "password in " << f_.toStdString(); \
+            if (f_.endsWith(QLatin1String(".pdf"))) {                                         \
+                EXPECT_FALSE(e2e::pdfText(f_).contains(QString::fromLatin1(e2e::kSentinel)))  \
+                    << "password in the text of " << f_.toStdString();                        \
+            }                                                                                \
+        }                                                                                    \
+    } while (0)

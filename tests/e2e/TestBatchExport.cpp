@@ -1,0 +1,385 @@
+// Batch runs of process types 0 and 1 over the demo database: the files written, the
+// checks of the form, a date without movements, unusable destinations, and a named
+// ".json" file reused.
+#include "E2eSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString kFecha = QStringLiteral("31/10/2020");
+const QString kFlat = QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt");
+const QString kJson = QStringLiteral("Json_QNmPlimo_31102020.json");
+const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
+const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
+const QByteArray kEarlier = "ANTERIOR\r\n";
+
+QStringList batch(int tipo, const QString& ruta, const QString& fecha = kFecha) {
+    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
+}
+
+// Byte-for-byte equality that names the first line that differs.
+::testing::AssertionResult sameBytes(const QByteArray& actual, const QByteArray& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    const QList<QByteArray> a = actual.split('\n'), e = expected.split('\n');
+    qsizetype i = 0;
+    while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+    return ::testing::AssertionFailure()
+           << "sizes " << actual.size() << " and " << expected.size() << "; first difference on line " << i + 1
+           << "\n  got:      " << (i < a.size() ? a[i].toStdString() : std::string("<end of file>"))
+           << "\n  expected: " << (i < e.size() ? e[i].toStdString() : std::string("<end of file>"));
+}
+
+// --- types 0 and 1 ----------------------------------------------------------------------
+
+struct ExportCase {
+    const char* name;
+    int tipo;
+    char decimal;
+    const char* variant;
+    const char* typedSuffix;  // appended to the output folder as the operator typed it
+};
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchExport : public ::testing::TestWithParam<ExportCase> {};
+
+// The file of the date replaces an earlier one of the same name, and is the oracle's
+// byte for byte: code page 1252, CR LF, no BOM, the JSON framing.
+TEST_P(BatchExport, WritesTheExpectedFile) {
+    const ExportCase& c = GetParam();
+    Workspace ws(QLatin1Char(c.decimal));
+    const QString file = c.tipo == 0 ? kFlat : kJson;
+    writeBytes(ws.out() + file, kEarlier);
+
+    const RunResult r = ws.run(batch(c.tipo, ws.out() + QLatin1String(c.typedSuffix)));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    EXPECT_EQ(entries(ws.out()), QStringList{file}) << "a temporary file was left behind";
+    EXPECT_TRUE(sameBytes(readBytes(ws.out() + file), readBytes(expectedPath(QLatin1String(c.variant), file))));
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, BatchExport,
+                         ::testing::Values(ExportCase{"FlatPoint", 0, '.', "point", ""},
+                                           ExportCase{"FlatComma", 0, ',', "comma", ""},
+                                           ExportCase{"JsonPoint", 1, '.', "point", ""},
+                                           ExportCase{"JsonComma", 1, ',', "comma", ""},
+                                           // typed without a final delimiter: the file goes to the parent folder
+                                           ExportCase{"FlatTypedPath", 0, '.', "point", "no-es-carpeta"}),
+                         caseName<ExportCase>);
+
+// The committed expected files are what the oracle says of the demo database today, so a
+// change of the demo data cannot leave them behind unnoticed.
+TEST(ExpectedFiles, AreTheOraclesForTheDemo) {
+    Workspace ws;
+    for (const auto& [sep, variant] : {std::pair{QLatin1Char('.'), QStringLiteral("point")},
+                                       std::pair{QLatin1Char(','), QStringLiteral("comma")}}) {
+        SCOPED_TRACE(variant.toStdString());
+        const QString dir = runOracle(ws, kFecha, sep, QStringLiteral("oracle-") + variant);
+        ASSERT_FALSE(dir.isEmpty());
+        for (const QString& f : {kFlat, kJson})
+            EXPECT_TRUE(sameBytes(readBytes(expectedPath(variant, f)), readBytes(dir + QLatin1Char('/') + f))) << f.toStdString();
+    }
+}
+
+// --- checks of the form -----------------------------------------------------------------
+
+struct CheckCase {
+    const char* name;
+    QStringList args;
+    const char* message;
+};
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchChecks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(BatchChecks, StopTheRunWithTheirMessage) {
+    const CheckCase& c = GetParam();
+    Workspace ws;
+    QStringList args = c.args;
+    args.replaceInStrings(QStringLiteral("@OUT@"), ws.out());
+
+    const RunResult r = ws.run(args);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 2) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{QString::fromUtf8(c.message)}) << r.describe().toStdString();
+    EXPECT_TRUE(entries(ws.out()).isEmpty()) << entries(ws.out()).join(QLatin1Char(' ')).toStdString();
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+const char* const kSinFecha = "Por favor asigne una fecha de proceso";
+const char* const kFechaMala = "Formato de fecha no válido";
+const char* const kSinRuta = "Por favor asigne la ruta en la que se va a guardar el archivo";
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, BatchChecks,
+    ::testing::Values(
+        CheckCase{"EmptyDate", {"--fecha", "", "--ruta", "@OUT@", "--tipo", "0"}, kSinFecha},
+        // the query button tests the untrimmed text, so blanks reach the conversion
+        CheckCase{"BlankDate", {"--fecha", "   ", "--ruta", "@OUT@", "--tipo", "0"}, kFechaMala},
+        CheckCase{"Words", {"--fecha", "hoy", "--ruta", "@OUT@", "--tipo", "1"}, kFechaMala},
+        CheckCase{"NoSuchMonth", {"--fecha", "31/13/2020", "--ruta", "@OUT@", "--tipo", "1"}, kFechaMala},
+        CheckCase{"NoSuchDay", {"--fecha", "31/02/2020", "--ruta", "@OUT@", "--tipo", "0"}, kFechaMala},
+        CheckCase{"FlatWithoutPath", {"--fecha", "31/10/2020", "--tipo", "0"}, kSinRuta},
+        CheckCase{"JsonWithBlankPath", {"--fecha", "31/10/2020", "--ruta", "  ", "--tipo", "1"}, kSinRuta}),
+    caseName<CheckCase>);
+
+// --- the host cannot start ------------------------------------------------------------------
+
+// A database that is not there is not created empty on the way, and nothing is written.
+TEST(BatchStart, UnreachableDatabaseEndsWithStatus3) {
+    Workspace ws;
+    const QString missing = ws.path(QStringLiteral("no-existe.db"));
+    for (const auto& [alias, conexiones] :
+         {std::pair{QStringLiteral("DEMO"), QByteArray("[DEMO]\r\nDriver=SQLite\r\nDatabase=") + missing.toUtf8() + "\r\n"},
+          std::pair{QStringLiteral("OTRO"), QByteArray("[DEMO]\r\nDriver=SQLite\r\nDatabase=demo.db\r\n")}}) {
+        SCOPED_TRACE(alias.toStdString());
+        writeBytes(ws.path(QStringLiteral("Conexiones.ini")), conexiones);
+
+        const RunResult r = ws.run(QStringList{QStringLiteral("--alias"), alias} << batch(0, ws.out()));
+
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 3) << r.describe().toStdString();
+        EXPECT_FALSE(QFile::exists(missing));
+        EXPECT_TRUE(entries(ws.out()).isEmpty());
+        QV_EXPECT_NO_SECRET(ws, r);
+    }
+}
+
+// --- runs that end with errors ----------------------------------------------------------
+
+// A date without movements writes nothing, and the error report says why.
+TEST(BatchErrors, DateWithoutMovementsWritesNoFile) {
+    for (int tipo : {0, 1}) {
+        SCOPED_TRACE(tipo);
+        Workspace ws;
+        const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+        const RunResult r = ws.run(batch(tipo, ws.out(), QStringLiteral("01/10/2020")) << QStringLiteral("--errores") << pdf);
+
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
+        EXPECT_TRUE(entries(ws.out()).isEmpty()) << entries(ws.out()).join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("No hay movimientos para procesar en la fecha de proceso")))
+            << pdfText(pdf).toStdString();
+        QV_EXPECT_NO_SECRET(ws, r);
+    }
+}
+
+// SQLite keeps whatever a column is given, so a number column can hold a text that is no
+// number. Such a movement must not reach the file with an amount of 0 as if all were well.
+// Disabled while the SQLite driver delivers those values as 0 (the date-time and boolean
+// columns already raise "Invalid ... value"); enable it with the fix.
+TEST(BatchErrors, DISABLED_TextInANumberColumnIsNotWrittenAsZero) {
+    Workspace ws;
+    ws.sql(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
+
+    const RunResult r = ws.run(batch(0, ws.out()));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_NE(r.exitCode, 0) << r.describe().toStdString();
+    if (QFile::exists(ws.out() + kFlat)) {
+        // the movement is left out; the others are written
+        EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 328);
+    }
+}
+
+struct DestinationCase {
+    const char* name;
+    int tipo;
+    // Prepares the workspace; returns the path to type.
+    std::function<QString(const Workspace&)> prepare;
+    const char* reason;  // the system's words for the failure, in the error report
+};
+void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchDestination : public ::testing::TestWithParam<DestinationCase> {};
+
+// Each unusable destination ends the run with one general error, and nothing is created
+// or changed there.
+TEST_P(BatchDestination, FailsWithoutTouchingIt) {
+    const DestinationCase& c = GetParam();
+    Workspace ws;
+    const QString ruta = c.prepare(ws);
+    QMap<QString, QByteArray> before;
+    for (const QString& f : filesUnder(ws.out())) before[f] = readBytes(f);
+    const QStringList dirsBefore = entries(ws.out());
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(batch(c.tipo, ruta) << QStringLiteral("--errores") << pdf);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
+    EXPECT_EQ(entries(ws.out()), dirsBefore);
+    QMap<QString, QByteArray> after;
+    for (const QString& f : filesUnder(ws.out())) after[f] = readBytes(f);
+    EXPECT_EQ(after, before);
+    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Error General: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BatchDestination,
+    ::testing::Values(
+        DestinationCase{"MissingFolder", 0, [](const Workspace& ws) { return ws.out() + QStringLiteral("no-existe/"); },
+                        "No such file or directory"},
+        DestinationCase{"UnderARegularFile", 1,
+                        [](const Workspace& ws) {
+                            writeBytes(ws.out() + QStringLiteral("archivo"), "no es carpeta\n");
+                            return ws.out() + QStringLiteral("archivo/");
+                        },
+                        "Not a directory"},
+        DestinationCase{"FolderInTheFilesPlace", 0,
+                        [](const Workspace& ws) {
+                            QDir().mkpath(ws.out() + kFlat);
+                            writeBytes(ws.out() + kFlat + QStringLiteral("/dentro.txt"), "sigue aqui\n");
+                            return ws.out();
+                        },
+                        "Is a directory"}),
+    caseName<DestinationCase>);
+
+// --- faults injected under the run --------------------------------------------------------
+
+struct InjectedCase {
+    const char* name;
+    int tipo;
+    const char* how;     // "tmpfs", "fsync", "rename"
+    const char* reason;
+};
+void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchInjected : public ::testing::TestWithParam<InjectedCase> {};
+
+// A full disk (a 16 KiB tmpfs in a mount namespace of the run's own, or ENOSPC injected
+// by strace into the fsync or the rename of the output): the run ends with the general
+// error, the earlier file of the same name is whole and no temporary is left. The
+// injection hits only the first call of the main thread, the output's (the database is
+// only read), so the error report after it is still written.
+TEST_P(BatchInjected, FullDiskKeepsTheEarlierFile) {
+    const InjectedCase& c = GetParam();
+    Workspace ws;
+    const QString file = c.tipo == 0 ? kFlat : kJson;
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+    QStringList prefix;
+    QString folder = ws.out();
+    QString inspect = ws.out();
+    const QString how = QLatin1String(c.how);
+    if (how == QLatin1String("tmpfs")) {
+        // The tmpfs lives only in the run's namespace: its files are copied out at the end.
+        folder = ws.path(QStringLiteral("lleno/"));
+        inspect = ws.path(QStringLiteral("despues/"));
+        const QString seed = ws.path(QStringLiteral("semilla/"));
+        for (const QString& d : {folder, inspect, seed}) QDir().mkpath(d);
+        writeBytes(seed + file, kEarlier);
+        const QString script = QStringLiteral(
+            "m=$1 s=$2 d=$3; shift 3\n"
+            "mount -t tmpfs -o size=16k,mode=0755 qv-e2e-lleno \"$m\" || exit 97\n"
+            "cp -a \"$s\". \"$m\" || exit 98\n"
+            "\"$@\"; rc=$?\n"
+            "cp -a \"$m\". \"$d\"\n"
+            "exit $rc\n");
+        prefix = {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                  QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"), folder, seed, inspect};
+    } else {
+        writeBytes(ws.out() + file, kEarlier);
+        prefix = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+        if (how == QLatin1String("fsync"))
+            prefix << QStringLiteral("-e") << QStringLiteral("trace=fsync,fdatasync") << QStringLiteral("-e")
+                   << QStringLiteral("inject=fsync:error=ENOSPC:when=1");
+        else
+            prefix << QStringLiteral("-e") << QStringLiteral("trace=rename,renameat,renameat2") << QStringLiteral("-e")
+                   << QStringLiteral("inject=rename,renameat,renameat2:error=ENOSPC:when=1");
+    }
+
+    const RunResult r = ws.run(batch(c.tipo, folder) << QStringLiteral("--errores") << pdf, prefix);
+
+    if (r.exitCode == 97 || r.err.startsWith("unshare:") || r.err.contains("PTRACE")) {
+        GTEST_SKIP() << "this machine cannot set up the fault: " << r.err.toStdString();
+    }
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
+    EXPECT_EQ(entries(inspect), QStringList{file}) << "a temporary file was left behind or the earlier one removed";
+    if (QFile::exists(inspect + file)) {
+        EXPECT_TRUE(sameBytes(readBytes(inspect + file), kEarlier)) << "the earlier file was changed";
+    }
+    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Error General: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BatchInjected,
+                         ::testing::Values(InjectedCase{"FlatOnFullTmpfs", 0, "tmpfs", "No space left on device"},
+                                           InjectedCase{"JsonOnFullTmpfs", 1, "tmpfs", "No space left on device"},
+                                           InjectedCase{"FlatFsyncNoSpace", 0, "fsync", "No space left on device"},
+                                           InjectedCase{"JsonRenameNoSpace", 1, "rename", "No space left on device"}),
+                         caseName<InjectedCase>);
+
+// --- a named ".json" file ---------------------------------------------------------------
+
+// A UTF-8 file with a byte-order mark and bare LF line ends: read as text, its lines are
+// written again in code page 1252 with CR LF and no mark.
+const QByteArray kNamedUtf8 = "\xEF\xBB\xBF[{\n\"CAMPO1\":\"JOS\xC3\x89 N\xC3\x9A\xC3\x91\x45Z\",\n\"CAMPO2\":\"SN\"\n}]\n";
+const QByteArray kNamedAs1252 = "[{\r\n\"CAMPO1\":\"JOS\xC9 N\xDA\xD1\x45Z\",\r\n\"CAMPO2\":\"SN\"\r\n}]\r\n";
+
+struct NamedCase {
+    const char* name;
+    int tipo;
+    const char* named;     // the file the path names, in the output folder
+    const char* written;   // the file the run writes
+    bool walked;           // true: the movements are walked (the name is not recognised)
+};
+void PrintTo(const NamedCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchNamedJson : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(BatchNamedJson, IsReusedOnlyWithTheExactExtension) {
+    const NamedCase& c = GetParam();
+    Workspace ws;
+    const QString named = ws.out() + QLatin1String(c.named);
+    writeBytes(named, kNamedUtf8);
+
+    const RunResult r = ws.run(batch(c.tipo, named));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    const QString written = ws.out() + QLatin1String(c.written);
+    ASSERT_TRUE(QFile::exists(written)) << entries(ws.out()).join(QLatin1Char(' ')).toStdString();
+    const QByteArray expected = c.walked ? readBytes(expectedPath(QStringLiteral("point"), QLatin1String(c.written))) : kNamedAs1252;
+    EXPECT_TRUE(sameBytes(readBytes(written), expected));
+    if (named != written) {
+        EXPECT_EQ(readBytes(named), kNamedUtf8) << "the named file was changed";
+    }
+    QStringList want{QLatin1String(c.named), QLatin1String(c.written)};
+    want.removeDuplicates();
+    want.sort();
+    EXPECT_EQ(entries(ws.out()), want);
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reuse, BatchNamedJson,
+    ::testing::Values(NamedCase{"JsonCopiesIt", 1, "entrada.json", "Json_QNmPlimo_31102020.json", false},
+                      NamedCase{"FlatWritesItsLines", 0, "entrada.json", "ArchivoPlano_QNmPlimo_31102020.txt", false},
+                      // the file of the date itself: read whole before it is replaced
+                      NamedCase{"JsonOverItself", 1, "Json_QNmPlimo_31102020.json", "Json_QNmPlimo_31102020.json", false},
+                      NamedCase{"UpperCaseIsNotRecognised", 1, "entrada.JSON", "Json_QNmPlimo_31102020.json", true}),
+    caseName<NamedCase>);
+
+} // namespace

@@ -1,0 +1,73 @@
+// The same batch runs on PostgreSQL. The movement query has no ORDER BY, so the server
+// chooses the order of the walk; the oracle reads the movements with the same query on
+// the same database and so expects the server's order (and the counter of field 10 that
+// follows from it).
+#include "E2eServers.h"
+#include "E2eSupport.h"
+#include "testmain/TestSupport.h"
+
+#include <QFile>
+#include <iostream>
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString kFecha = QStringLiteral("31/10/2020");
+const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
+
+TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
+    QV_REQUIRE_PG();
+    for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SCOPED_TRACE(std::string(1, char(sep.unicode())));
+        Workspace ws(sep, Workspace::Db::PG);
+        const QString oracle = runOracle(ws, kFecha, sep, QStringLiteral("oracle"));
+        ASSERT_FALSE(oracle.isEmpty());
+        const QString variant = sep == QLatin1Char(',') ? QStringLiteral("comma") : QStringLiteral("point");
+        for (int tipo : {0, 1}) {
+            SCOPED_TRACE(tipo);
+            const QString file = tipo == 0 ? QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")
+                                           : QStringLiteral("Json_QNmPlimo_31102020.json");
+            const RunResult r = ws.run({QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(),
+                                        QStringLiteral("--tipo"), QString::number(tipo)});
+            ASSERT_TRUE(r.finished) << r.describe().toStdString();
+            EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+            EXPECT_EQ(r.outLines(), QStringList{kOk});
+            ASSERT_TRUE(QFile::exists(ws.out() + file)) << r.describe().toStdString();
+            const QByteArray got = readBytes(ws.out() + file);
+            EXPECT_TRUE(got == readBytes(oracle + QLatin1Char('/') + file)) << "differs from the oracle's " << file.toStdString();
+            const bool sameAsSqlite = readBytes(oracle + QLatin1Char('/') + file) == readBytes(expectedPath(variant, file));
+            RecordProperty("same_order_as_sqlite", sameAsSqlite ? "yes" : "no");
+            if (!sameAsSqlite)
+                std::cout << "note: PostgreSQL walks the movements in another order than SQLite; "
+                             "compared with the oracle's file for that order\n";
+            QV_EXPECT_NO_SECRET(ws, r);
+        }
+    }
+}
+
+// The web-service row is read from PostgreSQL too.
+TEST(BatchPg, PostsTheNamedFile) {
+    QV_REQUIRE_PG();
+    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+    WebService service;
+    ws.setWebService(QString::fromStdString(service.base()));
+    const QString named = ws.out() + QStringLiteral("enviar.json");
+    const QByteArray bytes = readBytes(expectedPath(QStringLiteral("point"), QStringLiteral("Json_QNmPlimo_31102020.json")));
+    writeBytes(named, bytes);
+
+    const RunResult r = ws.run({QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), named, QStringLiteral("--tipo"),
+                                QStringLiteral("2")});
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    const auto got = service.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].path, "/employees");
+    EXPECT_TRUE(got[0].body == bytes.toStdString());
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+} // namespace

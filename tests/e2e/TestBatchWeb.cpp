@@ -1,0 +1,222 @@
+// Batch runs of process type 2 against a real web service on 127.0.0.1: what is posted,
+// and how each failure of the service ends the run.
+#include "E2eServers.h"
+#include "E2eSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString kFecha = QStringLiteral("31/10/2020");
+const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
+const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
+
+QStringList post(const QString& ruta) {
+    QStringList a{QStringLiteral("--fecha"), kFecha, QStringLiteral("--tipo"), QStringLiteral("2")};
+    if (!ruta.isNull()) a << QStringLiteral("--ruta") << ruta;
+    return a;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// --- what is sent -------------------------------------------------------------------------
+
+struct PostCase {
+    const char* name;
+    std::function<QByteArray()> file;   // the named file's bytes
+    std::function<QByteArray()> body;   // the body the service must receive
+};
+void PrintTo(const PostCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchPost : public ::testing::TestWithParam<PostCase> {};
+
+TEST_P(BatchPost, SendsTheNamedFileAsItsLines) {
+    const PostCase& c = GetParam();
+    Workspace ws;
+    WebService service;
+    // A base address with a path of its own: "/employees" is appended to it directly.
+    ws.setWebService(q(service.base()) + QStringLiteral("/api"));
+    const QString named = ws.out() + QStringLiteral("enviar.json");
+    writeBytes(named, c.file());
+
+    const RunResult r = ws.run(post(named));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    EXPECT_EQ(entries(ws.out()), QStringList{QStringLiteral("enviar.json")}) << "type 2 writes no file";
+    const auto got = service.received();
+    ASSERT_EQ(got.size(), 1u);
+    const Received& req = got[0];
+    const QByteArray body = c.body();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.path, "/api/employees");
+    EXPECT_TRUE(req.body == body.toStdString()) << "body of " << req.body.size() << " bytes, expected " << body.size();
+    const std::string key = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().toStdString();
+    const std::pair<const char*, std::string> headers[] = {
+        {"Content-Type", "/application/json"},
+        {"Content-Encoding", "utf-8"},
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"},
+        {"Idempotency-Key", key},
+        {"Content-Length", std::to_string(body.size())},
+    };
+    for (const auto& [name, value] : headers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(req.count(name), 1u);
+        EXPECT_EQ(req.value(name), value);
+    }
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, BatchPost,
+    ::testing::Values(
+        // a file an earlier type 1 run wrote: its bytes go out unchanged
+        PostCase{"FileOfAJsonRun", [] { return readBytes(expectedPath(QStringLiteral("point"), QStringLiteral("Json_QNmPlimo_31102020.json"))); },
+                 [] { return readBytes(expectedPath(QStringLiteral("point"), QStringLiteral("Json_QNmPlimo_31102020.json"))); }},
+        // UTF-8 with a byte-order mark and LF: the lines, each + CR LF, in code page 1252
+        PostCase{"Utf8FileWithBom", [] { return QByteArray("\xEF\xBB\xBF[{\n\"CAMPO25\":\"510530 - CESANT\xC3\x8D\x41S\"\n}]"); },
+                 [] { return QByteArray("[{\r\n\"CAMPO25\":\"510530 - CESANT\xCD\x41S\"\r\n}]\r\n"); }}),
+    caseName<PostCase>);
+
+// --- the service fails --------------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    const char* detail;  // part of the HTTP client's reason, after the prefix
+    // Starts the misbehaving service; returns its base address and keeps it alive in `hold`.
+    std::function<std::string(std::shared_ptr<void>& hold)> start;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchServiceFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Every failure of the post ends the run with errors and one entry "Error on request:"
+// followed by the HTTP client's reason.
+TEST_P(BatchServiceFailure, EndsWithErrorOnRequest) {
+    const FailureCase& c = GetParam();
+    // Replies are waited for 300 ms at most.
+    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, "[ServicioWeb]\r\nTiempoRespuesta=300\r\n");
+    std::shared_ptr<void> hold;
+    ws.setWebService(q(c.start(hold)));
+    const QString named = ws.out() + QStringLiteral("enviar.json");
+    writeBytes(named, readBytes(expectedPath(QStringLiteral("point"), QStringLiteral("Json_QNmPlimo_31102020.json"))));
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(post(named) << QStringLiteral("--errores") << pdf, {}, 60000);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
+    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+    const QString text = pdfText(pdf);
+    const qsizetype at = text.indexOf(QStringLiteral("Error on request: "));
+    EXPECT_GE(at, 0) << text.toStdString();
+    EXPECT_GT(text.indexOf(QLatin1String(c.detail), at), at) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Error General:"))) << text.toStdString();
+    EXPECT_EQ(entries(ws.out()), QStringList{QStringLiteral("enviar.json")});
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, BatchServiceFailure,
+    ::testing::Values(
+        FailureCase{"Refused", "Couldn't connect",
+                    [](std::shared_ptr<void>& hold) {
+                        auto p = std::make_shared<RefusingPort>();
+                        hold = p;
+                        return p->base();
+                    }},
+        FailureCase{"ServerError", "500",
+                    [](std::shared_ptr<void>& hold) {
+                        auto s = std::make_shared<WebService>(500, "{\"error\":\"fallo interno\"}");
+                        hold = s;
+                        return s->base();
+                    }},
+        FailureCase{"NotFound", "404",
+                    [](std::shared_ptr<void>& hold) {
+                        auto s = std::make_shared<WebService>(404, "no existe");
+                        hold = s;
+                        return s->base();
+                    }},
+        FailureCase{"TimeOut", "timed out",
+                    [](std::shared_ptr<void>& hold) {
+                        auto s = std::make_shared<WebService>(200, "tarde", std::chrono::milliseconds(2500));
+                        hold = s;
+                        return s->base();
+                    }},
+        FailureCase{"ReplyCutOff", "transfer closed",
+                    [](std::shared_ptr<void>& hold) {
+                        auto s = std::make_shared<RawService>([](int fd) {
+                            RawService::readRequest(fd);
+                            RawService::sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                    "Content-Length: 1000\r\n\r\n{\"parcial\":");
+                        });
+                        hold = s;
+                        return s->base();
+                    }},
+        FailureCase{"ClosedWithoutReply", "Empty reply",
+                    [](std::shared_ptr<void>& hold) {
+                        auto s = std::make_shared<RawService>([](int fd) { RawService::readRequest(fd); });
+                        hold = s;
+                        return s->base();
+                    }}),
+    caseName<FailureCase>);
+
+// --- nothing to send, or nowhere to send it -------------------------------------------------
+
+struct NotSentCase {
+    const char* name;
+    QStringList extra;   // more options
+    bool named;          // the path names a ".json" file (else: @OUT@ folder or no path)
+    bool folder;
+    const char* message;
+};
+void PrintTo(const NotSentCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchNotSent : public ::testing::TestWithParam<NotSentCase> {};
+
+TEST_P(BatchNotSent, ReportsWhyAndSendsNothing) {
+    const NotSentCase& c = GetParam();
+    Workspace ws;
+    WebService service;
+    ws.setWebService(q(service.base()));
+    QString ruta;
+    if (c.named) {
+        ruta = ws.out() + QStringLiteral("enviar.json");
+        writeBytes(ruta, "[{\r\n\"CAMPO1\":\"31.10.2020\"\r\n}]\r\n");
+    } else if (c.folder) {
+        ruta = ws.out();
+    }
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(post(ruta) << c.extra << QStringLiteral("--errores") << pdf);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
+    EXPECT_TRUE(service.received().empty()) << "a request was made";
+    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.message))) << text.toStdString();
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, BatchNotSent,
+    ::testing::Values(
+        // company 2 has no row of type "C"
+        NotSentCase{"CompanyWithoutService", {"--empresa", "2"}, true, false,
+                    "No se encuentra parametrizado el tipo de servicio \"Interfaz Contable\" en el programa QGnWebse"},
+        NotSentCase{"NoPath", {}, false, false, "Seleccione el archivo JSON a enviar"},
+        NotSentCase{"FolderPath", {}, false, true, "Seleccione el archivo JSON a enviar"}),
+    caseName<NotSentCase>);
+
+} // namespace
