@@ -122,6 +122,13 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 const bool json = pSmAccion == 1;
                 if (json) salida.writeLine(QStringLiteral("[{"), cp);
 
+                // The form's grids need not follow every movement of the walk.
+                struct ControlesEnPausa {
+                    data::TDataSet& ds;
+                    explicit ControlesEnPausa(data::TDataSet& d) : ds(d) { ds.DisableControls(); }
+                    ~ControlesEnPausa() { ds.EnableControls(); }
+                } pausa(mov);
+
                 progreso->Inicializar(mov.RecordCount(), true);
                 progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
                 mov.First();

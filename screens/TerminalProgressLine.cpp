@@ -22,7 +22,8 @@ void writeAll(int fd, const QByteArray& bytes) noexcept {
 } // namespace
 
 void TerminalProgressLine::show(const QString& text) {
-    if (!::isatty(mFd)) return;
+    if (mIsTerminal < 0) mIsTerminal = ::isatty(mFd) ? 1 : 0;
+    if (!mIsTerminal) return;
     if (mOpen && mSinceWrite.isValid() && mSinceWrite.elapsed() < kMinIntervalMs) {
         mPending = text;
         mHasPending = true;

@@ -28,6 +28,7 @@ private:
     void write(const QString& text) noexcept;
 
     int mFd;
+    int mIsTerminal = -1;  // asked once: the answer does not change during a run
     bool mOpen = false;        // a line was started and not yet ended
     qsizetype mWidth = 0;      // characters of the last text written, to blank its rest
     QString mPending;          // latest text not yet written

@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -268,6 +269,26 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
                 }
                 const int type = sqlite3_column_type(mSt, c);
                 if (type == SQLITE_NULL) continue;
+                // A number column can hold any text in SQLite; text that is no number must not
+                // read as 0 and end up as an amount.
+                if ((rows.kind(c) == Storage::Int || rows.kind(c) == Storage::Float) &&
+                    (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
+                    const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
+                    const size_t n = size_t(sqlite3_column_bytes(mSt, c));
+                    double v = 0;
+                    const char* begin = s;
+                    const char* end = s + n;
+                    while (begin < end && *begin == ' ') ++begin;
+                    while (end > begin && end[-1] == ' ') --end;
+                    if (begin < end && *begin == '+') ++begin;
+                    const auto r = std::from_chars(begin, end, v);
+                    if (type == SQLITE_BLOB || begin == end || r.ec != std::errc() || r.ptr != end)
+                        databaseError(QStringLiteral("Invalid numeric value '%1' in column '%2'")
+                                          .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
+                    if (rows.kind(c) == Storage::Int) b.setInt(c, int64_t(std::llround(v)));
+                    else b.setFloat(c, v);
+                    continue;
+                }
                 switch (rows.kind(c)) {
                 case Storage::Int:
                     if (type == SQLITE_FLOAT) b.setInt(c, int64_t(std::llround(sqlite3_column_double(mSt, c))));

@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QDateTime>
 #include <QVarLengthArray>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 
 namespace rt {
@@ -169,10 +172,18 @@ TDateTime TimeOf(TDateTime dt) {
 }
 
 TDateTime Now() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+    // The local offset is looked up at most once a minute: a time-zone lookup per call costs
+    // more than everything else a progress update does.
+    using namespace std::chrono;
+    static std::atomic<int64_t> offsetMs{0};
+    static std::atomic<int64_t> offsetFor{INT64_MIN};
+    const int64_t utcMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    if (utcMs - offsetFor.load(std::memory_order_relaxed) >= 60000 || utcMs < offsetFor.load(std::memory_order_relaxed)) {
+        offsetMs.store(int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000, std::memory_order_relaxed);
+        offsetFor.store(utcMs, std::memory_order_relaxed);
+    }
+    // 25569 is 1 January 1970 as a day count from 30 December 1899.
+    return 25569.0 + double(utcMs + offsetMs.load(std::memory_order_relaxed)) / MSecsPerDay;
 }
 
 TDateTime Date() { return DateOf(Now()); }

@@ -179,7 +179,7 @@ TEST(BatchErrors, DateWithoutMovementsWritesNoFile) {
 // number. Such a movement must not reach the file with an amount of 0 as if all were well.
 // Disabled while the SQLite driver delivers those values as 0 (the date-time and boolean
 // columns already raise "Invalid ... value"); enable it with the fix.
-TEST(BatchErrors, DISABLED_TextInANumberColumnIsNotWrittenAsZero) {
+TEST(BatchErrors, TextInANumberColumnIsNotWrittenAsZero) {
     Workspace ws;
     ws.sql(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
 

@@ -4,6 +4,7 @@
 
 #include "testmain/TestSupport.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace rt;
@@ -121,4 +122,13 @@ TEST(DateTime, StorageTextRoundTrips) {
     EXPECT_EQ(dt, EncodeDate(2020, 10, 31) + EncodeTime(8, 30, 0, 500));
     EXPECT_FALSE(TryIsoToDateTime(QStringLiteral("2020-02-30 00:00:00"), dt));
     EXPECT_FALSE(TryIsoToDateTime(QStringLiteral("31/10/2020"), dt));
+}
+
+TEST(DateTime, NowIsTheLocalWallClock) {
+    const QDateTime before = QDateTime::currentDateTime();
+    const TDateTime now = Now();
+    const QDate d = before.date();
+    const QTime t = before.time();
+    const TDateTime expected = EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second(), t.msec());
+    EXPECT_NEAR(now, expected, 2.0 / 86400);  // within two seconds
 }

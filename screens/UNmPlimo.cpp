@@ -1,0 +1,242 @@
+#include "UNmPlimo.h"
+
+#include "ui_UNmPlimo.h"
+
+#include "controls/Glyphs.h"
+#include "controls/QNotas.h"
+#include "controls/QVDBQbe.h"
+#include "controls/QuorvatDBgrid.h"
+#include "controls/QvFecha.h"
+#include "controls/RadioGroup.h"
+#include "data/SClientDataSet.h"
+#include "data/SDataSource.h"
+#include "interface/DNmPlimo.h"
+#include "library/UGnLibre.h"
+#include "proce/SessionGlobals.h"
+#include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Text.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFrmNmPlimo* FrmNmPlimo = nullptr;
+
+namespace {
+
+const QString kUnknown = QStringLiteral("Unknown");
+const QString kPathDelim = QStringLiteral("/");
+
+const QString kSinFecha = QStringLiteral("Por favor asigne una fecha de proceso");
+const QString kFechaInvalida = QStringLiteral("Formato de fecha no válido");
+const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo");
+
+rt::TDateTime leerFecha(const QString& text) {
+    try {
+        return rt::StrToDate(text);
+    } catch (const std::exception&) {
+        throw rt::Exception(kFechaInvalida);
+    }
+}
+
+// Moves the controls of a layout placeholder into their place in the base form, keeping
+// their positions, and drops the placeholder.
+void trasladar(QWidget* placeholder, QWidget* destino) {
+    const auto hijos = placeholder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* w : hijos) {
+        const QRect g = w->geometry();
+        const bool oculto = w->isHidden();
+        w->setParent(destino);
+        w->setGeometry(g);
+        w->setVisible(!oculto);
+    }
+    delete placeholder;
+}
+
+} // namespace
+
+TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::make_unique<Ui::FrmNmPlimo>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("FrmNmPlimo"));
+    trasladar(ui->AreaNmPlimo, AreaTrabajo());
+    trasladar(ui->BotonesNmPlimo, PnlOkCancel());
+    ajustarComponentesBase();
+    configurarGrillas();
+    ordenarTabulacion();
+
+    NotasQuorvat()->setTituloForma(windowTitle());
+    DCOMCnction()->ServerGUID = QString::fromUtf16(nmplimo::kServerGUID);
+    DCOMCnction()->ServerName = QString::fromUtf16(nmplimo::kServerName);
+    ui->QvFecProc->setAutoRaise(true);
+    ui->QvFecProc->setIconSize(QSize(16, 16));
+    ui->BitBtnErrores->setIcon(controls::errorsGlyph());
+    // Design time: DtsFrm shows the module's movements; FormCreate re-binds it.
+    DtsFrm()->DataSet(DtmNmPlimo ? DtmNmPlimo->CdsNmNcmov : nullptr);
+
+    ui->QvFecProc->OnClick = [this](QObject* s) { QvFecProcClick(s); };
+    QVDBQbe1()->OnClick = [this](QObject* s) { QVDBQbe1Click(s); };
+    QVDBQbe1()->OnSetupParametros = [this] { QVDBQbe1SetupParametros(); };
+    connect(ui->SpeedButton1, &QAbstractButton::clicked, this,
+            [this] { ui::runHandler([this] { SpeedButton1Click(ui->SpeedButton1); }); });
+    connect(ui->BitBtnErrores, &QAbstractButton::clicked, this,
+            [this] { ui::runHandler([this] { BitBtnErroresClick(ui->BitBtnErrores); }); });
+}
+
+TFrmNmPlimo::~TFrmNmPlimo() {
+    // The module must not keep a form that is gone (also when creation failed).
+    if (DtmNmPlimo && DtmNmPlimo->form() == this) DtmNmPlimo->bindForm(nullptr);
+    if (FrmNmPlimo == this) FrmNmPlimo = nullptr;
+}
+
+void TFrmNmPlimo::ajustarComponentesBase() {
+    PnlOkCancel()->setGeometry(241, 445, 336, PnlOkCancel()->height());
+    BitBtnAyuda()->move(153, 54);
+    BitBtnCancela()->move(58, 54);
+    QVDBQbe1()->Tag = 1;
+    Panel3()->setGeometry(Panel3()->x(), 493, 836, Panel3()->height());
+    ProgressBar1()->resize(834, ProgressBar1()->height());
+    PnlStatus()->setGeometry(PnlStatus()->x(), 518, 836, PnlStatus()->height());
+    anclar(ui->GrbDatos, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    anclar(ui->GrpbxJSON, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+}
+
+void TFrmNmPlimo::configurarGrillas() {
+    const QStringList campos1 = {
+        QStringLiteral("NRO_DOCU"), QStringLiteral("COD_CONT"), QStringLiteral("CAM_RELA"), QStringLiteral("SUB_CUE2"),
+        QStringLiteral("NAT_TRAN"), QStringLiteral("VAL_TRAN"), QStringLiteral("SUB_CUE1"), QStringLiteral("DtfNomCuen"),
+        QStringLiteral("COD_CONC"), QStringLiteral("COD_TERC"), QStringLiteral("CAM_ADI1"), QStringLiteral("CAM_ADI2"),
+        QStringLiteral("CAM_ADI3"), QStringLiteral("CAM_ADI4"), QStringLiteral("CAM_ADI5"), QStringLiteral("CAM_ADI6"),
+        QStringLiteral("CAM_ADI7"), QStringLiteral("VAL_BASE"), QStringLiteral("COD_IPRO"), QStringLiteral("TIP_REGI"),
+        QStringLiteral("COD_CCOS"), QStringLiteral("CCO_RELA")};
+    QList<controls::TColumn> columnas;
+    for (const QString& c : campos1) {
+        int ancho = 64;
+        if (c == QLatin1String("NRO_DOCU")) ancho = 124;
+        else if (c == QLatin1String("COD_TERC") || c == QLatin1String("VAL_BASE")) ancho = 94;
+        columnas << controls::TColumn{c, QString(), ancho};
+    }
+    ui->QuorvatDBgrid1->setColumns(columnas);
+
+    QFont titulos;
+    titulos.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    titulos.setStretch(QFont::SemiCondensed);
+    titulos.setPixelSize(11);  // 8 points at 96 dpi
+    for (controls::TQuorvatDBgrid* g : {ui->QuorvatDBgrid1, ui->QuorvatDBgrid2}) {
+        g->setDefaultDrawing(false);
+        g->setOptions(controls::dgEditing | controls::dgAlwaysShowEditor | controls::dgTitles | controls::dgIndicator |
+                      controls::dgColumnResize | controls::dgColLines | controls::dgRowLines | controls::dgTabs |
+                      controls::dgConfirmDelete | controls::dgCancelOnExit | controls::dgTitleClick |
+                      controls::dgTitleHotTrack);
+        g->setColorFilaA(Qt::white);
+        g->setColorFilaB(palette().color(QPalette::ToolTipBase));
+        g->setColorFoco(palette().color(QPalette::Highlight));
+        g->setTitleFont(titulos);
+        g->setDataSource(DtsFrm());
+        // Each grid fills its group box, also when an anchored box grows.
+        auto* marco = new QVBoxLayout(g->parentWidget());
+        marco->setContentsMargins(2, 2, 2, 2);
+        marco->addWidget(g);
+    }
+}
+
+void TFrmNmPlimo::ordenarTabulacion() {
+    // Tab order of the containers, then of the controls inside each.
+    const QList<QWidget*> contenedores = {ui->GroupBox2, ui->GroupBox3, ui->GroupBox4, ui->GrbDatos, PnlOkCancel(),
+                                          Panel3(), ui->RgpTipProc, ui->GrpbxJSON};
+    QList<QWidget*> cadena;
+    cadena << cmbEmpresa();
+    for (QWidget* c : contenedores) {
+        if (c == PnlOkCancel()) {
+            cadena << QVDBQbe1() << BitBtnAcepta() << BitBtnCancela() << ui->BitBtnErrores << BitBtnAyuda();
+            continue;
+        }
+        for (QWidget* w : c->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->focusPolicy() & Qt::TabFocus) cadena << w;
+    }
+    for (qsizetype i = 1; i < cadena.size(); ++i) setTabOrder(cadena[i - 1], cadena[i]);
+}
+
+void TFrmNmPlimo::FormCreate(QObject* Sender) {
+    if (DtmNmPlimo) DtmNmPlimo->bindForm(this);
+    gStNombProg = QStringLiteral("QNmPlimo");
+    if (DtmGnLibre) {
+        DtmGnLibre->gStCodUsua = gStCodiUsua;
+        DtmGnLibre->gStCodProg = gStNombProg;
+        DtmGnLibre->gStTituloRpt = QStringLiteral("Reporte de Errores");
+    }
+    data::SClientDataSet* movimientos = DtmNmPlimo ? DtmNmPlimo->CdsNmDncmo : nullptr;
+    QVDBQbe1()->SetDataset(movimientos);
+    DtsFrm()->DataSet(movimientos);
+    TFrmFormaProcesos::FormCreate(Sender);
+}
+
+void TFrmNmPlimo::cmbEmpresaChange(QObject* Sender) {
+    if (DtmGnLibre) DtmGnLibre->gSmCodigoEmpresa = ui::currentCompany();
+    TFrmFormaProcesos::cmbEmpresaChange(Sender);
+    ui->BitBtnErrores->setEnabled(false);
+}
+
+void TFrmNmPlimo::QvFecProcClick(QObject*) {
+    if (ui->QvFecProc->Fecha() != kUnknown) ui->EdtFecProc->setText(ui->QvFecProc->Fecha());
+}
+
+void TFrmNmPlimo::SpeedButton1Click(QObject*) {
+    QString carpeta;
+    if (!ui::dialogs().SelectDirectory(QStringLiteral("Seleccione una carpeta de destino"), carpeta)) return;
+    if (!carpeta.endsWith(kPathDelim)) carpeta += kPathDelim;
+    ui->EdtPathFiles->setText(carpeta);
+}
+
+void TFrmNmPlimo::QVDBQbe1Click(QObject*) {
+    const QString texto = ui->EdtFecProc->text();
+    if (texto.isEmpty()) throw rt::Exception(kSinFecha);
+    gDtFechaProceso = leerFecha(texto);
+}
+
+void TFrmNmPlimo::QVDBQbe1SetupParametros() {
+    if (data::SClientDataSet* ds = QVDBQbe1()->ClientDataSet())
+        ds->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+}
+
+void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
+    const QString fecha = ui->EdtFecProc->text();
+    if (rt::Trim(fecha).isEmpty()) throw rt::Exception(kSinFecha);
+    gDtFechaProceso = leerFecha(fecha);
+    const int16_t tipo = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
+    const QString ruta = ui->EdtPathFiles->text();
+    if (tipo != 2) {
+        if (rt::Trim(ruta).isEmpty()) throw rt::Exception(kSinRuta);
+        gStRutaDestino = ruta;
+    }
+    if (DtmNmPlimo) DtmNmPlimo->GenerarJson(tipo, ruta);
+}
+
+void TFrmNmPlimo::BitBtnErroresClick(QObject*) {
+    if (DtmGnLibre) DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
+}
+
+void TFrmNmPlimo::setCaptionGrbDatos(const QString& caption) { ui->GrbDatos->setTitle(caption); }
+void TFrmNmPlimo::setCaptionGrpbxJSON(const QString& caption) { ui->GrpbxJSON->setTitle(caption); }
+void TFrmNmPlimo::setErroresEnabled(bool enabled) { ui->BitBtnErrores->setEnabled(enabled); }
+
+QGroupBox* TFrmNmPlimo::GroupBox2() const { return ui->GroupBox2; }
+QLineEdit* TFrmNmPlimo::EdtFecProc() const { return ui->EdtFecProc; }
+controls::TQvFecha* TFrmNmPlimo::QvFecProc() const { return ui->QvFecProc; }
+QGroupBox* TFrmNmPlimo::GroupBox3() const { return ui->GroupBox3; }
+QLineEdit* TFrmNmPlimo::EdtCtaPte() const { return ui->EdtCtaPte; }
+QGroupBox* TFrmNmPlimo::GroupBox4() const { return ui->GroupBox4; }
+QLineEdit* TFrmNmPlimo::EdtPathFiles() const { return ui->EdtPathFiles; }
+QToolButton* TFrmNmPlimo::SpeedButton1() const { return ui->SpeedButton1; }
+controls::TRadioGroup* TFrmNmPlimo::RgpTipProc() const { return ui->RgpTipProc; }
+QGroupBox* TFrmNmPlimo::GrbDatos() const { return ui->GrbDatos; }
+controls::TQuorvatDBgrid* TFrmNmPlimo::QuorvatDBgrid1() const { return ui->QuorvatDBgrid1; }
+QGroupBox* TFrmNmPlimo::GrpbxJSON() const { return ui->GrpbxJSON; }
+controls::TQuorvatDBgrid* TFrmNmPlimo::QuorvatDBgrid2() const { return ui->QuorvatDBgrid2; }
+QPushButton* TFrmNmPlimo::BitBtnErrores() const { return ui->BitBtnErrores; }

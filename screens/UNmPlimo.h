@@ -1,0 +1,87 @@
+#pragma once
+
+#include "interface/FormaInterfaz.h"
+#include "proce/FormaProcesos.h"
+
+#include <QString>
+#include <memory>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace Ui { class FrmNmPlimo; }
+namespace controls { class TQuorvatDBgrid; class TQvFecha; class TRadioGroup; }
+
+namespace nmplimo {
+
+/// Design-time identity of the interface's remote data-module server: the server
+/// identifier and name the form's connection DCOMCnction carries (the plug-in announces
+/// the same values in the session).
+inline constexpr char16_t kServerGUID[] = u"{6E3B9A14-52C7-4F0D-9B81-3A7C2D5E90F6}";
+inline constexpr char16_t kServerName[] = u"QNmPlimo.QNmPlimoDmr";
+
+} // namespace nmplimo
+
+/// The interface process form: the process date, the bridge account, the destination
+/// folder or JSON file and the process type above the movements grid; the query button
+/// loads the movements of the date, the accept button runs the interface process, the
+/// errors button prints the errors of the last run. Derives from the host's process form
+/// and is what the plug-in's load entry point creates (FrmNmPlimo).
+///
+/// Two-phase creation: construct, then FormCreate() (which binds the form to the interface
+/// module and runs the base creation last). The form implements the port the interface
+/// module drives it through.
+///
+/// Errors: the handlers raise rt::Exception with the operator's messages
+/// ("Por favor asigne una fecha de proceso", "Formato de fecha no válido",
+/// "Por favor asigne la ruta en la que se va a guardar el archivo"); FormCreate passes on
+/// the base creation's errors.
+class TFrmNmPlimo : public TFrmFormaProcesos, public nmplimo::IFormaInterfaz {
+    Q_OBJECT
+public:
+    explicit TFrmNmPlimo(QWidget* parent = nullptr);
+    ~TFrmNmPlimo() override;
+
+    void FormCreate(QObject* Sender = nullptr) override;
+    void cmbEmpresaChange(QObject* Sender) override;
+    void QvFecProcClick(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void QVDBQbe1Click(QObject* Sender);
+    void QVDBQbe1SetupParametros();
+    void BitBtnAceptaClick(QObject* Sender) override;
+    void BitBtnErroresClick(QObject* Sender);
+
+    // ---- nmplimo::IFormaInterfaz ----
+    data::SDCOMConnection* DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
+    void setCaptionGrbDatos(const QString& caption) override;
+    void setCaptionGrpbxJSON(const QString& caption) override;
+    void setErroresEnabled(bool enabled) override;
+
+    // ---- components ----
+    QGroupBox* GroupBox2() const;
+    QLineEdit* EdtFecProc() const;
+    controls::TQvFecha* QvFecProc() const;
+    QGroupBox* GroupBox3() const;
+    QLineEdit* EdtCtaPte() const;
+    QGroupBox* GroupBox4() const;
+    QLineEdit* EdtPathFiles() const;
+    QToolButton* SpeedButton1() const;
+    controls::TRadioGroup* RgpTipProc() const;
+    QGroupBox* GrbDatos() const;
+    controls::TQuorvatDBgrid* QuorvatDBgrid1() const;
+    QGroupBox* GrpbxJSON() const;
+    controls::TQuorvatDBgrid* QuorvatDBgrid2() const;
+    QPushButton* BitBtnErrores() const;
+
+private:
+    void ajustarComponentesBase();
+    void configurarGrillas();
+    void ordenarTabulacion();
+
+    std::unique_ptr<Ui::FrmNmPlimo> ui;
+};
+
+/// The process form of the loaded plug-in (created third at load, freed first at unload).
+extern TFrmNmPlimo* FrmNmPlimo;
