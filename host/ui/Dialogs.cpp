@@ -24,6 +24,13 @@ bool QtDialogs::SelectDirectory(const QString& title, QString& folder) {
     return true;
 }
 
+bool QtDialogs::SelectSaveFile(const QString& title, const QString& filter, QString& fileName) {
+    const QString picked = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, fileName, filter);
+    if (picked.isEmpty()) return false;
+    fileName = picked;
+    return true;
+}
+
 void BatchDialogs::ShowMessage(const QString& text) {
     const QByteArray line = text.toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
@@ -44,6 +51,10 @@ bool RecordingDialogs::SelectDirectory(const QString& title, QString& folder) {
     if (a.isEmpty()) return false;
     folder = a;
     return true;
+}
+
+bool RecordingDialogs::SelectSaveFile(const QString& title, const QString&, QString& fileName) {
+    return SelectDirectory(title, fileName);
 }
 
 namespace {

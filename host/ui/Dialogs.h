@@ -19,6 +19,9 @@ public:
     /// The system folder browser; true and the chosen folder (no trailing delimiter added)
     /// when the operator confirms, false on cancel.
     virtual bool SelectDirectory(const QString& title, QString& folder) = 0;
+    /// The save-file dialog: true and the chosen path when the operator confirms; `fileName`
+    /// is the proposed name on entry.
+    virtual bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) = 0;
 };
 
 /// Window mode: QMessageBox and QFileDialog, parented to the active window.
@@ -26,25 +29,29 @@ class QtDialogs : public IDialogs {
 public:
     void ShowMessage(const QString& text) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
+    bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
 };
 
 /// Batch mode: every message is one line on standard output, flushed at once; the folder
-/// browser answers with a preset folder (empty: cancel).
+/// browser answers with a preset folder (empty: cancel); a save-file dialog is cancelled.
 class BatchDialogs : public IDialogs {
 public:
     explicit BatchDialogs(QString presetFolder = QString()) : mFolder(std::move(presetFolder)) {}
     void ShowMessage(const QString& text) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
+    bool SelectSaveFile(const QString&, const QString&, QString&) override { return false; }
 
 private:
     QString mFolder;
 };
 
-/// Tests: records every message and folder title; answers with a queued folder or cancel.
+/// Tests: records every message and dialog title; folder and save-file dialogs answer with
+/// the next queued answer (an empty one, or none, means cancel).
 class RecordingDialogs : public IDialogs {
 public:
     void ShowMessage(const QString& text) override { messages << text; }
     bool SelectDirectory(const QString& title, QString& folder) override;
+    bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
 
     QStringList messages;
     QStringList folderTitles;

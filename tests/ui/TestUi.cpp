@@ -1,10 +1,14 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/SaveDialog.h"
 #include "runtime/Exceptions.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace ui;
@@ -67,4 +71,121 @@ TEST(Dialogs, BatchPrintsOneLinePerMessage) {
     EXPECT_EQ(QString::fromUtf8(buf, int(n)), QStringLiteral("Proceso terminado con errores\nAño\n"));
     QString folder;
     EXPECT_FALSE(batch.SelectDirectory(QStringLiteral("x"), folder));
+}
+
+// ---- the registry of components owned by the application ----
+
+namespace {
+struct RegistryLog {
+    QStringList inserted, removed;
+    QList<QMetaObject::Connection> links;
+    RegistryLog() {
+        links << QObject::connect(Application(), &TApplication::componentInserted,
+                                  [this](QObject* o) { inserted << QString::number(quintptr(o)); });
+        links << QObject::connect(Application(), &TApplication::componentRemoved,
+                                  [this](QObject*, const QString& name) { removed << name; });
+    }
+    ~RegistryLog() {
+        for (auto& c : links) QObject::disconnect(c);
+    }
+};
+} // namespace
+
+TEST(Application, ModulesAndFormsAreRegisteredInCreationOrder) {
+    const int before = Application()->ComponentCount();
+    auto* modulo = new QObject(Application());
+    modulo->setObjectName(QStringLiteral("DtmUno"));
+    auto* forma = new QWidget;
+    forma->setObjectName(QStringLiteral("FrmUno"));
+    Application()->InsertComponent(forma);
+    Application()->InsertComponent(forma);  // once only
+    auto* otro = new QObject(Application());
+    otro->setObjectName(QStringLiteral("DtmDos"));
+
+    const QObjectList all = Application()->Components();
+    ASSERT_EQ(all.size(), before + 3);
+    EXPECT_EQ(all.mid(before), (QObjectList{modulo, forma, otro}));
+    EXPECT_EQ(Application()->FindComponent(QStringLiteral("FrmUno")), forma);
+
+    // A form deleted by its creator leaves the registry by itself.
+    delete forma;
+    EXPECT_EQ(Application()->FindComponent(QStringLiteral("FrmUno")), nullptr);
+    EXPECT_EQ(Application()->ComponentCount(), before + 2);
+    delete modulo;
+    delete otro;
+    EXPECT_EQ(Application()->ComponentCount(), before);
+}
+
+TEST(Application, DestroyComponentsFreesWhatIsLeftLastFirst) {
+    RegistryLog log;
+    auto* a = new QObject(Application());
+    a->setObjectName(QStringLiteral("A"));
+    auto* b = new QWidget;
+    b->setObjectName(QStringLiteral("B"));
+    Application()->InsertComponent(b);
+    auto* c = new QObject(Application());
+    c->setObjectName(QStringLiteral("C"));
+    QPointer<QWidget> watchB(b);
+    Application()->DestroyComponents();
+    EXPECT_EQ(log.removed, (QStringList{"C", "B", "A"}));
+    EXPECT_TRUE(watchB.isNull());
+    EXPECT_EQ(Application()->ComponentCount(), 0);
+    EXPECT_EQ(log.inserted.size(), 3);
+}
+
+TEST(Application, RemoveComponentGivesOwnershipBack) {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("Suelto"));
+    Application()->InsertComponent(w);
+    Application()->RemoveComponent(w);
+    EXPECT_EQ(Application()->FindComponent(QStringLiteral("Suelto")), nullptr);
+    Application()->DestroyComponents();
+    QPointer<QWidget> alive(w);
+    EXPECT_FALSE(alive.isNull());
+    delete w;
+
+    // A widget with a parent of its own stays its parent's.
+    QWidget parent;
+    auto* child = new QWidget(&parent);
+    Application()->InsertComponent(child);
+    EXPECT_EQ(Application()->Components().indexOf(child), -1);
+}
+
+// ---- errors that end a handler ----
+
+TEST(Application, HandlerErrorsGoToOnExceptionOrTheMessageBox) {
+    auto* rec = new RecordingDialogs;
+    auto old = setDialogs(std::unique_ptr<IDialogs>(rec));
+
+    EXPECT_TRUE(runHandler([] {}));
+    EXPECT_FALSE(runHandler([] { throw rt::EConvertError(QStringLiteral("'x' is not a valid integer value")); }));
+    EXPECT_FALSE(runHandler([] { throw std::runtime_error("plain"); }));
+    EXPECT_FALSE(runHandler([] { throw 42; }));
+    EXPECT_EQ(rec->messages, (QStringList{"'x' is not a valid integer value", "plain", "Unknown error"}));
+
+    QStringList seen;
+    Application()->OnException = [&](const std::exception& e) { seen << QString::fromUtf8(e.what()); };
+    EXPECT_FALSE(runHandler([] { throw rt::Exception(QStringLiteral("Por favor asigne una fecha de proceso")); }));
+    Application()->OnException = nullptr;
+    EXPECT_EQ(seen, QStringList{"Por favor asigne una fecha de proceso"});
+    EXPECT_EQ(rec->messages.size(), 3);
+    setDialogs(std::move(old));
+}
+
+TEST(Dialogs, SaveDialogAsksThroughTheService) {
+    auto* rec = new RecordingDialogs;
+    auto old = setDialogs(std::unique_ptr<IDialogs>(rec));
+    TSaveDialog d;
+    d.Title = QStringLiteral("Exportar");
+    d.FileName = QStringLiteral("antes.txt");
+    rec->folderAnswers << QString() << QStringLiteral("/tmp/despues.txt");
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(d.FileName, QStringLiteral("antes.txt"));
+    EXPECT_TRUE(d.Execute());
+    EXPECT_EQ(d.FileName, QStringLiteral("/tmp/despues.txt"));
+    EXPECT_EQ(rec->folderTitles, (QStringList{"Exportar", "Exportar"}));
+
+    setDialogs(std::make_unique<BatchDialogs>());
+    EXPECT_FALSE(d.Execute());  // nobody to ask in batch mode
+    setDialogs(std::move(old));
 }

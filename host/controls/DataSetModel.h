@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "data/SDataSource.h"
+
+namespace controls {
+
+/// A table model over a data source's data set that reads values only when the view asks
+/// for them (the visible cells), so a grid over a million rows costs what its window
+/// shows. Columns are given by field name; a name the data set lacks shows an empty
+/// column. Without column names every visible field of the data set is a column.
+///
+/// The current record is the data set's: its row reads through the fields (so calculated
+/// fields show), the others through TDataSet::valueAt. Writing a cell (when editing is
+/// allowed) moves to its record, edits it and posts it.
+///
+/// Errors: reading never raises (a closed or vanished data set shows no rows); a failed
+/// write goes to the application's exception handling and leaves the record unchanged.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+    ~DataSetModel() override;
+
+    void setDataSource(data::SDataSource* source);
+    data::SDataSource* dataSource() const { return mSource; }
+    data::TDataSet* dataSet() const;
+
+    /// Field names of the columns; empty: the data set's visible fields.
+    void setColumnFields(const QStringList& fieldNames);
+    /// Titles that replace the fields' DisplayLabel (by column; empty entries keep it).
+    void setColumnTitles(const QStringList& titles);
+    /// Field name shown by `column` (after defaulting), empty outside.
+    QString fieldNameAt(int column) const;
+    /// The field behind `column`, nullptr when the data set lacks it or is closed.
+    data::TField* fieldAt(int column) const;
+
+    void setEditable(bool editable) { mEditable = editable; }
+    bool editable() const { return mEditable; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    /// 0-based row of the current record, -1 when none.
+    int currentRow() const;
+
+signals:
+    /// The data set moved to another record (the view follows it).
+    void currentRowMoved(int row);
+
+private:
+    void reset();
+    void recordChanged();
+    void scrolled();
+    void resolveFields();
+
+    QPointer<data::SDataSource> mSource;
+    QStringList mColumnFields;
+    QStringList mColumnTitles;
+    QStringList mEffectiveFields;   // the columns shown (after defaulting)
+    std::vector<int> mFieldIndex;   // per column: index in the data set's Fields, -1 none
+    int mRows = 0;
+    int mLastCurrent = -1;
+    bool mEditable = false;
+};
+
+} // namespace controls

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+
+namespace Ui { class FrmFormaProcesos; }
+namespace controls { class TQNotas; class TQVDBQbe; }
+namespace data { class SClientDataSet; class SDCOMConnection; class SDataSource; }
+namespace ui { class TSaveDialog; }
+
+/// The base of every process form: the top band with the form's title, main menu, company
+/// selector and logo; the work area (a scroll box) where the derived form puts its
+/// controls; the button panel with the query-by-example button and the accept, cancel and
+/// help buttons; the progress bar; the status panel; and the data components every process
+/// uses: the remote connection DCOMCnction, the company record CdsGnEmpre, the companies of
+/// the selector QryGnUempr, a general-purpose CdsTemporal and the data source DtsFrm.
+///
+/// Two-phase creation: construct (the layout is built, nothing connects), then the creator
+/// calls FormCreate(). A derived form overrides FormCreate and calls the base one last.
+/// Handlers are virtual and bound by name to the components that raise them; an error a
+/// handler raises goes to the application's exception handling (ui::runHandler).
+///
+/// FormCreate connects DCOMCnction to the application server named by the session
+/// (gStServerGUID / gStServerName when set, else the design-time values), opens
+/// CdsGnEmpre on the current company (the low 16 bits of the application's tag) through the
+/// provider "DtsPTemporal" with the company as a parameter, fills the company selector and
+/// the status panel.
+///
+/// Errors: FormCreate passes on what the connection and the data sets raise
+/// (rt::EDatabaseError: no server, a database that is not reachable, a provider error);
+/// the form is then not usable and its creator frees it.
+class TFrmFormaProcesos : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmFormaProcesos(QWidget* parent = nullptr);
+    ~TFrmFormaProcesos() override;
+
+    /// Creation work of the base form (see the class comment).
+    virtual void FormCreate(QObject* Sender = nullptr);
+    /// Base handling of a change of company: re-reads the company record and the status.
+    virtual void cmbEmpresaChange(QObject* Sender);
+    /// Base accept: nothing to run (a derived form does the process).
+    virtual void BitBtnAceptaClick(QObject* Sender);
+    /// Cancel: closes the process window (the host's window when the form is embedded).
+    virtual void BitBtnCancelaClick(QObject* Sender);
+    /// Help: shows the program code and the form's title.
+    virtual void BitBtnAyudaClick(QObject* Sender);
+
+    /// Resize the form (the host's embedding area changed).
+    void CambiarTamano(int32_t pInAncho, int32_t pInAlto);
+    void CambiarAltura(int32_t pInAlto);
+
+    // ---- components ----
+    data::SDCOMConnection* DCOMCnction() const { return mDCOMCnction; }
+    data::SClientDataSet* CdsGnEmpre() const { return mCdsGnEmpre; }
+    data::SClientDataSet* CdsTemporal() const { return mCdsTemporal; }
+    data::SClientDataSet* QryGnUempr() const { return mQryGnUempr; }
+    data::SDataSource* DtsFrm() const { return mDtsFrm; }
+    ui::TSaveDialog* Exportar() const { return mExportar; }
+
+    QFrame* PnlFrmPrncpal() const;
+    QFrame* Panel2() const;
+    QScrollArea* ScBFrm() const;
+    /// The work area inside ScBFrm, where derived forms place their controls.
+    QWidget* AreaTrabajo() const;
+    QFrame* PnlOkCancel() const;
+    controls::TQVDBQbe* QVDBQbe1() const;
+    QPushButton* BitBtnAcepta() const;
+    QPushButton* BitBtnCancela() const;
+    QPushButton* BitBtnAyuda() const;
+    QFrame* Panel3() const;
+    QProgressBar* ProgressBar1() const;
+    QFrame* PnlStatus() const;
+    QFrame* GridPanel1() const;
+    QFrame* PnlMenu() const;
+    controls::TQNotas* NotasQuorvat() const;
+    QFrame* PnlQuorvaT() const;
+    QLabel* ImgQuorvaT() const;
+    QMenuBar* MnMnuPrincipal() const;
+    QComboBox* cmbEmpresa() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    /// Places the base bands for the current size (top band, main panel, status), and
+    /// sizes the work area: never below its design size, else as large as ScBFrm.
+    void ubicarBandas();
+    /// Keeps a control of the work area at its design distance from the given edges of
+    /// the work area when the area grows (the platform's anchors; left and top always).
+    void anclar(QWidget* control, Qt::Edges edges);
+
+private:
+    void abrirEmpresa();
+    void llenarEmpresas();
+    void mostrarEstado();
+    void empresaElegida(int index);
+
+    struct Ancla {
+        QWidget* control;
+        QRect diseno;
+        Qt::Edges edges;
+    };
+    void aplicarAnclas();
+
+    std::unique_ptr<Ui::FrmFormaProcesos> ui;
+    QSize mAreaDiseno;
+    QList<Ancla> mAnclas;
+    data::SDCOMConnection* mDCOMCnction;
+    data::SClientDataSet* mCdsTemporal;
+    data::SClientDataSet* mQryGnUempr;
+    data::SClientDataSet* mCdsGnEmpre;
+    data::SDataSource* mDtsFrm;
+    ui::TSaveDialog* mExportar;
+    QObject* mApplicationEvents;
+    QObject* mPBJustOne1;
+};

@@ -1,0 +1,87 @@
+#include "BatchRun.h"
+
+#include "StartError.h"
+
+#include "report/ReportOutput.h"
+#include "runtime/Exceptions.h"
+#include "ui/Application.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWidget>
+#include <cstdio>
+
+namespace runner {
+
+namespace {
+const QString kTerminadoBien = QStringLiteral("Proceso terminado satisfactoriamente");
+const QString kTerminadoMal = QStringLiteral("Proceso terminado con errores");
+
+void note(const QString& text) {
+    std::fprintf(stderr, "quorvat-run: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+} // namespace
+
+void RunnerDialogs::ShowMessage(const QString& text) {
+    ui::BatchDialogs::ShowMessage(text);
+    if (text == kTerminadoBien || text == kTerminadoMal) mFinal = text;
+}
+
+BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& dialogs)
+    : mForm(form), mOptions(options), mDialogs(dialogs) {
+    ui::Application()->OnException = [this](const std::exception& e) {
+        mFailed = true;
+        ui::Application()->ShowException(e);
+    };
+}
+
+BatchRun::~BatchRun() {
+    ui::Application()->OnException = nullptr;
+    rpt::setBatchReportFile(QString());
+}
+
+template <typename T>
+T* BatchRun::control(const char* name) const {
+    T* w = mForm->findChild<T*>(QString::fromLatin1(name));
+    if (!w) throw StartError(QStringLiteral("The form has no control %1").arg(QString::fromLatin1(name)));
+    return w;
+}
+
+int BatchRun::run() {
+    if (mOptions.fecha) {
+        control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
+        control<QAbstractButton>("QVDBQbe1")->click();
+        if (failed()) return 2;
+    }
+    if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
+
+    // The process type is chosen by clicking its item, as the operator does.
+    auto* tipos = control<QGroupBox>("RgpTipProc");
+    const auto items = tipos->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (mOptions.tipo >= items.size())
+        throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
+    items[mOptions.tipo]->click();
+    if (failed()) return 2;
+
+    control<QAbstractButton>("BitBtnAcepta")->click();
+    if (failed()) return 2;
+    const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
+    if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
+
+    if (mOptions.errores) {
+        auto* errores = control<QAbstractButton>("BitBtnErrores");
+        if (!errores->isEnabled()) {
+            note(QStringLiteral("the errors button is disabled (the run had no errors): no report written"));
+        } else {
+            rpt::setBatchReportFile(*mOptions.errores);
+            errores->click();
+            if (failed()) return 2;
+        }
+    }
+    return status;
+}
+
+} // namespace runner

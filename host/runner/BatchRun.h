@@ -1,0 +1,52 @@
+#pragma once
+
+#include "RunnerOptions.h"
+
+#include "ui/Dialogs.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace runner {
+
+/// The message service of a batch run: every message goes to standard output (one line
+/// each, as BatchDialogs does) and the run's final message is remembered.
+class RunnerDialogs : public ui::BatchDialogs {
+public:
+    void ShowMessage(const QString& text) override;
+    /// The last "Proceso terminado satisfactoriamente" / "Proceso terminado con errores".
+    const QString& finalMessage() const { return mFinal; }
+
+private:
+    QString mFinal;
+};
+
+/// Drives a process form without a display, as a person would, in the order of the
+/// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
+/// EdtPathFiles; --tipo chosen in RgpTipProc; BitBtnAcepta pressed; with --errores FILE,
+/// BitBtnErrores pressed with the report going to FILE.
+///
+/// run() returns the exit status: 2 as soon as a handler raised (its message is printed
+/// on standard output); otherwise 0 after "Proceso terminado satisfactoriamente", 1 after
+/// "Proceso terminado con errores" or when the run showed neither.
+///
+/// Errors: StartError when the form lacks one of the controls a step needs.
+class BatchRun {
+public:
+    BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& dialogs);
+    ~BatchRun();
+    int run();
+
+private:
+    template <typename T>
+    T* control(const char* name) const;
+    bool failed() const { return mFailed; }
+
+    QWidget* mForm;
+    const RunnerOptions& mOptions;
+    RunnerDialogs& mDialogs;
+    bool mFailed = false;
+};
+
+} // namespace runner

@@ -1,0 +1,85 @@
+#include "Host.h"
+
+#include "StartError.h"
+
+#include "appserver/ConnectionAlias.h"
+#include "appserver/Install.h"
+#include "proce/SessionGlobals.h"
+#include "runtime/DateTime.h"
+#include "runtime/Regional.h"
+#include "ui/Application.h"
+
+#include <QRandomGenerator>
+#include <limits>
+
+#ifndef QV_HOST_VERSION
+#define QV_HOST_VERSION "1.0.0"
+#endif
+
+namespace runner {
+
+namespace {
+
+const char16_t* utf16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+
+QString messageOf(const std::exception& e) {
+    if (auto* qe = dynamic_cast<const rt::Exception*>(&e)) return qe->Message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString clientVersionAndDate() {
+    return QStringLiteral(QV_HOST_VERSION) + QLatin1Char(';') + rt::DateToStr(rt::Date());
+}
+
+Host::Host(RunnerOptions options) : mOptions(std::move(options)) {
+    if (mOptions.usuario.isEmpty()) mOptions.usuario = loginName();
+}
+
+Host::~Host() { stop(); }
+
+void Host::start(const QString& binDir) {
+    try {
+        appserver::resolveAlias(mOptions.alias, rt::conexionesIniPath());
+    } catch (const std::exception& e) {
+        throw StartError(messageOf(e));
+    }
+
+    gStCodiUsua = mOptions.usuario;
+    gInSessionID = static_cast<int32_t>(QRandomGenerator::system()->bounded(1, std::numeric_limits<int32_t>::max()));
+    ui::Application()->setTag(mOptions.empresa);
+    appserver::install();
+
+    mPlugin.open(pluginPath(mOptions, defaultPluginDirs(binDir)));
+
+    const QString empresa = QString::number(mOptions.empresa);
+    const QString version = clientVersionAndDate();
+    uintptr_t handle = 0;
+    mLoaded = true;  // a failed load may have created modules: unload frees them
+    try {
+        const QString clave = qEnvironmentVariable("QUORVAT_CLAVE");
+        handle = mPlugin.QOpLoadDllW(0, utf16(mOptions.protocolo), utf16(mOptions.alias), utf16(mOptions.servidor),
+                                     utf16(mOptions.usuario), utf16(clave), utf16(empresa),
+                                     utf16(mOptions.parametros), utf16(version));
+    } catch (const std::exception& e) {
+        throw StartError(QStringLiteral("%1 could not start: %2").arg(mOptions.program, messageOf(e)));
+    }
+    mForm = QWidget::find(static_cast<WId>(handle));
+    if (!mForm)
+        throw StartError(QStringLiteral("%1 returned no window of this process").arg(mOptions.program));
+}
+
+void Host::stop() {
+    if (mLoaded && mPlugin.QOpUnLoadDll) {
+        mLoaded = false;
+        try {
+            mPlugin.QOpUnLoadDll();
+        } catch (...) {
+            // Nothing is left to tell at shutdown; what remains is freed below.
+        }
+    }
+    ui::Application()->DestroyComponents();
+}
+
+} // namespace runner

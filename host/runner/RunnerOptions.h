@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace runner {
+
+/// The command line of quorvat-run (see usage()).
+struct RunnerOptions {
+    bool help = false;
+    QString program;            ///< program code (QNmPlimo) or the path of a plug-in file
+    QString pluginsDir;         ///< --plugins; empty: the installation's plug-in folder
+    QString alias = QStringLiteral("DEMO");
+    QString protocolo = QStringLiteral("local");
+    QString servidor;
+    QString usuario;            ///< empty until defaulted to the login name
+    int empresa = 1;
+    QString parametros;
+    bool batch = false;
+    std::optional<QString> fecha;
+    std::optional<QString> ruta;
+    int tipo = 0;
+    std::optional<QString> errores;
+};
+
+/// Reads the arguments (without the program name). Options take their value as the next
+/// argument or after "=". Raises StartError for an unknown option, a missing or bad value
+/// (--empresa: an integer from -32768 to 32767; --tipo: 0, 1 or 2), a batch step without
+/// --batch, a missing or second PROGRAM. "--help" anywhere wins over everything else.
+RunnerOptions parseOptions(const QStringList& args);
+
+/// The usage text --help prints.
+QString usage();
+
+/// The login name in upper case (the default user).
+QString loginName();
+
+/// The plug-in file PROGRAM names: a path as given (it contains "/" or ends in ".odql"),
+/// else the program code's file (its first letter becomes "C", ".odql" appended) in
+/// `pluginsDir`, or in the first existing one of `defaultDirs`.
+QString pluginPath(const RunnerOptions& options, const QStringList& defaultDirs);
+
+/// The installation's plug-in folders, relative to the executable's folder `binDir`.
+QStringList defaultPluginDirs(const QString& binDir);
+
+} // namespace runner

@@ -1,0 +1,86 @@
+// quorvat-run: the suite's process runner (window mode and batch mode).
+
+#include "BatchRun.h"
+#include "Host.h"
+#include "HostWindow.h"
+#include "RunnerOptions.h"
+#include "StartError.h"
+
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+constexpr int kStartFailed = 3;
+
+void fail(const QString& message) {
+    std::fprintf(stderr, "quorvat-run: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The options are read before Qt sees them: quorvat-run takes only its own.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    runner::RunnerOptions options;
+    try {
+        options = runner::parseOptions(args);
+    } catch (const runner::StartError& e) {
+        fail(e.Message() + QStringLiteral("\nTry 'quorvat-run --help'."));
+        return kStartFailed;
+    }
+    if (options.help) {
+        std::fputs(runner::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (options.batch) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");  // batch mode needs no display
+        } else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            fail(QStringLiteral("No display to open the window on (set DISPLAY, or use --batch)"));
+            return kStartFailed;
+        }
+    }
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("QuorvaT"));
+
+    auto* app_ = ui::Application();
+    app_->setBatch(options.batch);
+    runner::RunnerDialogs* batchDialogs = nullptr;
+    if (options.batch) {
+        auto d = std::make_unique<runner::RunnerDialogs>();
+        batchDialogs = d.get();
+        ui::setDialogs(std::move(d));
+    }
+
+    int status = 0;
+    {
+        runner::Host host(options);
+        try {
+            host.start(QApplication::applicationDirPath());
+            if (options.batch) {
+                runner::BatchRun run(host.form(), host.options(), *batchDialogs);
+                status = run.run();
+            } else {
+                runner::HostWindow window;
+                window.embed(host.form(), host.plugin().CambiarTamano);
+                window.show();
+                QApplication::exec();
+                host.stop();
+            }
+        } catch (const runner::StartError& e) {
+            fail(e.Message());
+            status = kStartFailed;
+        }
+        host.stop();
+    }
+    app_->DestroyComponents();
+    return status;
+}

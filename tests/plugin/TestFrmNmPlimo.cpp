@@ -1,0 +1,314 @@
+// The interface process form over the demo database: its layout, its creation and its
+// handlers, with the interface and library modules it talks to.
+
+#include "proce/DemoSession.h"
+
+#include "controls/DataSetModel.h"
+#include "controls/QNotas.h"
+#include "controls/QVDBQbe.h"
+#include "controls/QuorvatDBgrid.h"
+#include "controls/QvFecha.h"
+#include "controls/RadioGroup.h"
+#include "data/SClientDataSet.h"
+#include "data/SDataSource.h"
+#include "interface/DNmPlimo.h"
+#include "library/UGnLibre.h"
+#include "proce/SessionGlobals.h"
+#include "report/ReportOutput.h"
+#include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Regional.h"
+#include "screens/UNmPlimo.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class FrmNmPlimoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override {
+        rt::FormatSettings fs = rt::formatSettings();
+        savedFormat = fs;
+        fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+        fs.DateSeparator = QChar();
+        rt::setFormatSettings(fs);
+        auto rec = std::make_unique<ui::RecordingDialogs>();
+        dialogs = rec.get();
+        savedDialogs = ui::setDialogs(std::move(rec));
+        ui::Application()->setTag(1);
+        gStCodiUsua = QStringLiteral("ADMIN");
+        DtmGnLibre = new TDtmGnLibre(ui::Application());
+        DtmNmPlimo = new TDtmNmPlimo(ui::Application());
+        form = std::make_unique<TFrmNmPlimo>();
+        form->FormCreate(form.get());
+        gDtFechaProceso = 0;
+        gStRutaDestino.clear();
+    }
+    void TearDown() override {
+        form.reset();
+        delete DtmNmPlimo;
+        DtmNmPlimo = nullptr;
+        delete DtmGnLibre;
+        DtmGnLibre = nullptr;
+        ui::setDialogs(std::move(savedDialogs));
+        rt::setFormatSettings(savedFormat);
+    }
+
+    template <typename T = QWidget>
+    T* w(const char* name) {
+        T* found = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // The message a handler raises, or empty when it ran through.
+    QString raised(const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const rt::Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
+    static qvtest::DemoSession* session;
+    rt::FormatSettings savedFormat;
+    ui::RecordingDialogs* dialogs = nullptr;
+    std::unique_ptr<ui::IDialogs> savedDialogs;
+    std::unique_ptr<TFrmNmPlimo> form;
+};
+
+qvtest::DemoSession* FrmNmPlimoTest::session = nullptr;
+
+TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
+    EXPECT_EQ(form->objectName(), QStringLiteral("FrmNmPlimo"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Plano Contable Velmor"));
+    EXPECT_EQ(form->NotasQuorvat()->TituloForma(), QStringLiteral("Plano Contable Velmor"));
+    EXPECT_EQ(form->size(), QSize(850, 610));
+
+    const struct { const char* name; const char* parent; QRect place; const char* caption; } cases[] = {
+        {"GroupBox2", "ScBFrmContenido", {3, 0, 126, 54}, "Fecha de Proceso"},
+        {"EdtFecProc", "GroupBox2", {7, 20, 84, 21}, ""},
+        {"QvFecProc", "GroupBox2", {90, 16, 28, 28}, ""},
+        {"GroupBox3", "ScBFrmContenido", {136, 0, 137, 54}, "Cuenta Contable Puente"},
+        {"EdtCtaPte", "GroupBox3", {9, 20, 118, 21}, ""},
+        {"GroupBox4", "ScBFrmContenido", {279, 0, 400, 54}, "Carpeta Destino"},
+        {"EdtPathFiles", "GroupBox4", {9, 20, 360, 21}, ""},
+        {"SpeedButton1", "GroupBox4", {369, 19, 23, 22}, "..."},
+        {"RgpTipProc", "ScBFrmContenido", {682, 0, 151, 54}, "Tipo Proceso"},
+        {"GrbDatos", "ScBFrmContenido", {3, 60, 830, 379}, "Nro. Reg(0)"},
+        {"GrpbxJSON", "ScBFrmContenido", {3, 60, 830, 379}, "Nro. Reg(0)"},
+        {"PnlOkCancel", "ScBFrmContenido", {241, 445, 336, 48}, ""},
+        {"BitBtnErrores", "PnlOkCancel", {224, 9, 89, 28}, "Errores"},
+        {"BitBtnAyuda", "PnlOkCancel", {153, 54, 89, 28}, "Ayuda"},
+        {"BitBtnCancela", "PnlOkCancel", {58, 54, 89, 28}, "Cancelar"},
+        {"Panel3", "ScBFrmContenido", {0, 493, 836, 19}, ""},
+        {"PnlStatus", "Panel2", {7, 518, 836, 25}, ""},
+        {"PnlQuorvaT", "GridPanel1", {664, 0, 186, 63}, ""},
+        {"ImgQuorvaT", "PnlQuorvaT", {3, 3, 181, 57}, ""},
+        {"PnlFrmPrncpal", "FrmNmPlimo", {0, 63, 850, 547}, ""},
+        {"ScBFrm", "Panel2", {7, 3, 836, 512}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* x = w(c.name);
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+        EXPECT_EQ(x->geometry(), c.place);
+        QString caption;
+        if (auto* g = qobject_cast<QGroupBox*>(x)) caption = g->title();
+        else if (auto* b = qobject_cast<QAbstractButton*>(x)) caption = b->text();
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+    }
+    EXPECT_EQ(w("ProgressBar1")->width(), 834);
+    EXPECT_TRUE(w("GrbDatos")->isHidden());
+    EXPECT_FALSE(w("GrpbxJSON")->isHidden());
+    EXPECT_FALSE(w("BitBtnErrores")->isEnabled());
+    EXPECT_EQ(form->QVDBQbe1()->Tag, 1);
+    auto* rgp = w<controls::TRadioGroup>("RgpTipProc");
+    EXPECT_EQ(rgp->Items(), (QStringList{"Generar Archivo Plano", "Generar JSON", "Enviar JSON"}));
+    EXPECT_EQ(rgp->ItemIndex(), 0);
+    EXPECT_EQ(form->DCOMCnction()->ServerGUID, QString::fromUtf16(nmplimo::kServerGUID));
+    EXPECT_EQ(form->DCOMCnction()->ServerName, QStringLiteral("QNmPlimo.QNmPlimoDmr"));
+}
+
+TEST_F(FrmNmPlimoTest, TabOrderFollowsTheContainers) {
+    const char* chain[] = {"EdtFecProc", "QvFecProc", "EdtCtaPte", "EdtPathFiles", "SpeedButton1",
+                           "QuorvatDBgrid1", "QVDBQbe1", "BitBtnAcepta", "BitBtnCancela", "BitBtnErrores",
+                           "BitBtnAyuda", "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2", "QuorvatDBgrid2"};
+    for (size_t i = 1; i < std::size(chain); ++i) {
+        SCOPED_TRACE(chain[i]);
+        QWidget* next = w(chain[i - 1])->nextInFocusChain();
+        // Controls that take no tab focus (the grid's inner widgets) may sit in between.
+        while (next && next != w(chain[i]) && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+        EXPECT_EQ(next, w(chain[i]));
+    }
+}
+
+TEST_F(FrmNmPlimoTest, BothGridsShowTheMovementsWithTheirColumns) {
+    auto* g1 = w<controls::TQuorvatDBgrid>("QuorvatDBgrid1");
+    auto* g2 = w<controls::TQuorvatDBgrid>("QuorvatDBgrid2");
+    ASSERT_EQ(g1->ColumnCount(), 22);
+    EXPECT_EQ(g1->ColumnFieldName(0), QStringLiteral("NRO_DOCU"));
+    EXPECT_EQ(g1->ColumnFieldName(7), QStringLiteral("DtfNomCuen"));
+    EXPECT_EQ(g1->ColumnFieldName(21), QStringLiteral("CCO_RELA"));
+    for (int i = 0; i < g1->ColumnCount(); ++i) {
+        const QString f = g1->ColumnFieldName(i);
+        const bool wide = f == QLatin1String("NRO_DOCU") || f == QLatin1String("COD_TERC") || f == QLatin1String("VAL_BASE");
+        if (!wide) EXPECT_EQ(g1->horizontalHeader()->sectionSize(i), 64) << f.toStdString();
+        else EXPECT_NE(g1->horizontalHeader()->sectionSize(i), 64) << f.toStdString();
+    }
+    for (auto* g : {g1, g2}) {
+        EXPECT_FALSE(g->DefaultDrawing());
+        EXPECT_EQ(g->ColorFilaA(), QColor(Qt::white));
+        EXPECT_EQ(g->ColorFilaB(), form->palette().color(QPalette::ToolTipBase));
+        EXPECT_EQ(g->ColorFoco(), form->palette().color(QPalette::Highlight));
+        EXPECT_EQ(g->DataSource(), form->DtsFrm());
+        EXPECT_TRUE(g->Options() & controls::dgTitleClick);
+    }
+    // Bound at creation to the movements, which stay closed until the query.
+    EXPECT_EQ(form->DtsFrm()->DataSet(), DtmNmPlimo->CdsNmDncmo);
+    EXPECT_EQ(form->QVDBQbe1()->Dataset(), DtmNmPlimo->CdsNmDncmo);
+    EXPECT_FALSE(DtmNmPlimo->CdsNmDncmo->Active());
+    EXPECT_EQ(g2->ColumnCount(), DtmNmPlimo->CdsNmDncmo->FieldCount());  // every field
+    EXPECT_EQ(g2->ColumnTitle(1), QStringLiteral("Identificación Empleado"));
+}
+
+TEST_F(FrmNmPlimoTest, CreationHandsTheSessionToTheModules) {
+    EXPECT_EQ(gStNombProg, QStringLiteral("QNmPlimo"));
+    EXPECT_EQ(DtmGnLibre->gStCodUsua, QStringLiteral("ADMIN"));
+    EXPECT_EQ(DtmGnLibre->gStCodProg, QStringLiteral("QNmPlimo"));
+    EXPECT_EQ(DtmGnLibre->gStTituloRpt, QStringLiteral("Reporte de Errores"));
+    EXPECT_EQ(DtmNmPlimo->form(), form.get());
+    EXPECT_TRUE(form->CdsGnEmpre()->Active());
+
+    // The module lets go of the form when it is freed.
+    form.reset();
+    EXPECT_EQ(DtmNmPlimo->form(), nullptr);
+}
+
+TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
+    auto* fecha = w<QLineEdit>("EdtFecProc");
+    const struct { const char* text; const char* error; } cases[] = {
+        {"", "Por favor asigne una fecha de proceso"},
+        {"   ", "Formato de fecha no válido"},
+        {"31/13/2020", "Formato de fecha no válido"},
+        {"treinta", "Formato de fecha no válido"},
+        {"31/10/2020", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        gDtFechaProceso = 0;
+        fecha->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QString::fromUtf8(c.error));
+    }
+    EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
+
+    // Pressed as the operator does: the movements of that date open in the grid.
+    form->QVDBQbe1()->click();
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(DtmNmPlimo->CdsNmDncmo->Active());
+    EXPECT_EQ(DtmNmPlimo->CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(), rt::EncodeDate(2020, 10, 31));
+    const int n = DtmNmPlimo->CdsNmDncmo->RecordCount();
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(w<controls::TQuorvatDBgrid>("QuorvatDBgrid2")->model()->rowCount(), n);
+    EXPECT_EQ(w<QGroupBox>("GrpbxJSON")->title(), QStringLiteral("Nro.Registros(%1)").arg(n));
+
+    // A check that fails stops the query: the rows stay those of the last one.
+    fecha->setText(QString());
+    form->QVDBQbe1()->click();
+    EXPECT_EQ(dialogs->messages, QStringList{"Por favor asigne una fecha de proceso"});
+    EXPECT_EQ(DtmNmPlimo->CdsNmDncmo->RecordCount(), n);
+}
+
+TEST_F(FrmNmPlimoTest, AcceptChecksItsInputsInOrder) {
+    const struct { const char* name; const char* fecha; int tipo; const char* ruta; const char* error; bool fechaGuardada; const char* rutaGuardada; } cases[] = {
+        {"blank date", "  \t", 0, "/tmp", "Por favor asigne una fecha de proceso", false, ""},
+        {"unreadable date", "3l/10/2020", 0, "/tmp", "Formato de fecha no válido", false, ""},
+        {"no path for a flat file", "31/10/2020", 0, "   ", "Por favor asigne la ruta en la que se va a guardar el archivo", true, ""},
+        {"no path for JSON", "31/10/2020", 1, "", "Por favor asigne la ruta en la que se va a guardar el archivo", true, ""},
+        {"path kept as typed", "31/10/2020", 1, " /tmp/salida", "", true, " /tmp/salida"},
+        {"sending needs no path", "31/10/2020", 2, "", "", true, "previa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDtFechaProceso = 0;
+        gStRutaDestino = QStringLiteral("previa");
+        if (QString::fromUtf8(c.rutaGuardada).isEmpty()) gStRutaDestino.clear();
+        w<QLineEdit>("EdtFecProc")->setText(QString::fromUtf8(c.fecha));
+        w<QLineEdit>("EdtPathFiles")->setText(QString::fromUtf8(c.ruta));
+        w<controls::TRadioGroup>("RgpTipProc")->setItemIndex(c.tipo);
+        EXPECT_EQ(raised([&] { form->BitBtnAceptaClick(form->BitBtnAcepta()); }), QString::fromUtf8(c.error));
+        EXPECT_EQ(gDtFechaProceso, c.fechaGuardada ? rt::EncodeDate(2020, 10, 31) : 0.0);
+        EXPECT_EQ(gStRutaDestino, QString::fromUtf8(c.rutaGuardada));
+    }
+}
+
+TEST_F(FrmNmPlimoTest, DatePickerAndFolderButton) {
+    auto* fecha = w<QLineEdit>("EdtFecProc");
+    fecha->setText(QStringLiteral("01/01/2020"));
+    auto* picker = w<controls::TQvFecha>("QvFecProc");
+    // Closed without a date: the text stays.
+    QObject::connect(picker, &controls::TQvFecha::popupShown, picker,
+                     [picker] { QTimer::singleShot(0, picker, [picker] { picker->calendar()->window()->close(); }); },
+                     Qt::SingleShotConnection);
+    picker->click();
+    EXPECT_EQ(fecha->text(), QStringLiteral("01/01/2020"));
+    QObject::connect(picker, &controls::TQvFecha::popupShown, picker, [picker] {
+        QTimer::singleShot(0, picker, [picker] { emit picker->calendar()->activated(QDate(2020, 10, 31)); });
+    }, Qt::SingleShotConnection);
+    picker->click();
+    EXPECT_EQ(fecha->text(), QStringLiteral("31/10/2020"));
+
+    auto* ruta = w<QLineEdit>("EdtPathFiles");
+    ruta->setText(QStringLiteral("antes"));
+    dialogs->folderAnswers << QString() << QStringLiteral("/srv/salida") << QStringLiteral("/");
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("antes"));  // cancelled
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/srv/salida/"));
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/"));  // already ends with the delimiter
+    EXPECT_EQ(dialogs->folderTitles.value(0), QStringLiteral("Seleccione una carpeta de destino"));
+}
+
+TEST_F(FrmNmPlimoTest, ACompanyChangeDisablesTheErrorsButton) {
+    form->setErroresEnabled(true);
+    ui::Application()->setTag((3 << 16) | 2);
+    form->cmbEmpresaChange(form->cmbEmpresa());
+    EXPECT_EQ(DtmGnLibre->gSmCodigoEmpresa, 2);
+    EXPECT_FALSE(w("BitBtnErrores")->isEnabled());
+    EXPECT_EQ(form->CdsGnEmpre()->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(), 2);
+
+    form->setCaptionGrbDatos(QStringLiteral("Nro.Registros(4)"));
+    EXPECT_EQ(w<QGroupBox>("GrbDatos")->title(), QStringLiteral("Nro.Registros(4)"));
+}
+
+TEST_F(FrmNmPlimoTest, TheErrorsButtonPrintsTheErrorReport) {
+    int shown = 0;
+    rpt::setReportPresenter([&](rpt::Report&) { ++shown; });
+    gInSessionID = 4242;
+    form->setErroresEnabled(true);
+    w<QPushButton>("BitBtnErrores")->click();
+    rpt::setReportPresenter(nullptr);
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown, 1);
+}
+
+} // namespace

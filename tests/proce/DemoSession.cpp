@@ -1,0 +1,29 @@
+#include "DemoSession.h"
+
+#include "appserver/Install.h"
+#include "proce/SessionGlobals.h"
+#include "ui/Application.h"
+
+namespace qvtest {
+
+DemoSession::DemoSession()
+    : mDb(std::make_unique<DemoDatabase>(DemoDriver::SQLite)), mSettings(std::make_unique<SettingsDir>()) {
+    mSettings->writeConexiones(mDb->conexiones(QStringLiteral("DEMO")));
+    gStAliasCnx = QStringLiteral("DEMO");
+    gStProtocolo = QStringLiteral("local");
+    gStParUsu = QStringLiteral("ADMIN");
+    gStParPas.clear();
+    gStCodiUsua = QStringLiteral("ADMIN");
+    ui::Application()->setTag(1);
+    appserver::install();
+}
+
+DemoSession::~DemoSession() {
+    appserver::uninstall();
+    gStAliasCnx.clear();
+    gStProtocolo.clear();
+    gStParUsu.clear();
+    gStCodiUsua.clear();
+}
+
+} // namespace qvtest

@@ -1,0 +1,222 @@
+// quorvat-run as scripts and schedulers use it: a child process, its output and its exit
+// status, against a demo SQLite database.
+
+#include "appserver/DemoDatabase.h"
+#include "testmain/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kClave = QStringLiteral("Centinela-Clave-31f9");
+
+struct Resultado {
+    int status = -1;
+    QString out, err;
+};
+
+class RunnerCli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        db = new qvtest::DemoDatabase(qvtest::DemoDriver::SQLite);
+        settings = new QTemporaryDir;
+        QDir(settings->path()).mkpath(QStringLiteral("Version"));
+        qvtest::writeFile(settings->filePath(QStringLiteral("Version/Textos.ini")),
+                          "[Regional]\nFormatoFechaCorta=dd/mm/yyyy\n");
+        qvtest::writeFile(settings->filePath(QStringLiteral("Conexiones.ini")),
+                          db->conexiones(QStringLiteral("DEMO")) +
+                              "[FALTA]\nDriver=SQLite\nDatabase=/nonexistent/folder/demo.db\n");
+    }
+    static void TearDownTestSuite() {
+        delete settings;
+        delete db;
+    }
+
+    static Resultado run(const QStringList& args, const QString& exe = QStringLiteral(QV_RUNNER)) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVAT_DIR"), settings->path());
+        env.insert(QStringLiteral("QUORVAT_CLAVE"), kClave);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(exe, args);
+        Resultado r;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        // The password never shows, whatever happened.
+        EXPECT_FALSE(r.out.contains(kClave)) << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains(kClave)) << r.err.toStdString();
+        return r;
+    }
+
+    static qvtest::DemoDatabase* db;
+    static QTemporaryDir* settings;
+};
+
+qvtest::DemoDatabase* RunnerCli::db = nullptr;
+QTemporaryDir* RunnerCli::settings = nullptr;
+
+TEST_F(RunnerCli, HelpPrintsTheUsage) {
+    const Resultado r = run({QStringLiteral("--help")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quorvat-run [options] PROGRAM\n")));
+    for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
+                            "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores"})
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;
+}
+
+TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
+    const struct { QStringList args; const char* message; } cases[] = {
+        {{"--bogus", "QNmPlimo"}, "Unknown option '--bogus'"},
+        {{"-platform", "offscreen", "QNmPlimo"}, "Unknown option '-platform'"},
+        {{"QNmPlimo", "--alias"}, "Option --alias needs a value"},
+        {{"--batch", "--tipo", "3", "QNmPlimo"}, "Invalid value '3' for --tipo"},
+        {{"--batch", "--empresa=uno", "QNmPlimo"}, "Invalid value 'uno' for --empresa"},
+        {{"--batch", "--empresa", "70000", "QNmPlimo"}, "Invalid value '70000' for --empresa"},
+        {{"--fecha", "31/10/2020", "QNmPlimo"}, "Option --fecha is a batch step: it needs --batch"},
+        {{"--batch"}, "No PROGRAM given"},
+        {{"--batch", "QNmPlimo", "QOtro"}, "Unexpected argument 'QOtro'"},
+        {{"--batch", "--clave", "x", "QNmPlimo"}, "The password is not an option"},
+        {{"--batch", "--errores=", "QNmPlimo"}, "Option --errores needs a file name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Resultado r = run(c.args);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(RunnerCli, APlugInThatCannotServeStopsTheHost) {
+    QTemporaryDir empty;
+    const QString notElf = empty.filePath(QStringLiteral("CTexto.odql"));
+    qvtest::writeFile(notElf, "not a shared object\n");
+    const struct { QStringList args; QString message; } cases[] = {
+        {{"--batch", "--plugins", empty.path(), "QNmPlimo"},
+         QStringLiteral("Plug-in file not found: ") + empty.filePath(QStringLiteral("CNmPlimo.odql"))},
+        {{"--batch", notElf}, QStringLiteral("Cannot load the plug-in ") + notElf},
+        {{"--batch", QStringLiteral(QV_BAD_PLUGIN)}, QStringLiteral("does not export QOpUnLoadDll")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Resultado r = run(c.args);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+}
+
+TEST_F(RunnerCli, AnUnknownAliasOrAMissingDatabaseStopsTheHost) {
+    Resultado r = run({QStringLiteral("--batch"), QStringLiteral("--alias"), QStringLiteral("NADA"), QStringLiteral("QNmPlimo")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Connection alias 'NADA' is not defined in"))) << r.err.toStdString();
+
+    r = run({QStringLiteral("--batch"), QStringLiteral("--alias=FALTA"), QStringLiteral("QNmPlimo")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("QNmPlimo could not start: "))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+}
+
+TEST_F(RunnerCli, AFormCheckStopsTheRunWithStatus2AndItsMessage) {
+    QTemporaryDir out;
+    const struct { QStringList args; const char* message; } cases[] = {
+        {{"--batch", "QNmPlimo"}, "Por favor asigne una fecha de proceso"},
+        {{"--batch", "--fecha", "", "QNmPlimo"}, "Por favor asigne una fecha de proceso"},
+        {{"--batch", "--fecha", "3l/10/2020", "QNmPlimo"}, "Formato de fecha no válido"},
+        {{"--batch", "--fecha", "31/10/2020", "--tipo", "0", "QNmPlimo"},
+         "Por favor asigne la ruta en la que se va a guardar el archivo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Resultado r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, QString::fromUtf8(c.message) + QLatin1Char('\n'));
+    }
+}
+
+TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("errores.pdf"));
+    const struct { const char* name; QString ruta; const char* tipo; int status; const char* last; bool report; } cases[] = {
+        {"a JSON file of the date", out.path() + QLatin1Char('/'), "1", 0, "Proceso terminado satisfactoriamente", false},
+        {"sending a file that is not there", out.filePath(QStringLiteral("falta.json")), "2", 1,
+         "Proceso terminado con errores", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pdf);
+        const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("--fecha"), QStringLiteral("31/10/2020"),
+                                 QStringLiteral("--ruta"), c.ruta, QStringLiteral("--tipo"), QString::fromLatin1(c.tipo),
+                                 QStringLiteral("--errores"), pdf, QStringLiteral("QNmPlimo")});
+        EXPECT_EQ(r.status, c.status) << r.out.toStdString() << r.err.toStdString();
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.value(lines.size() - 1), QString::fromUtf8(c.last));
+        if (c.report) {
+            // The errors button was enabled and pressed: the report went to the file.
+            EXPECT_TRUE(qvtest::readFile(pdf).startsWith("%PDF"));
+        } else {
+            EXPECT_FALSE(QFile::exists(pdf));
+            EXPECT_TRUE(r.err.contains(QStringLiteral("no report written"))) << r.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("Json_QNmPlimo_31102020.json"))));
+    // Nothing the run wrote holds the password.
+    for (const QString& f : QDir(out.path()).entryList(QDir::Files))
+        EXPECT_FALSE(qvtest::readFile(out.filePath(f)).contains(kClave.toUtf8())) << f.toStdString();
+}
+
+TEST_F(RunnerCli, WindowModeOpensTheEmbeddedFormAndKeepsRunning) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORVAT_DIR"), settings->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QV_RUNNER), {QStringLiteral("QNmPlimo")});
+    ASSERT_TRUE(p.waitForStarted());
+    // Still there after a while: the window is up and the host waits for the operator.
+    EXPECT_FALSE(p.waitForFinished(2500)) << p.readAllStandardError().toStdString();
+    p.terminate();
+    p.waitForFinished();
+
+    // Without a display, and without --batch, there is nothing to open the window on.
+    QProcess q;
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    q.setProcessEnvironment(env);
+    q.start(QStringLiteral(QV_RUNNER), {QStringLiteral("QNmPlimo")});
+    ASSERT_TRUE(q.waitForFinished(60000));
+    EXPECT_EQ(q.exitCode(), 3);
+    EXPECT_TRUE(QString::fromUtf8(q.readAllStandardError()).contains(QStringLiteral("No display")));
+}
+
+TEST_F(RunnerCli, AnInstalledTreeRunsWhereverItIsMoved) {
+    QTemporaryDir root;
+    const QString first = root.filePath(QStringLiteral("primero")), moved = root.filePath(QStringLiteral("movido"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(QV_CMAKE), {QStringLiteral("--install"), QStringLiteral(QV_BUILD_DIR),
+                                             QStringLiteral("--prefix"), first});
+    ASSERT_TRUE(install.waitForFinished(240000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    ASSERT_TRUE(QDir().rename(first, moved));
+
+    const QString exe = moved + QStringLiteral("/bin/quorvat-run");
+    EXPECT_EQ(run({QStringLiteral("--help")}, exe).status, 0);
+    const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("QNmPlimo")}, exe);
+    EXPECT_EQ(r.status, 2) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Por favor asigne una fecha de proceso\n"));
+}
+
+} // namespace
