@@ -2,6 +2,10 @@
 
 #include "runtime/Regional.h"
 
+#ifdef QV_TEST_RECORDING_DIALOGS
+#include "ui/Dialogs.h"
+#endif
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,6 +19,9 @@ int main(int argc, char** argv) {
     qputenv("QUORVAT_DIR", settings.path().toLocal8Bit());
     QApplication app(argc, argv);
     rt::reloadFormatSettings();
+#ifdef QV_TEST_RECORDING_DIALOGS
+    ui::setDialogs(std::make_unique<ui::RecordingDialogs>());
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
