@@ -10,6 +10,10 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 
 namespace {
@@ -44,6 +48,17 @@ int main(int argc, char** argv) {
         } else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
             fail(QStringLiteral("No display to open the window on (set DISPLAY, or use --batch)"));
             return kStartFailed;
+        }
+    }
+
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Scheduled and scripted runs often have no login session; give Qt the private
+        // folder it would pick itself, so it has nothing to warn about on standard error.
+        const QByteArray dir = QByteArray("/tmp/runtime-") + QByteArray::number(::getuid());
+        if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) {
+            struct stat st{};
+            if (::stat(dir.constData(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+                qputenv("XDG_RUNTIME_DIR", dir);
         }
     }
 
