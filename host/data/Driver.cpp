@@ -35,4 +35,16 @@ TFieldType applyRules(TFieldType type, const std::vector<TMapRule>& rules) {
     return type;
 }
 
+TFieldType bindType(const TParam& p) {
+    const TFieldType declared = p.DataType();
+    if (declared != ftUnknown) return declared;
+    switch (p.Value().Type()) {
+    case rt::VarType::SmallInt: case rt::VarType::Integer: case rt::VarType::Int64: return ftLargeint;
+    case rt::VarType::Double: case rt::VarType::Currency: return ftFloat;
+    case rt::VarType::Date: return ftDateTime;
+    case rt::VarType::Boolean: return ftBoolean;
+    default: return ftString;
+    }
+}
+
 } // namespace data::driver

@@ -61,6 +61,10 @@ protected:
     Connection* mConn;
 };
 
+/// The type a parameter is bound as: its declared type, or for an untyped one the kind of
+/// its value (integers, floats, dates, booleans; anything else as text).
+TFieldType bindType(const TParam& p);
+
 /// The field type a rule list gives `type` (the first rule whose source matches).
 TFieldType applyRules(TFieldType type, const std::vector<TMapRule>& rules);
 

@@ -164,16 +164,7 @@ private:
 
 QByteArray paramText(const TParam& p) {
     const rt::Variant v = p.Value();
-    TFieldType t = p.DataType();
-    if (t == ftUnknown) {
-        switch (v.Type()) {
-        case rt::VarType::SmallInt: case rt::VarType::Integer: case rt::VarType::Int64: t = ftLargeint; break;
-        case rt::VarType::Double: case rt::VarType::Currency: t = ftFloat; break;
-        case rt::VarType::Date: t = ftDateTime; break;
-        case rt::VarType::Boolean: t = ftBoolean; break;
-        default: t = ftString; break;
-        }
-    }
+    const TFieldType t = bindType(p);
     switch (storageOf(t)) {
     case Storage::Int: return QByteArray::number(qlonglong(v.AsInt64()));
     case Storage::Float: return exactFloatText(v.AsDouble()).toLatin1();

@@ -196,16 +196,7 @@ void SqliteStatement::bind(const std::vector<const TParam*>& params) {
             rc = sqlite3_bind_null(mSt, at);
         } else {
             const rt::Variant v = p->Value();
-            TFieldType t = p->DataType();
-            if (t == ftUnknown) {
-                switch (v.Type()) {
-                case rt::VarType::SmallInt: case rt::VarType::Integer: case rt::VarType::Int64: t = ftLargeint; break;
-                case rt::VarType::Double: case rt::VarType::Currency: t = ftFloat; break;
-                case rt::VarType::Date: t = ftDateTime; break;
-                case rt::VarType::Boolean: t = ftBoolean; break;
-                default: t = ftString; break;
-                }
-            }
+            const TFieldType t = bindType(*p);
             switch (storageOf(t)) {
             case Storage::Int: rc = sqlite3_bind_int64(mSt, at, v.AsInt64()); break;
             case Storage::Float: rc = sqlite3_bind_double(mSt, at, v.AsDouble()); break;
