@@ -1,6 +1,7 @@
 // The export driver: one interface run over the movements of the process date.
 #include "DNmPlimo.h"
 
+#include "CorridaSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 
@@ -10,6 +11,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "runtime/RunState.h"
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
 
@@ -61,6 +63,10 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QString() : path.left(slash);
 }
 
+QString tipoProceso(int16_t accion) {
+    return accion == 0 ? QStringLiteral("Generar Archivo Plano") : QStringLiteral("Generar JSON");
+}
+
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
     const QString ddmmyyyy = rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha);
     return directoryOf(ruta) + (accion == 0 ? QStringLiteral("/ArchivoPlano_QNmPlimo_") + ddmmyyyy + QStringLiteral(".txt")
@@ -77,6 +83,8 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         DtmGnLibre->GrabarLogQ2Cli(mensaje);
     };
 
+    std::unique_ptr<nmplimo::CorridaSalida> corrida;
+    rt::clearRunReport();
     std::unique_ptr<nmplimo::IProgressWindow> progreso;
     if (nmplimo::progressWindowFactory()) progreso = nmplimo::progressWindowFactory()(this);
     if (!progreso) progreso = std::make_unique<VentanaSilenciosa>();
@@ -98,12 +106,14 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     const QByteArray utf8 = texto.toUtf8();
                     if (!nlohmann::json::accept(utf8.begin(), utf8.end()))
                         throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-                    EnviarJson(texto);
+                    EnviarJsonRegistrado(texto, pSmRuta);
                 } catch (const std::exception& e) {
                     registrar(messageOf(e));
                 }
             } else {
-                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+                const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
+                corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+                nmplimo::ArchivoSalida salida(nombre, *corrida);
                 for (const QString& l : lineas) salida.writeLine(l, cp);
                 salida.commit();
             }
@@ -118,7 +128,10 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
             } else {
                 // Written through a temporary beside the final file, renamed only when complete.
-                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+                const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
+                corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+                nmplimo::ArchivoSalida salida(nombre, *corrida);
+                corrida->recorrido(mov.RecordCount());
                 const bool json = pSmAccion == 1;
                 if (json) salida.writeLine(QStringLiteral("[{"), cp);
 
@@ -147,6 +160,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                         ++posicion;
                         construido = true;
                     } catch (const std::exception& e) {
+                        corrida->fallido();
                         registrar(messageOf(e));
                     }
                     mov.Next();
@@ -162,6 +176,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                             nmplimo::agregarLineaPlana(registro, texto);
                             salida.writeLine(texto, cp);
                         }
+                        corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
                         escritos = true;
                     }
                     progreso->EmpleadoActualTerminado();
@@ -175,7 +190,16 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         registrar(QStringLiteral("Error General: ") + messageOf(e));
     }
 
-    progreso.reset();
+    if (corrida) {
+        try {
+            corrida->terminar(progreso.get());
+        } catch (const std::exception& e) {
+            registrar(QStringLiteral("Error General: ") + messageOf(e));
+        }
+    }
+
     if (mForm) mForm->setErroresEnabled(errores > 0);
+    // The window stays up behind the message, with the run's summary in its details.
     ui::ShowMessage(errores > 0 ? kMsgConErrores : kMsgSinErrores);
+    progreso.reset();
 }

@@ -4,6 +4,7 @@
 
 #include "report/ReportOutput.h"
 #include "runtime/Exceptions.h"
+#include "runtime/RunState.h"
 #include "ui/Application.h"
 
 #include <QAbstractButton>
@@ -36,11 +37,15 @@ BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& d
         mFailed = true;
         ui::Application()->ShowException(e);
     };
+    rt::setDryRun(options.ensayo);
+    // A post the record of posts shows as done is asked about; batch mode answers ahead.
+    mDialogs.setConfirmAnswer(options.reenviar);
 }
 
 BatchRun::~BatchRun() {
     ui::Application()->OnException = nullptr;
     rpt::setBatchReportFile(QString());
+    rt::setDryRun(false);
 }
 
 template <typename T>
@@ -66,8 +71,13 @@ int BatchRun::run() {
     items[mOptions.tipo]->click();
     if (failed()) return 2;
 
+    rt::clearRunReport();
     control<QAbstractButton>("BitBtnAcepta")->click();
     if (failed()) return 2;
+    // After the final message: the summary, then (dry run) what would have been done.
+    const rt::RunReport& report = rt::lastRunReport();
+    if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
+    for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
     if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
 

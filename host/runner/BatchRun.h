@@ -24,8 +24,10 @@ private:
 
 /// Drives a process form without a display, as a person would, in the order of the
 /// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
-/// EdtPathFiles; --tipo chosen in RgpTipProc; BitBtnAcepta pressed; with --errores FILE,
-/// BitBtnErrores pressed with the report going to FILE.
+/// EdtPathFiles; --tipo chosen in RgpTipProc; BitBtnAcepta pressed, then the run's summary
+/// and notes printed; with --errores FILE, BitBtnErrores pressed with the report going to
+/// FILE. While it lives the dry-run switch follows --ensayo, and a question whether to
+/// post again is answered Yes only with --reenviar.
 ///
 /// run() returns the exit status: 2 as soon as a handler raised (its message is printed
 /// on standard output); otherwise 0 after "Proceso terminado satisfactoriamente", 1 after

@@ -22,6 +22,9 @@ struct RunnerOptions {
     std::optional<QString> ruta;
     int tipo = 0;
     std::optional<QString> errores;
+    bool ensayo = false;               ///< --ensayo: dry run
+    bool reenviar = false;             ///< --reenviar: post again what was already posted
+    std::optional<QString> verificar;  ///< --verificar MANIFEST: check files, run nothing
 };
 
 /// Reads the arguments (without the program name). Options take their value as the next

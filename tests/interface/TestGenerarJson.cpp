@@ -128,7 +128,7 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     EXPECT_EQ(parsed[2]["CAMPO10"], "2");
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
     EXPECT_FALSE(form->errores);
-    EXPECT_EQ(archivos(), QStringList{QStringLiteral("Json_QNmPlimo_31102020.json")});
+    EXPECT_EQ(archivos(), (QStringList{QStringLiteral("Json_QNmPlimo_31102020.json"), QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json")}));
 }
 
 TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
