@@ -72,7 +72,8 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quorvat-run [options] PROGRAM\n")));
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
-                            "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores"})
+                            "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
+                            "--ensayo", "--reenviar", "--verificar", "Resumen: ", "manifest.json"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;
 }
 
@@ -89,6 +90,11 @@ TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
         {{"--batch", "QNmPlimo", "QOtro"}, "Unexpected argument 'QOtro'"},
         {{"--batch", "--clave", "x", "QNmPlimo"}, "The password is not an option"},
         {{"--batch", "--errores=", "QNmPlimo"}, "Option --errores needs a file name"},
+        {{"--ensayo", "QNmPlimo"}, "Option --ensayo needs --batch"},
+        {{"--reenviar", "QNmPlimo"}, "Option --reenviar needs --batch"},
+        {{"--verificar"}, "Option --verificar needs a value"},
+        {{"--verificar", "m.json", "QNmPlimo"}, "Option --verificar takes no other option or PROGRAM"},
+        {{"--batch", "--verificar=m.json"}, "Option --verificar takes no other option or PROGRAM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
