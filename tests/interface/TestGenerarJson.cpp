@@ -24,6 +24,7 @@ struct Visto {
     int ventanas = 0, total = -1, terminados = 0;
     std::vector<int> ids;
     QStringList mensajes;
+    QString resumen;
 };
 
 // A progress window that asks to stop after a number of finished movements, as an operator
@@ -44,6 +45,7 @@ public:
     }
     void EmpleadoActualTerminado(int32_t) override {}
     void Finalizar() override {}
+    void MostrarResumen(const QString& r) override { v.resumen = r; }
     bool ContinuarProceso() const override { return mContinuar; }
     void setContinuarProceso(bool value) override { mContinuar = value; }
 
@@ -56,7 +58,7 @@ private:
 class GenerarJsonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
+        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\nSeparadorMiles=,\n");
         server = std::make_unique<qvtest::DemoServerScope>(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite));
         ui::Application()->setTag(1);
         lib = std::make_unique<TDtmGnLibre>(nullptr);
@@ -128,6 +130,9 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     EXPECT_EQ(parsed[2]["CAMPO10"], "2");
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
     EXPECT_FALSE(form->errores);
+    // The movements after the stop are left out; the window shows what was written.
+    EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 326 omitidos, 0 con errores; "
+                                            "débitos 300,150.00; créditos 0.00; descuadre 300,150.00"));
     EXPECT_EQ(archivos(), (QStringList{QStringLiteral("Json_QNmPlimo_31102020.json"), QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json")}));
 }
 
