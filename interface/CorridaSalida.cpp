@@ -44,6 +44,10 @@ void comprobarDestino(const QString& ruta) {
 
 QString manifiestoDe(const QString& archivo) { return archivo + QStringLiteral(".manifest.json"); }
 
+QString manifiestoComprobantes(const QString& carpeta) {
+    return carpeta + (carpeta.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QStringLiteral("Comprobantes.manifest.json");
+}
+
 CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
     : mTipo(std::move(tipo)), mManifiesto(std::move(manifiesto)), mConjunto(std::move(conjunto)),
       mEnsayo(rt::dryRun()), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {

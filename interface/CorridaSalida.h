@@ -121,4 +121,9 @@ private:
 /// The manifest of a single output file: "<file>.manifest.json" beside it.
 QString manifiestoDe(const QString& archivo);
 
+/// The ledger posting files of a run share one manifest in their folder,
+/// "Comprobantes.manifest.json", whose set is every "NN-Comprobantes" there.
+QString manifiestoComprobantes(const QString& carpeta);
+inline QString conjuntoComprobantes() { return QStringLiteral("[0-9][0-9]-Comprobantes"); }
+
 } // namespace nmplimo

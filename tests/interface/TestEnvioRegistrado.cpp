@@ -170,6 +170,19 @@ TEST_F(EnvioRegistradoTest, ARetryAfterAFailureKeepsItsKeyAndAsksNothing) {
     EXPECT_TRUE(b.entradas()[1].error.contains(QStringLiteral("503"))) << b.entradas()[1].error.toStdString();
 }
 
+// A crash while a post was recorded left half a line: the operator hears of it, and the
+// post goes out (no accepted post of the file is on record).
+TEST_F(EnvioRegistradoTest, AHalfLineLeftByACrashIsToldAndIgnored) {
+    const QString ruta = nmplimo::BitacoraEnvios::rutaPredeterminada();
+    qvtest::writeFile(ruta, "{\"hora\":\"2020-11-01T09:0");
+    enviar();
+    EXPECT_EQ(dialogs->messages,
+              (QStringList{QStringLiteral("La bitácora de envíos \"%1\" terminaba en una línea incompleta (24 bytes), que no se tuvo en cuenta").arg(ruta),
+                           kOk}));
+    EXPECT_EQ(http.seen().size(), 1u);
+    EXPECT_EQ(nmplimo::BitacoraEnvios(ruta, false).entradas().size(), 2);
+}
+
 TEST_F(EnvioRegistradoTest, AJournalThatCannotBeWrittenStopsThePostBeforeItIsSent) {
     QDir().mkpath(nmplimo::BitacoraEnvios::rutaPredeterminada());  // a folder where the journal goes
     enviar();

@@ -131,9 +131,10 @@ TEST(Manifest, VerifyNamesEveryFileThatDiffers) {
          {QStringLiteral("correcto: 01-Comprobantes"), QStringLiteral("cambiado: 02-Comprobantes (no es un archivo)")}},
         // A stale file of an earlier, longer run is not one of this run's.
         {"an extra file of the set",
-         QStringLiteral("\?\?-Comprobantes"),
+         QStringLiteral("[0-9][0-9]-Comprobantes"),
          [](const Conjunto& c) {
              qvtest::writeFile(c.file("03-Comprobantes"), "de ayer\r\n");
+             qvtest::writeFile(c.file("3-Comprobantes"), "no es del conjunto");
              qvtest::writeFile(c.file("otro.txt"), "no es del conjunto");
          },
          {QStringLiteral("correcto: 01-Comprobantes"), QStringLiteral("correcto: 02-Comprobantes"),
