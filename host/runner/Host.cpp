@@ -1,9 +1,9 @@
 #include "Host.h"
 
+#include "AppServerSession.h"
 #include "StartError.h"
 
 #include "appserver/ConnectionAlias.h"
-#include "appserver/Install.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
 #include "runtime/Regional.h"
@@ -49,7 +49,7 @@ void Host::start(const QString& binDir) {
     gStCodiUsua = mOptions.usuario;
     gInSessionID = static_cast<int32_t>(QRandomGenerator::system()->bounded(1, std::numeric_limits<int32_t>::max()));
     ui::Application()->setTag(mOptions.empresa);
-    appserver::install();
+    installAppServer();
 
     mPlugin.open(pluginPath(mOptions, defaultPluginDirs(binDir)));
 
