@@ -8,6 +8,7 @@
 
 #include "runtime/Variant.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -214,7 +215,6 @@ private:
     bool mModified = false;
     qsizetype mCur = -1;         // visible position of the current record
     qsizetype mInsertAt = -1;    // store row an inserted record goes before; -1 appends
-    qsizetype mSavedCur = -1;
     bool mBof = true;
     bool mEof = true;
     bool mUseView = false;
@@ -225,7 +225,7 @@ private:
     int mDisableCount = 0;
     bool mPendingNotify = false;
     std::vector<SDataSource*> mSources;
-    std::vector<int> mNameSlots;  // open addressing over field names: index + 1, 0 empty
+    QHash<QString, TField*> mNameIndex;  // the fields by upper-cased name
 };
 
 } // namespace data
