@@ -11,6 +11,23 @@
 
 namespace data {
 
+bool operator==(const FieldNameKey& a, const FieldNameKey& b) noexcept {
+    return a.name.size() == b.name.size() && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+}
+
+size_t qHash(const FieldNameKey& key, size_t seed) noexcept {
+    // FNV-1a over upper-cased UTF-16 units: names equal but for letter case hash alike, and
+    // the system's names (ASCII) take the quick path.
+    uint32_t h = 2166136261u;
+    for (QChar c : key.name) {
+        char16_t u = c.unicode();
+        if (u >= 'a' && u <= 'z') u = char16_t(u - 32);
+        else if (u >= 0x80) u = QChar::toUpper(u);
+        h = (h ^ u) * 16777619u;
+    }
+    return h ^ seed;
+}
+
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
 TDataSet::~TDataSet() {
@@ -57,15 +74,13 @@ TField* TDataSet::Fields(int index) const {
     return mFields[size_t(index)].get();
 }
 
-// Names are keyed upper-cased: the names of the system's columns are upper case already,
-// so a lookup by them builds no new string.
 void TDataSet::rebuildNameIndex() {
     mNameIndex.clear();
     mNameIndex.reserve(qsizetype(mFields.size()));
-    for (const auto& f : mFields) mNameIndex.insert(f->FieldName().toUpper(), f.get());
+    for (const auto& f : mFields) mNameIndex.insert(FieldNameKey{f->FieldName()}, f.get());
 }
 
-TField* TDataSet::FindField(const QString& name) const { return mNameIndex.value(name.toUpper(), nullptr); }
+TField* TDataSet::FindField(const QString& name) const { return mNameIndex.value(FieldNameKey{name}, nullptr); }
 
 TField* TDataSet::FieldByName(const QString& name) const {
     TField* f = FindField(name);

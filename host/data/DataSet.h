@@ -29,6 +29,13 @@ enum class TModifyKind : uint8_t { mkAppend, mkInsert, mkEdit, mkDelete };
 /// What a data set tells its data sources.
 enum class DataEvent : uint8_t { DataSetChanged, RecordChanged, Scrolled, StateChanged };
 
+/// A field name as a data set's name index holds it: letter case ignored.
+struct FieldNameKey {
+    QString name;
+};
+bool operator==(const FieldNameKey& a, const FieldNameKey& b) noexcept;
+size_t qHash(const FieldNameKey& key, size_t seed = 0) noexcept;
+
 /// The data set: an ordered set of records held in memory, a current record, fields that
 /// read and write it, the browse/edit/insert states, filtering and searching. Subclasses
 /// say where the records come from (SQuery: a statement on a database; SClientDataSet: an
@@ -225,7 +232,7 @@ private:
     int mDisableCount = 0;
     bool mPendingNotify = false;
     std::vector<SDataSource*> mSources;
-    QHash<QString, TField*> mNameIndex;  // the fields by upper-cased name
+    QHash<FieldNameKey, TField*> mNameIndex;
 };
 
 } // namespace data
