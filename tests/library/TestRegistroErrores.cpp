@@ -108,6 +108,26 @@ TEST_P(RegistroErrores, CachedRowsThatFailStayPending) {
     db->Close();   // the renamed table is found again by a new session
     lib->AplicarLogCache();
     EXPECT_EQ(textosLog(), (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")}));
+
+    // One row the database refuses: the others of the batch are written, it stays pending.
+    if (isPg())
+        check->ExecSQL(QStringLiteral(
+            "CREATE FUNCTION rechazar() RETURNS trigger AS $$ BEGIN IF NEW.TXT_ERRO = 'falla' THEN RAISE EXCEPTION "
+            "'rechazada'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGE "
+            "FOR EACH ROW EXECUTE FUNCTION rechazar()"));
+    else
+        check->ExecSQL(QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGE WHEN NEW.TXT_ERRO = 'falla' "
+                                      "BEGIN SELECT RAISE(ABORT, 'rechazada'); END"));
+    db->Close();
+    for (const char* m : {"a", "falla", "b"}) lib->GrabarLogQ2(QString::fromLatin1(m));
+    lib->AplicarLogCache();
+    EXPECT_EQ(lib->PendientesLogCache(), 1);
+    EXPECT_EQ(textosLog().mid(3), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    check->ExecSQL(QStringLiteral("DROP TRIGGER rechazo") + (isPg() ? QStringLiteral(" ON GN_DLOGE") : QString()));
+    db->Close();
+    lib->AplicarLogCache();
+    EXPECT_EQ(lib->PendientesLogCache(), 0);
+    EXPECT_EQ(textosLog().mid(3), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("falla")}));
 }
 
 // Freeing the module sends what is pending while the connection is open; without a
