@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -55,6 +57,10 @@ bool ArchivoenUso(const QString& pStFileName) {
     const int fd = open(ruta.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return true;
     bool enUso = false;
+    // Another program opening the file while the lease is held makes the kernel signal
+    // the holder, SIGIO by default, which would end the process: SIGURG, ignored unless a
+    // program asks for it, is the signal instead.
+    fcntl(fd, F_SETSIG, SIGURG);
     if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
         fcntl(fd, F_SETLEASE, F_UNLCK);
     } else if (errno == EAGAIN || errno == EBUSY) {
