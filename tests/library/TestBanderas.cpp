@@ -71,6 +71,14 @@ TEST_P(Banderas, NumberingRefusesNamesThatAreNotIdentifiers) {
                  rt::EDatabaseError);
     EXPECT_FALSE(lib->DBGnLibre->Connected());
     EXPECT_EQ(contadores(), QStringList{QStringLiteral("1:GN_DLOGF:3")});
+
+    // A draw that fails in the database leaves the counters and the connection as they
+    // were: the next draw works.
+    check->ExecSQL(QStringLiteral("INSERT INTO GN_CORMT VALUES (1, 'GN_NOHAY', 8)"));
+    EXPECT_THROW(generar(QStringLiteral("GN_NOHAY")), rt::EDatabaseError);
+    EXPECT_FALSE(lib->DBGnLibre->InTransaction());
+    EXPECT_EQ(generar(QStringLiteral("GN_DLOGF")), 4);
+    EXPECT_EQ(contadores(), (QStringList{QStringLiteral("1:GN_DLOGF:4"), QStringLiteral("1:GN_NOHAY:8")}));
 }
 
 // Eight processes drawing from one company and table get every number once, no gap.

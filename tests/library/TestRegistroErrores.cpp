@@ -67,7 +67,8 @@ TEST_P(RegistroErrores, StartLooksTheProgramUpAndKeepsAHeldUser) {
         const char* programa;
         const char* encontrado;
     };
-    for (const Case& c : {Case{"qnmplimo", "QNmPlimo"}, Case{"NOMINA", "NOMINA"}, Case{"QNoHay", ""}}) {
+    for (const Case& c : {Case{"qnmplimo", "QNmPlimo"}, Case{"NOMINA", "NOMINA"}, Case{"QNoHay", ""},
+                         Case{"  ", ""}}) {   // blank: the executable's name, which GN_PROGR lacks
         lib->InicLog(QString::fromLatin1(c.programa), 3, 9, db.get(), QStringLiteral("OTRO"), 0, QString(), 4);
         EXPECT_EQ(lib->gStCodProg, QString::fromLatin1(c.encontrado)) << c.programa;
     }
