@@ -19,17 +19,6 @@ const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
 const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
 const QByteArray kEarlier = "ANTERIOR\r\n";
 
-// The summary of the demo's 329 movements of the date, worked out by hand from their
-// amounts as the file writes them (15 significant digits): the edge-case amounts of the
-// demo (999999999999999, 1E16, ...) leave it far from balanced.
-QString demoSummary(char decimal) {
-    return decimal == ','
-               ? QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12.234.568.397.731.667,364458; "
-                                "créditos 144.166.100,72; descuadre 12.234.568.253.565.566,644458")
-               : QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12,234,568,397,731,667.364458; "
-                                "créditos 144,166,100.72; descuadre 12,234,568,253,565,566.644458");
-}
-
 QStringList batch(int tipo, const QString& ruta, const QString& fecha = kFecha) {
     return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
 }
