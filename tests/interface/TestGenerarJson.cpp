@@ -147,6 +147,19 @@ TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
     EXPECT_EQ(archivos().size(), 1);
 }
 
+// The file is complete, but what describes it could not be written: the run says so.
+TEST_F(GenerarJsonTest, AManifestThatCannotBeWrittenIsAGeneralError) {
+    consultar(k31Oct2020);
+    const QString manifiesto = out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json");
+    QDir().mkpath(manifiesto);
+    module->GenerarJson(0, out);
+    const QStringList e = errores();
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: Cannot create file \"%1\"").arg(manifiesto))) << e[0].toStdString();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
+}
+
 TEST_F(GenerarJsonTest, AClosedDataSetIsOneGeneralError) {
     gDtFechaProceso = k31Oct2020;
     module->GenerarJson(0, out);
