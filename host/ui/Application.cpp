@@ -95,6 +95,8 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void TApplication::HandleException(const std::exception& e) {
+    // A silent abort stops a handler without a word to the operator.
+    if (dynamic_cast<const rt::EAbort*>(&e)) return;
     if (OnException) OnException(e);
     else ShowException(e);
 }
