@@ -100,7 +100,14 @@ namespace {
 // by the accounting system as text or zero: it fails the movement instead.
 QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
     if (f->IsNull()) return QString();
-    const double v = f->AsFloat();
+    double v;
+    try {
+        v = f->AsFloat();
+    } catch (const rt::EConvertError&) {
+        // The database holds a text that is no number in this amount.
+        throw rt::EConvertError(
+            QStringLiteral("Movimiento %1: el valor de %2 no es un número").arg(ds.RecNo()).arg(f->FieldName()));
+    }
     if (!std::isfinite(v))
         throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
                                     .arg(ds.RecNo())

@@ -46,8 +46,9 @@ public:
     /// run built before this one; `decimalSeparator` writes the amounts.
     /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError), and
     /// rt::EConvertError "Movimiento <n>: el valor de VAL_TRAN no es un número finito (inf)"
-    /// for an amount (VAL_TRAN, COD_EMPL) that is infinite or not a number, n being the
-    /// movement's record number.
+    /// for an amount (VAL_TRAN, COD_EMPL) that is infinite or not a number, and
+    /// "Movimiento <n>: el valor de VAL_TRAN no es un número" for one the database holds as
+    /// text that is no number; n is the movement's record number.
     void construir(rt::TDateTime fechaProceso, const QString& periodo, int32_t posicion,
                    QChar decimalSeparator, TRegistroInterfaz& out) const;
 

@@ -192,8 +192,8 @@ TEST(BatchErrors, TextInANumberColumnFailsOnlyItsMovement) {
         EXPECT_EQ(r.outLines().value(0), kWithErrors);
         EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 328);
         const QString report = pdfText(pdf);
-        EXPECT_TRUE(report.contains(QStringLiteral("VAL_TRAN"))) << report.toStdString();
-        EXPECT_TRUE(report.contains(QLatin1String(valor))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("Movimiento "))) << report.toStdString();
     }
 }
 
