@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -37,6 +39,7 @@ const QString kPathDelim = QStringLiteral("/");
 const QString kSinFecha = QStringLiteral("Por favor asigne una fecha de proceso");
 const QString kFechaInvalida = QStringLiteral("Formato de fecha no válido");
 const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo");
+const QString kSinCuentaPuente = QStringLiteral("Por favor asigne la cuenta contable puente");
 
 rt::TDateTime leerFecha(const QString& text) {
     try {
@@ -87,6 +90,18 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
             [this] { ui::runHandler([this] { SpeedButton1Click(ui->SpeedButton1); }); });
     connect(ui->BitBtnErrores, &QAbstractButton::clicked, this,
             [this] { ui::runHandler([this] { BitBtnErroresClick(ui->BitBtnErrores); }); });
+
+    // The ledger posting file has no button of its own: it sits in the process menu, after
+    // the base's accept item.
+    const QList<QAction*> menus = MnMnuPrincipal()->actions();
+    if (QMenu* proceso = menus.isEmpty() ? nullptr : menus.first()->menu()) {
+        const QList<QAction*> items = proceso->actions();
+        auto* comprobantes = new QAction(QStringLiteral("Generar Comprobantes"), proceso);
+        comprobantes->setObjectName(QStringLiteral("MnuGenerarComprobantes"));
+        proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, comprobantes);
+        connect(comprobantes, &QAction::triggered, this,
+                [this, comprobantes] { ui::runHandler([this, comprobantes] { MnuGenerarComprobantesClick(comprobantes); }); });
+    }
 }
 
 TFrmNmPlimo::~TFrmNmPlimo() {
@@ -216,6 +231,39 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
         gStRutaDestino = ruta;
     }
     if (DtmNmPlimo) DtmNmPlimo->GenerarJson(tipo, ruta);
+}
+
+void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
+    const QString fecha = ui->EdtFecProc->text();
+    if (rt::Trim(fecha).isEmpty()) throw rt::Exception(kSinFecha);
+    gDtFechaProceso = leerFecha(fecha);
+    const QString ruta = ui->EdtPathFiles->text();
+    if (rt::Trim(ruta).isEmpty()) throw rt::Exception(kSinRuta);
+    gStRutaDestino = ruta;
+    gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
+    if (!DtmNmPlimo) return;
+    data::SClientDataSet* movimientos = DtmNmPlimo->CdsNmNcmov;
+    movimientos->Close();
+    movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+    try {
+        movimientos->Open();
+    } catch (const rt::Exception& e) {
+        // Movements that cannot be read (a value its column cannot hold, a server failure)
+        // fail the run: reported the way the run reports its own failures.
+        if (DtmGnLibre) {
+            DtmGnLibre->InicLog();
+            DtmGnLibre->GrabarLogQ2Cli(e.Message());
+        }
+        ui->BitBtnErrores->setEnabled(true);
+        ui::ShowMessage(QStringLiteral("Proceso terminado con errores"));
+        return;
+    }
+    // More than one file needs the bridge account on every bridge line.
+    if (movimientos->RecordCount() > nmplimo::kMovimientosPorComprobante && gStCuentaPuente.isEmpty()) {
+        movimientos->Close();
+        throw rt::Exception(kSinCuentaPuente);
+    }
+    DtmNmPlimo->procesar();
 }
 
 void TFrmNmPlimo::BitBtnErroresClick(QObject*) {

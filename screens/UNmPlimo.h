@@ -36,8 +36,9 @@ inline constexpr char16_t kServerName[] = u"QNmPlimo.QNmPlimoDmr";
 ///
 /// Errors: the handlers raise rt::Exception with the operator's messages
 /// ("Por favor asigne una fecha de proceso", "Formato de fecha no válido",
-/// "Por favor asigne la ruta en la que se va a guardar el archivo"); FormCreate passes on
-/// the base creation's errors.
+/// "Por favor asigne la ruta en la que se va a guardar el archivo",
+/// "Por favor asigne la cuenta contable puente"); FormCreate passes on the base creation's
+/// errors.
 class TFrmNmPlimo : public TFrmFormaProcesos, public nmplimo::IFormaInterfaz {
     Q_OBJECT
 public:
@@ -52,6 +53,10 @@ public:
     void QVDBQbe1SetupParametros();
     void BitBtnAceptaClick(QObject* Sender) override;
     void BitBtnErroresClick(QObject* Sender);
+    /// The process menu's "Generar Comprobantes": the accept button's date and folder
+    /// checks, the bridge account from EdtCtaPte, then the ledger posting file over the
+    /// ledger movements of the date.
+    void MnuGenerarComprobantesClick(QObject* Sender);
 
     // ---- nmplimo::IFormaInterfaz ----
     data::SDCOMConnection* DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
