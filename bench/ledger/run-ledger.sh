@@ -34,7 +34,7 @@ sys.exit(rc)' "$@"
 fi
 
 work=$(mktemp -d /tmp/quorvat-ledger.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${QUORVAT_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/settings/Version" "$work/out"
 printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n' \
   > "$work/settings/Version/Textos.ini"
