@@ -342,6 +342,42 @@ TEST_F(ComprobantesTest, FileNamesHaveTwoDigitsUpTo99AndNeverRepeat) {
     for (const auto& [n, nombre] : casos) EXPECT_EQ(nmplimo::NombreComprobante(n), QLatin1String(nombre)) << n;
 }
 
+// 99 full files and one movement more: the 100th file is '100-Comprobantes' (two digits
+// would make it '00', and the 101st would replace '01'), and the first file is whole.
+TEST_F(ComprobantesTest, TheHundredthFileTakesThePlainNumber) {
+    data::SClientDataSet memoria;
+    for (const char* f : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN", "COD_CUEN", "DtfNomCuen",
+                          "CCO_RELA", "OBS_ERVA"})
+        memoria.AddField(QString::fromLatin1(f), data::TFieldType::ftString, 20);
+    memoria.CreateDataSet();
+    const int n = 99 * 992 + 1;
+    for (int i = 1; i <= n; ++i) {
+        memoria.Append();
+        memoria.FieldByName(QStringLiteral("NAT_TRAN"))->AsString(QStringLiteral("D"));
+        memoria.FieldByName(QStringLiteral("VAL_TRAN"))->AsString(QString::number(i));
+        memoria.Post();
+    }
+    data::SClientDataSet* movimientos = module->CdsNmNcmov;
+    module->CdsNmNcmov = &memoria;
+    gDtFechaProceso = rt::EncodeDate(2020, 11, 15);
+    gStRutaDestino = out;
+    module->procesar();
+    module->CdsNmNcmov = movimientos;
+
+    EXPECT_EQ(dialogs->messages, QStringList{kOk});
+    const QStringList nombres = archivos();
+    EXPECT_EQ(nombres.size(), 100);
+    EXPECT_TRUE(nombres.contains(QStringLiteral("100-Comprobantes")));
+    const QList<QByteArray> primero = archivo("01-Comprobantes").split('\n');
+    ASSERT_EQ(primero.size(), 995);
+    EXPECT_TRUE(primero[1].contains("\t1\tO\t\tD\t\t\t\t1\t")) << primero[1].toStdString();
+    const QList<QByteArray> ultimo = archivo("100-Comprobantes").split('\n');
+    ASSERT_EQ(ultimo.size(), 5);  // title, the last movement, its bridge line, the totals
+    EXPECT_TRUE(ultimo[1].contains(QByteArray("\t") + QByteArray::number(n) + "\t")) << ultimo[1].toStdString();
+    EXPECT_TRUE(ultimo[2].contains(QByteArray("\t2\tO\tS\tC\t2815\t\t\t") + QByteArray::number(n) + "\t"))
+        << ultimo[2].toStdString();
+}
+
 // --- failures -------------------------------------------------------------------------------
 
 TEST_F(ComprobantesTest, AClosedDataSetIsOneErrorAndWritesNothing) {
