@@ -2,7 +2,8 @@
 # The ledger posting file (--comprobantes) beside the flat-file export (type 0) over the same
 # movements, in one run: N generated movements of 31 October 2020 on SQLite, in NM_DNCMO for
 # the export and copied into NM_NCMOV for the ledger. Best of QUORVAT_BENCH_REPEAT runs
-# (default 3; the machine is shared); peak memory from /usr/bin/time (or getrusage).
+# (default 5; the machine is shared: the processor times are printed too); peak memory
+# from getrusage.
 # Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB.
 #
 #   bench/ledger/run-ledger.sh [N]        (default: 98208, that is 99 full files)
@@ -12,7 +13,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${QUORVAT_BENCH_BIN:-$top/build-bench/stage/bin}
-repeat=${QUORVAT_BENCH_REPEAT:-3}
+repeat=${QUORVAT_BENCH_REPEAT:-5}
 n=${1:-98208}
 
 for tool in quorvat-run data_movements; do
@@ -22,16 +23,14 @@ for tool in quorvat-run data_movements; do
   fi
 done
 command -v sqlite3 >/dev/null || { echo "run-ledger.sh: the sqlite3 shell is not installed" >&2; exit 1; }
-if [ -x /usr/bin/time ]; then
-  peak_of() { local out=$1; shift; /usr/bin/time -f '%M' -o "$out" "$@"; }
-else
-  peak_of() {
-    python3 -c 'import resource, subprocess, sys
+# Peak memory (kB) and processor time (ms, user and system) of a child.
+peak_of() {
+  python3 -c 'import resource, subprocess, sys
 rc = subprocess.call(sys.argv[2:])
-open(sys.argv[1], "w").write("%d\n" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+u = resource.getrusage(resource.RUSAGE_CHILDREN)
+open(sys.argv[1], "w").write("%d %d\n" % (u.ru_maxrss, round((u.ru_utime + u.ru_stime) * 1000)))
 sys.exit(rc)' "$@"
-  }
-fi
+}
 
 work=$(mktemp -d /tmp/quorvat-ledger.XXXXXX)
 trap '[ -n "${QUORVAT_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -39,7 +38,7 @@ mkdir -p "$work/settings/Version" "$work/out"
 printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n' \
   > "$work/settings/Version/Textos.ini"
 
-# Runs "$@" once; prints "milliseconds peak_kB"; fails when the command does.
+# Runs "$@" once; prints "milliseconds peak_kB cpu_ms"; fails when the command does.
 measure() {
   local start end
   start=$(date +%s%N)
@@ -52,16 +51,18 @@ measure() {
   echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$work/time.txt")"
 }
 
+# Best wall time and best processor time of $repeat runs, and the highest peak memory.
 best() {
-  local b=0 m=0 t k
+  local b=0 m=0 c=0 t k u
   for _ in $(seq "$repeat"); do
     rm -f "$work"/out/*
-    read -r t k < <(measure "$@")
+    read -r t k u < <(measure "$@")
     [ -n "${t:-}" ] || exit 1
     if [ "$b" -eq 0 ] || [ "$t" -lt "$b" ]; then b=$t; fi
+    if [ "$c" -eq 0 ] || [ "$u" -lt "$c" ]; then c=$u; fi
     if [ "$k" -gt "$m" ]; then m=$k; fi
   done
-  echo "$b $m"
+  echo "$b $m $c"
 }
 
 # The generator puts one movement in fifty on another date: ask for enough rows that
@@ -86,10 +87,10 @@ sqlite3 "$db" "SELECT COUNT(*) FROM NM_DNCMO" >/dev/null   # warms the page cach
 
 run=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020
      --ruta "$work/out/")
-read -r flat_ms flat_kb < <(best "${run[@]}" --tipo 0 QNmPlimo)
+read -r flat_ms flat_kb flat_cpu < <(best "${run[@]}" --tipo 0 QNmPlimo)
 [ -n "${flat_ms:-}" ] || exit 1
 grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
-read -r ms kb < <(best "${run[@]}" --puente 2815 --comprobantes QNmPlimo)
+read -r ms kb cpu < <(best "${run[@]}" --puente 2815 --comprobantes QNmPlimo)
 [ -n "${ms:-}" ] || exit 1
 grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
 
@@ -104,10 +105,11 @@ want=$(( n + files + (files > 1 ? files : 0) + 1 ))
 [ "$lines" -eq "$want" ] || { echo "run-ledger.sh: $lines lines written, not $want" >&2; exit 1; }
 
 ratio=$(awk -v a="$ms" -v b="$flat_ms" 'BEGIN { printf "%.2f", a / b }')
+cpu_ratio=$(awk -v a="$cpu" -v b="$flat_cpu" 'BEGIN { printf "%.2f", a / b }')
 verdict=ok
 status=0
 if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }'; then verdict="SLOWER THAN TARGET"; status=1; fi
 if [ "$kb" -ge 204800 ]; then verdict="$verdict; MEMORY OVER TARGET"; status=1; fi
-echo "N=$n: type 0 ${flat_ms} ms, peak $((flat_kb / 1024)) MB"
-echo "N=$n: ledger ${ms} ms in $files files (ratio ${ratio}, target <= 1.2), peak $((kb / 1024)) MB (target < 200): $verdict"
+echo "N=$n: type 0 ${flat_ms} ms (processor ${flat_cpu} ms), peak $((flat_kb / 1024)) MB"
+echo "N=$n: ledger ${ms} ms (processor ${cpu} ms, ratio ${cpu_ratio}) in $files files (ratio ${ratio}, target <= 1.2), peak $((kb / 1024)) MB (target < 200): $verdict"
 [ "$status" -eq 0 ] && echo "targets met" || echo "targets missed (see above)"
