@@ -99,6 +99,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
         auto* comprobantes = new QAction(QStringLiteral("Generar Comprobantes"), proceso);
         comprobantes->setObjectName(QStringLiteral("MnuGenerarComprobantes"));
         proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, comprobantes);
+        mMnuGenerarComprobantes = comprobantes;
         connect(comprobantes, &QAction::triggered, this,
                 [this, comprobantes] { ui::runHandler([this, comprobantes] { MnuGenerarComprobantesClick(comprobantes); }); });
     }
@@ -263,6 +264,13 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
         movimientos->Close();
         throw rt::Exception(kSinCuentaPuente);
     }
+    // The run hands pending input over while it walks: the item must not start a second
+    // run over the data set the first one is walking.
+    struct EnCurso {
+        QAction* item;
+        explicit EnCurso(QAction* a) : item(a) { if (item) item->setEnabled(false); }
+        ~EnCurso() { if (item) item->setEnabled(true); }
+    } enCurso(mMnuGenerarComprobantes);
     DtmNmPlimo->procesar();
 }
 

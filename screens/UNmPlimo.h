@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -86,6 +87,7 @@ private:
     void ordenarTabulacion();
 
     std::unique_ptr<Ui::FrmNmPlimo> ui;
+    QAction* mMnuGenerarComprobantes = nullptr;
 };
 
 /// The process form of the loaded plug-in (created third at load, freed first at unload).

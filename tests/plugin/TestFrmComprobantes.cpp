@@ -5,6 +5,7 @@
 
 #include "data/SClientDataSet.h"
 #include "interface/DNmPlimo.h"
+#include "interface/ProgressWindow.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
@@ -108,11 +109,20 @@ TEST_F(FrmComprobantesTest, TheMenuItemChecksItsInputsAndWritesTheLedgerFile) {
         EXPECT_TRUE(QDir(dir.path()).isEmpty());
     }
 
+    // While the run walks, the item cannot start another one.
+    bool habilitadoDuranteLaCorrida = true;
+    nmplimo::progressWindowFactory() = [&](QObject*) {
+        habilitadoDuranteLaCorrida = comprobantes->isEnabled();
+        return std::unique_ptr<nmplimo::IProgressWindow>();
+    };
     dialogs->messages.clear();
     escribir("EdtFecProc", QStringLiteral("31/10/2020"));
     escribir("EdtPathFiles", dir.path());
     escribir("EdtCtaPte", QStringLiteral("  2815 "));
     comprobantes->trigger();
+    nmplimo::progressWindowFactory() = nullptr;
+    EXPECT_FALSE(habilitadoDuranteLaCorrida);
+    EXPECT_TRUE(comprobantes->isEnabled());
     EXPECT_EQ(dialogs->messages, QStringList{"Proceso terminado satisfactoriamente"});
     EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
     EXPECT_EQ(gStRutaDestino, dir.path());
