@@ -136,11 +136,6 @@ private:
     bool mContinuar = false;
 };
 
-QString mensajeDe(const std::exception& e) {
-    if (auto* qe = dynamic_cast<const rt::Exception*>(&e)) return qe->Message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 QString TDtmNmPlimo::GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValCredi, int32_t pInContador,
@@ -255,7 +250,7 @@ void TDtmNmPlimo::procesar() {
                 ++cuentas.escritos;
             } catch (const std::exception& e) {
                 ++cuentas.fallidos;
-                registrar(mensajeDe(e));
+                registrar(rt::messageOf(e));
             }
             // A full file is closed only when another movement follows; the last one's file
             // is closed below with the totals, so no empty file follows it.
@@ -275,7 +270,7 @@ void TDtmNmPlimo::procesar() {
             progreso->EmpleadoActualTerminado();
         }
     } catch (const std::exception& e) {
-        registrar(mensajeDe(e));
+        registrar(rt::messageOf(e));
     }
 
     // Also after a failure: the current file with what it holds, then the run's end.
@@ -287,13 +282,13 @@ void TDtmNmPlimo::procesar() {
             guardar();
         }
     } catch (const std::exception& e) {
-        registrar(mensajeDe(e));
+        registrar(rt::messageOf(e));
     }
     lista.clear();
     try {
         mov.Close();
     } catch (const std::exception& e) {
-        registrar(mensajeDe(e));
+        registrar(rt::messageOf(e));
     }
     progreso->Finalizar();
     progreso.reset();
