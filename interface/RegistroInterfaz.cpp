@@ -63,6 +63,14 @@ QString CodigoConcepto(int32_t codConc) {
     }
 }
 
+QString CuentaMovimiento(const QString& subCue2, const QString& codTrel, const QString& subCue1) {
+    if (subCue2 == QLatin1String("K")) {
+        const QString tercero = rt::Trim(codTrel);
+        if (!tercero.isEmpty() && tercero != QLatin1String("0")) return tercero;
+    }
+    return rt::Trim(subCue1);
+}
+
 ConstructorRegistro::ConstructorRegistro(const data::TDataSet& ds) : mDataSet(&ds) {
     static const char* const kNames[kCount] = {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN",
                                                "COD_INTE", "COD_CUEN", "DtfNomCuen", "CCO_RELA", "COD_EMPL", "COD_CONC"};
@@ -144,12 +152,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     // field empty rather than repeating another movement's.
     if (natTran == QLatin1String("C")) c[12] = QStringLiteral("H");
     else if (natTran == QLatin1String("D")) c[12] = QStringLiteral("S");
-    if (subCue2 == QLatin1String("K")) {
-        const QString tercero = rt::Trim(mFields[COD_TREL]->AsString());
-        c[13] = (!tercero.isEmpty() && tercero != QLatin1String("0")) ? tercero : subCue1T;
-    } else {
-        c[13] = subCue1T;
-    }
+    c[13] = CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? mFields[COD_TREL]->AsString() : QString(), subCue1T);
     c[16] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
     c[18] = mFields[COD_INTE]->AsString();
     c[24] = rt::Trim(mFields[COD_CUEN]->AsString()) + QStringLiteral(" - ") + rt::Trim(mFields[DtfNomCuen]->AsString());
