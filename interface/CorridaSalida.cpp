@@ -106,6 +106,7 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
 ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRuta(ruta), mCorrida(corrida) {
     if (corrida.ensayo()) {
         comprobarDestino(ruta);
+        mBuffer.reserve(kBloque + 4096);
         return;
     }
     mArchivo = std::make_unique<rt::AtomicFile>(ruta);
@@ -118,24 +119,26 @@ ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRut
 ArchivoSalida::~ArchivoSalida() = default;
 
 void ArchivoSalida::vaciar() {
-    mDigest->add(mBuffer);
-    mArchivo->write(mBuffer);
+    if (mArchivo) {  // a dry run only encodes
+        mDigest->add(mBuffer);
+        mArchivo->write(mBuffer);
+    }
     mBuffer.clear();
 }
 
-void ArchivoSalida::writeText(const QString& text, const rt::CodePage& cp) {
-    if (!mArchivo) return;
-    if (!mDigest) return mArchivo->writeText(text, cp);
-    cp.encodeAppend(text, mBuffer);
+qsizetype ArchivoSalida::writeText(const QString& text, const rt::CodePage& cp) {
+    if (mArchivo && !mDigest) return mArchivo->writeText(text, cp);
+    const qsizetype faltantes = cp.encodeAppend(text, mBuffer);
     if (mBuffer.size() >= kBloque) vaciar();
+    return faltantes;
 }
 
-void ArchivoSalida::writeLine(const QString& text, const rt::CodePage& cp) {
-    if (!mArchivo) return;
-    if (!mDigest) return mArchivo->writeLine(text, cp);
-    cp.encodeAppend(text, mBuffer);
+qsizetype ArchivoSalida::writeLine(const QString& text, const rt::CodePage& cp) {
+    if (mArchivo && !mDigest) return mArchivo->writeLine(text, cp);
+    const qsizetype faltantes = cp.encodeAppend(text, mBuffer);
     mBuffer.append("\r\n", 2);
     if (mBuffer.size() >= kBloque) vaciar();
+    return faltantes;
 }
 
 void ArchivoSalida::commit() {

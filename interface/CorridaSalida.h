@@ -89,8 +89,8 @@ private:
 /// line count and SHA-256 taken from the bytes as they are written, for the manifest.
 ///
 /// In a dry run nothing touches the disk: the file's folder is only checked, so a dry run
-/// fails where the real run would (rt::EInOutError "Cannot create file ..."), and commit()
-/// records the name the run would have written.
+/// fails where the real run would (rt::EInOutError "Cannot create file ..."), the text is
+/// encoded and dropped, and commit() records the name the run would have written.
 class ArchivoSalida {
 public:
     ArchivoSalida(const QString& ruta, CorridaSalida& corrida);
@@ -98,15 +98,17 @@ public:
     ArchivoSalida(const ArchivoSalida&) = delete;
     ArchivoSalida& operator=(const ArchivoSalida&) = delete;
 
-    /// The text in the code page, then CR LF.
-    void writeLine(const QString& text, const rt::CodePage& cp);
-    /// The text in the code page.
-    void writeText(const QString& text, const rt::CodePage& cp);
+    /// The text in the code page, then CR LF. Returns how many characters the code page
+    /// lacks (written as "?"), as rt::AtomicFile does; a dry run counts them too, so it
+    /// ends as the real run would.
+    qsizetype writeLine(const QString& text, const rt::CodePage& cp);
+    /// The text in the code page; returns as writeLine.
+    qsizetype writeText(const QString& text, const rt::CodePage& cp);
     /// Completes the file: the movements written since the last file count as written.
     /// Raises what rt::AtomicFile::commit raises.
     void commit();
 
-    const QString& ruta() const { return mRuta; }
+    const QString& finalPath() const { return mRuta; }
 
 private:
     void vaciar();

@@ -17,7 +17,8 @@ namespace {
 
 bool isBatchStep(const QString& name) {
     return name == QLatin1String("--fecha") || name == QLatin1String("--ruta") || name == QLatin1String("--tipo") ||
-           name == QLatin1String("--errores");
+           name == QLatin1String("--errores") || name == QLatin1String("--puente") ||
+           name == QLatin1String("--comprobantes");
 }
 
 int readInt(const QString& option, const QString& value, int min, int max) {
@@ -41,7 +42,8 @@ RunnerOptions parseOptions(const QStringList& args) {
         QStringLiteral("--alias"),    QStringLiteral("--protocolo"), QStringLiteral("--servidor"),
         QStringLiteral("--usuario"),  QStringLiteral("--empresa"),   QStringLiteral("--parametros"),
         QStringLiteral("--plugins"),  QStringLiteral("--fecha"),     QStringLiteral("--ruta"),
-        QStringLiteral("--tipo"),     QStringLiteral("--errores"),   QStringLiteral("--verificar")};
+        QStringLiteral("--tipo"),     QStringLiteral("--errores"),   QStringLiteral("--puente"),
+        QStringLiteral("--verificar")};
     QStringList steps, batchOnly;
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -60,6 +62,11 @@ RunnerOptions parseOptions(const QStringList& args) {
         }
         if (a == QLatin1String("--batch")) {
             o.batch = true;
+            continue;
+        }
+        if (a == QLatin1String("--comprobantes")) {
+            o.comprobantes = true;
+            steps << a;
             continue;
         }
         if (a == QLatin1String("--ensayo") || a == QLatin1String("--reenviar")) {
@@ -94,6 +101,7 @@ RunnerOptions parseOptions(const QStringList& args) {
         else if (name == QLatin1String("--fecha")) o.fecha = value;
         else if (name == QLatin1String("--ruta")) o.ruta = value;
         else if (name == QLatin1String("--tipo")) o.tipo = readInt(name, value, 0, 2);
+        else if (name == QLatin1String("--puente")) o.puente = value;
         else if (name == QLatin1String("--verificar")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --verificar needs a manifest file"));
             o.verificar = value;
@@ -143,6 +151,11 @@ QString usage() {
         "                      then the accept button is pressed\n"
         "  --errores FILE      then the errors button is pressed; the error report goes to FILE as PDF\n"
         "\n"
+        "Ledger posting file (batch mode):\n"
+        "  --puente TEXT       typed into the bridge-account box after --ruta\n"
+        "  --comprobantes      the menu item \"Generar Comprobantes\" is chosen in place of --tipo and\n"
+        "                      the accept button: the files NN-Comprobantes go to the --ruta folder\n"
+        "\n"
         "Every message the run shows is printed on standard output, one line each. After the final\n"
         "message a run of type 0 or 1 prints its summary, in the regional number format:\n"
         "  Resumen: 329 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos 1.234.567,89; diferencia 0,00\n"
@@ -163,7 +176,8 @@ QString usage() {
         "\n"
         "Exit status:\n"
         "  0  the run ended with \"Proceso terminado satisfactoriamente\" (--verificar: every file matches)\n"
-        "  1  the run ended with \"Proceso terminado con errores\" (--verificar: a file differs)\n"
+        "  1  the run ended with \"Proceso terminado con errores\", or the movements could not be loaded\n"
+        "     (--verificar: a file differs)\n"
         "  2  a check of the form stopped the run (its message was printed)\n"
         "  3  the host could not start: a bad option, the plug-in not found, the database not reachable\n"
         "\n"
