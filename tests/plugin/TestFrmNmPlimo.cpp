@@ -36,13 +36,8 @@
 
 namespace {
 
-class FrmNmPlimoTest : public ::testing::Test {
+class FrmNmPlimoTest : public qvtest::DemoSessionTest {
 protected:
-    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
         rt::FormatSettings fs = rt::formatSettings();
         savedFormat = fs;
@@ -87,14 +82,11 @@ protected:
         return QString();
     }
 
-    static qvtest::DemoSession* session;
     rt::FormatSettings savedFormat;
     ui::RecordingDialogs* dialogs = nullptr;
     std::unique_ptr<ui::IDialogs> savedDialogs;
     std::unique_ptr<TFrmNmPlimo> form;
 };
-
-qvtest::DemoSession* FrmNmPlimoTest::session = nullptr;
 
 TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
     EXPECT_EQ(form->objectName(), QStringLiteral("FrmNmPlimo"));
