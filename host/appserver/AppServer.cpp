@@ -86,7 +86,39 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
     return q;
 }
 
+void AppServer::BeginRead() {
+    if (mReading || mDb.InTransaction()) return;  // a caller's own transaction is left alone
+    try {
+        if (mPg) {
+            mDb.ExecSQL(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        } else {
+            data::SQuery& q = statement(mMethodQueries, QStringLiteral("PRAGMA journal_mode"));
+            const data::DataPacket mode = q.FetchPacket();
+            if (mode.Rows.rowCount() == 0 ||
+                mode.Rows.textAt(0, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                return;
+            mDb.ExecSQL(QStringLiteral("BEGIN"));
+        }
+    } catch (const rt::EDatabaseError&) {
+        dropBrokenSession();
+        throw;
+    }
+    mReading = true;
+}
+
+void AppServer::EndRead() noexcept {
+    if (!mReading) return;
+    mReading = false;
+    try {
+        if (mDb.InTransaction()) mDb.ExecSQL(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A read has nothing to keep: a session that cannot end it is of no further use.
+        mDb.Close();
+    }
+}
+
 void AppServer::dropBrokenSession() noexcept {
+    if (mPg) EndRead();
     // A PostgreSQL session whose server went away fails every later request; probing it
     // after a failure lets the next request connect again instead.
     if (!mPg || !mDb.Connected() || mDb.InTransaction()) return;
@@ -109,6 +141,7 @@ data::DataPacket AppServer::GetRecords(const QString& name, const QString& comma
 
 int AppServer::Execute(const QString& name, const QString& commandText, const data::TParams& params) {
     Provider& p = provider(name);
+    EndRead();
     try {
         data::SQuery& q = prepared(p, commandText, params);
         q.ExecSQL();
@@ -141,6 +174,7 @@ rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
             fail(QStringLiteral("EjecutarSQL: the statement has %1 parameters and %2 values were given")
                      .arg(names)
                      .arg(values.size()));
+        EndRead();
         const int rows = mDb.ExecSQL(sql, values);
         args[1] = rt::Variant(int32_t(rows));
         args[2] = rt::Variant(QString());

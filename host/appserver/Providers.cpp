@@ -62,11 +62,14 @@ QString plimo(const data::TParams&, bool) {
 // The account code arrives as read, possibly blank-filled to the field's width: the
 // provider compares it without its trailing blanks (Adjust trims the value once).
 QString ncmco(const data::TParams&, bool pg) {
+    // PostgreSQL orders texts by the database's collation, so no range holds exactly the
+    // codes with trailing blanks; the list of them (P_COD_CUEN_BLANCOS: the code followed
+    // by 0 .. n blanks up to the column's 30 characters) is matched on the key instead.
     if (pg)
         return QStringLiteral(
             "SELECT COD_CUEN, NOM_CUEN FROM NM_NCMCO\n"
             "WHERE COD_EMPR = :P_COD_EMPR AND COD_CONT = :P_COD_CONT\n"
-            "  AND RTRIM(COD_CUEN) = :P_COD_CUEN");
+            "  AND COD_CUEN = ANY (CAST(:P_COD_CUEN_BLANCOS AS VARCHAR[])) AND RTRIM(COD_CUEN) = :P_COD_CUEN");
     // SQLite compares texts byte by byte, so every code that is the wanted one followed
     // by blanks lies between the code and the code + ' ' + the highest character
     // (P_COD_CUEN_HASTA): the range keeps the lookup on the key's index, the RTRIM test
@@ -77,12 +80,26 @@ QString ncmco(const data::TParams&, bool pg) {
         "  AND COD_CUEN >= :P_COD_CUEN AND COD_CUEN <= :P_COD_CUEN_HASTA AND RTRIM(COD_CUEN) = :P_COD_CUEN");
 }
 
+// An array literal of one text: quoted, with its quotes and backslashes escaped.
+void appendArrayElement(QString& out, const QString& text) {
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
 void ncmcoAdjust(data::TParams& p) {
-    static const QString kCuenta = QStringLiteral("P_COD_CUEN"), kHasta = QStringLiteral("P_COD_CUEN_HASTA");
+    static const QString kCuenta = QStringLiteral("P_COD_CUEN"), kHasta = QStringLiteral("P_COD_CUEN_HASTA"),
+                         kBlancos = QStringLiteral("P_COD_CUEN_BLANCOS");
+    constexpr qsizetype kAnchoCodigo = 30;  // NM_NCMCO.COD_CUEN
     data::TParam* cuenta = findParam(p, kCuenta, 2);
     data::TParam* hasta = findParam(p, kHasta, 3);
+    data::TParam* blancos = findParam(p, kBlancos, 2);
     if (!cuenta || cuenta->IsNull()) {
         if (hasta) hasta->Clear();
+        if (blancos) blancos->Clear();
         return;
     }
     QString code = cuenta->AsString();
@@ -91,6 +108,17 @@ void ncmcoAdjust(data::TParams& p) {
     code.truncate(n);
     cuenta->AsString(code);
     if (hasta) hasta->AsString(code + QLatin1Char(' ') + QChar(QChar::highSurrogate(0x10FFFF)) + QChar(QChar::lowSurrogate(0x10FFFF)));
+    if (blancos) {
+        QString lista = QStringLiteral("{");
+        QString variante = code;
+        do {
+            if (lista.size() > 1) lista += QLatin1Char(',');
+            appendArrayElement(lista, variante);
+            variante += QLatin1Char(' ');
+        } while (variante.size() <= kAnchoCodigo);
+        lista += QLatin1Char('}');
+        blancos->AsString(lista);
+    }
 }
 
 QString webse(const data::TParams&, bool) {
