@@ -62,14 +62,15 @@ QString plimo(const data::TParams&, bool) {
 // The account code arrives as read, possibly blank-filled to the field's width: the
 // provider compares it without its trailing blanks (Adjust trims the value once).
 QString ncmco(const data::TParams&, bool pg) {
-    // PostgreSQL orders texts by the database's collation, so no range holds exactly the
-    // codes with trailing blanks; the list of them (P_COD_CUEN_BLANCOS: the code followed
-    // by 0 .. n blanks up to the column's 30 characters) is matched on the key instead.
+    // PostgreSQL orders texts by the database's collation, where a text followed by more
+    // blanks still sorts after it: the codes with trailing blanks lie between the code and
+    // the code filled with blanks to the column's 30 characters (P_COD_CUEN_BLANCOS), a
+    // range the key serves; the RTRIM test picks the match.
     if (pg)
         return QStringLiteral(
             "SELECT COD_CUEN, NOM_CUEN FROM NM_NCMCO\n"
             "WHERE COD_EMPR = :P_COD_EMPR AND COD_CONT = :P_COD_CONT\n"
-            "  AND COD_CUEN = ANY (CAST(:P_COD_CUEN_BLANCOS AS VARCHAR[])) AND RTRIM(COD_CUEN) = :P_COD_CUEN");
+            "  AND COD_CUEN >= :P_COD_CUEN AND COD_CUEN <= :P_COD_CUEN_BLANCOS AND RTRIM(COD_CUEN) = :P_COD_CUEN");
     // SQLite compares texts byte by byte, so every code that is the wanted one followed
     // by blanks lies between the code and the code + ' ' + the highest character
     // (P_COD_CUEN_HASTA): the range keeps the lookup on the key's index, the RTRIM test
@@ -78,16 +79,6 @@ QString ncmco(const data::TParams&, bool pg) {
         "SELECT COD_CUEN, NOM_CUEN FROM NM_NCMCO\n"
         "WHERE COD_EMPR = :P_COD_EMPR AND COD_CONT = :P_COD_CONT\n"
         "  AND COD_CUEN >= :P_COD_CUEN AND COD_CUEN <= :P_COD_CUEN_HASTA AND RTRIM(COD_CUEN) = :P_COD_CUEN");
-}
-
-// An array literal of one text: quoted, with its quotes and backslashes escaped.
-void appendArrayElement(QString& out, const QString& text) {
-    out += QLatin1Char('"');
-    for (QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
-        out += c;
-    }
-    out += QLatin1Char('"');
 }
 
 void ncmcoAdjust(data::TParams& p) {
@@ -108,17 +99,7 @@ void ncmcoAdjust(data::TParams& p) {
     code.truncate(n);
     cuenta->AsString(code);
     if (hasta) hasta->AsString(code + QLatin1Char(' ') + QChar(QChar::highSurrogate(0x10FFFF)) + QChar(QChar::lowSurrogate(0x10FFFF)));
-    if (blancos) {
-        QString lista = QStringLiteral("{");
-        QString variante = code;
-        do {
-            if (lista.size() > 1) lista += QLatin1Char(',');
-            appendArrayElement(lista, variante);
-            variante += QLatin1Char(' ');
-        } while (variante.size() <= kAnchoCodigo);
-        lista += QLatin1Char('}');
-        blancos->AsString(lista);
-    }
+    if (blancos) blancos->AsString(code.size() < kAnchoCodigo ? code.leftJustified(kAnchoCodigo, QLatin1Char(' ')) : code);
 }
 
 QString webse(const data::TParams&, bool) {

@@ -155,8 +155,13 @@ TEST_P(ProviderTest, AccountLookupIsServedByTheKey) {
     client.CreateParam(data::ftSmallint, QStringLiteral("P_COD_CONT")).AsSmallInt(1);
 
     std::unique_ptr<data::SDatabase> db = demo->open();
-    // Without other ways the planner shows whether the key can serve the code.
-    db->ExecSQL(isPg() ? QStringLiteral("SET enable_seqscan = off") : QStringLiteral("SELECT 1"));
+    // A chart of the size payroll has (the demo's is too small for a planner to bother
+    // with a key).
+    if (isPg()) {
+        db->ExecSQL(QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN) "
+                                   "SELECT 1, 1, 'X' || g, 'N' FROM generate_series(1, 600) g"));
+        db->ExecSQL(QStringLiteral("ANALYZE NM_NCMCO"));
+    }
     data::SQuery q;
     q.Connection = db.get();
     q.SQL = QStringList{(isPg() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +

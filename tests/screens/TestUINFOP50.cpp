@@ -250,13 +250,15 @@ TEST_F(ProgressWindow, TextsAndInputFollowAtAHumanPace) {
     EXPECT_EQ(text("LNombreItemActual"), QString::number(detenidoEn) + QStringLiteral("    "));
 
     // With no time passing at all, only the first item and the full bar are shown.
-    w->Inicializar(300, true);
-    for (int i = 1; i <= 300; ++i) {
+    w->Inicializar(510, true);  // a colour step of exactly 1
+    for (int i = 1; i <= 510; ++i) {
         w->EmpleadoActual(i, QStringLiteral(" "));
         w->EmpleadoActualTerminado();
-        if (i == 150) EXPECT_EQ(text("LItemActual"), QStringLiteral("1 de 300"));
+        if (i == 255) {
+            EXPECT_EQ(text("LItemActual"), QStringLiteral("1 de 510"));
+        }
     }
-    EXPECT_EQ(text("LItemActual"), QStringLiteral("300 de 300"));
+    EXPECT_EQ(text("LItemActual"), QStringLiteral("510 de 510"));
     EXPECT_EQ(colour(), (Rgb{255, 0, 0}));
 }
 
