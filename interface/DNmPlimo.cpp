@@ -360,11 +360,20 @@ void TDtmNmPlimo::TerminarLectura() noexcept {
     if (data::IAppServer* s = servidor()) s->AS_EndRead();
 }
 
+const TDtmNmPlimo::CamposCuenta& TDtmNmPlimo::camposCuenta(TDataSet* ds) {
+    // The module's two movement data sets keep their declared fields; any other data set
+    // is looked up each time.
+    CamposCuenta& slot = mCampos[ds == CdsNmNcmov ? 0 : ds == CdsNmDncmo ? 1 : 2];
+    if (slot.ds != ds || &slot == &mCampos[2])
+        slot = {ds, ds->FieldByName(QStringLiteral("COD_CUEN")), ds->FieldByName(QStringLiteral("COD_CONT")),
+                ds->FieldByName(QStringLiteral("DtfNomCuen"))};
+    return slot;
+}
+
 void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
-    static const QString kCodCuen = QStringLiteral("COD_CUEN"), kCodCont = QStringLiteral("COD_CONT"),
-                         kNomCuen = QStringLiteral("NOM_CUEN"), kDtfNomCuen = QStringLiteral("DtfNomCuen");
-    CuentaClave clave{ui::currentCompany(), int16_t(DataSet->FieldByName(kCodCont)->AsInteger()),
-                      DataSet->FieldByName(kCodCuen)->AsString()};
+    static const QString kNomCuen = QStringLiteral("NOM_CUEN");
+    const CamposCuenta& campos = camposCuenta(DataSet);
+    CuentaClave clave{ui::currentCompany(), int16_t(campos.plan->AsInteger()), campos.cuenta->AsString()};
     auto it = mNombresCuenta.constFind(clave);
     if (it == mNombresCuenta.constEnd()) {
         CdsNmNcmco->Close();
@@ -374,6 +383,6 @@ void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
         CdsNmNcmco->Open();
         it = mNombresCuenta.insert(std::move(clave), CdsNmNcmco->FieldByName(kNomCuen)->AsString());
     }
-    TField* nombre = DataSet->FieldByName(kDtfNomCuen);
+    TField* nombre = campos.nombre;
     nombre->AsString(nombre->Size() > 0 ? it.value().left(nombre->Size()) : it.value());
 }

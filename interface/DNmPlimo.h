@@ -98,6 +98,17 @@ private:
         return qHashMulti(seed, k.empresa, k.plan, k.cuenta);
     }
 
+    /// The fields the account-name handler reads and writes, per data set that asks
+    /// (declared fields: they live as long as their data set).
+    struct CamposCuenta {
+        const data::TDataSet* ds = nullptr;
+        data::TField* cuenta = nullptr;
+        data::TField* plan = nullptr;
+        data::TField* nombre = nullptr;
+    };
+    const CamposCuenta& camposCuenta(data::TDataSet* ds);
+    CamposCuenta mCampos[3];  // CdsNmNcmov, CdsNmDncmo, any other
+
     /// Starts the server's consistent read for the query and the walk that follows it.
     void IniciarLectura();
     data::IAppServer* servidor() const;

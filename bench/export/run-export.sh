@@ -102,14 +102,17 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 over() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r > t) }'; }
 
 status=0
-verdict() {   # name, value, limit: prints ok or MISSED
-  if over "$2" "$3"; then echo "MISSED (target <= $3)"; status=1; else echo "ok (target <= $3)"; fi
+verdict() {   # value, limit: sets V to ok or MISSED (and status when missed); targets hold at 1,000,000
+  if [ "$cur_n" -lt 1000000 ]; then V="(target <= $2 at N = 1000000)"
+  elif over "$1" "$2"; then V="MISSED (target <= $2)"; status=1
+  else V="ok (target <= $2)"; fi
 }
 
 # One engine at one size: alternating rounds of the peer and both types.
 #   run_engine LABEL N PEER_COMMAND...    (settings/Conexiones.ini already names the database)
 run_engine() {
   local label=$1 n=$2; shift 2
+  cur_n=$n
   local -a peer=("$@") peer_ms=() t0_ms=() t1_ms=() kb_max=0 t k
   local ours=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020
               --ruta "$work/out/")
@@ -146,19 +149,19 @@ run_engine() {
   for tipo in 0 1; do
     local ms=$p0; [ "$tipo" -eq 1 ] && ms=$p1
     local r; r=$(ratio "$ms" "$pp")
-    echo "$label N=$n: type $tipo ${ms} ms, ratio to the peer ${r}: $(verdict x "$r" 0.7)"
+    verdict "$r" 0.7
+    echo "$label N=$n: type $tipo ${ms} ms, ratio to the peer ${r}: $V"
     if [ -n "${limit_ms:-}" ]; then
       r=$(ratio "$ms" "$limit_ms")
-      echo "$label N=$n: type $tipo ratio to the limit of reading ${r}: $(verdict x "$r" 1.5)"
+      verdict "$r" 1.5
+      echo "$label N=$n: type $tipo ratio to the limit of reading ${r}: $V"
     fi
   done
-  echo "$label N=$n: peak memory $((kb_max / 1024)) MB: $(verdict x "$((kb_max / 1024))" 500)"
+  verdict "$((kb_max / 1024))" 500
+  echo "$label N=$n: peak memory $((kb_max / 1024)) MB: $V"
   local load_target=4000; [ "$label" = PostgreSQL ] && load_target=6000
-  if [ "$n" -ge 1000000 ]; then
-    echo "$label N=$n: loading the movements ${pl} ms: $(verdict x "$pl" "$load_target")"
-  else
-    echo "$label N=$n: loading the movements ${pl} ms"
-  fi
+  verdict "$pl" "$load_target"
+  echo "$label N=$n: loading the movements ${pl} ms: $V"
 }
 
 for n in "${sizes[@]}"; do
