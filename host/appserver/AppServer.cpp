@@ -134,6 +134,9 @@ data::DataPacket AppServer::GetRecords(const QString& name, const QString& comma
     try {
         return prepared(p, commandText, params).FetchPacket();
     } catch (const rt::EDatabaseError&) {
+        // The request that failed may have been the one that opens the run's rows: no read
+        // is left open behind a failure.
+        EndRead();
         dropBrokenSession();
         throw;
     }

@@ -60,8 +60,9 @@ namespace appserver {
 /// transaction; on SQLite in WAL mode one read transaction (readers there never hold a
 /// writer back); on SQLite in any other journal mode none at all, since a long read
 /// would make every writer wait and fail after its busy time-out. A statement that
-/// writes (Execute, EjecutarSQL) ends the read first; a failed statement on PostgreSQL
-/// ends it too (the transaction could run nothing more).
+/// writes (Execute, EjecutarSQL) ends the read first; a failed request ends it too (on
+/// PostgreSQL the transaction could run nothing more, and the failure may have been the
+/// query that would have opened the run).
 class AppServer {
 public:
     AppServer(const ConnectionAlias& alias, const QString& user, const QString& password);

@@ -207,6 +207,19 @@ TEST_P(LecturaDeCorrida, AWriteOfTheSameSessionEndsTheRead) {
     EXPECT_FALSE(module->CdsNmDncmo->FieldByName(QStringLiteral("DtfNomCuen"))->AsString().isEmpty());
 }
 
+// A query that fails leaves no read behind it.
+TEST_P(LecturaDeCorrida, AFailedQueryLeavesNoReadOpen) {
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    const QString texto = mov->CommandText;
+    mov->CommandText = QStringLiteral("SELECT * FROM NM_NO_EXISTE WHERE FEC_PROC = :PDTFEC_PROC");
+    EXPECT_THROW(consultar(), rt::EDatabaseError);
+    EXPECT_FALSE(mov->Active());
+    EXPECT_FALSE(lecturaAbierta());
+    mov->CommandText = texto;
+    consultar();
+    EXPECT_TRUE(mov->Active());
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, LecturaDeCorrida, ::testing::Values(Motor::SqliteWal, Motor::SqliteDiario, Motor::PG),
                          [](const ::testing::TestParamInfo<Motor>& p) {
                              switch (p.param) {
