@@ -191,7 +191,8 @@ for n in "${sizes[@]}"; do
   if [ -n "$pg_conn" ]; then
     name="quorvat_bench_$n"
     pg_dbs+=("$name")
-    psql -X -q -d "$pg_conn" -c "DROP DATABASE IF EXISTS $name" -c "CREATE DATABASE $name" >/dev/null
+    psql -X -q -d "$pg_conn" -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS $name" \
+      -c "CREATE DATABASE $name" >/dev/null
     conn=$(sed -E "s/dbname=[^ ]*//" <<<"$pg_conn")" dbname=$name"
     "$bin/data_movements" gen --pg "$conn" "$rows" >/dev/null
     if [ "$n" -le 100000 ]; then
