@@ -13,6 +13,8 @@
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
 
+#include <QDir>
+
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -50,10 +52,21 @@ QString extension(const QString& path) {
     return dot > slash ? path.mid(dot) : QString();
 }
 
-// Everything before the last path delimiter, without it.
+// Everything before the last path delimiter, without it; a path without one lies in the
+// current folder (not in the root, where the name with its delimiter would put it).
 QString directoryOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
+    return slash < 0 ? QDir::currentPath() : path.left(slash);
+}
+
+// One entry for all the characters the code page could not hold, so the operator knows the
+// file differs from the database.
+QString mensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
+    return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
+        .arg(caracteres)
+        .arg(unidades)
+        .arg(deQue)
+        .arg(codePage);
 }
 
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
@@ -99,8 +112,15 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 }
             } else {
                 rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
-                for (const QString& l : lineas) salida.writeLine(l, cp);
+                qsizetype reemplazados = 0, lineasAfectadas = 0;
+                for (const QString& l : lineas)
+                    if (const qsizetype r = salida.writeLine(l, cp)) {
+                        reemplazados += r;
+                        ++lineasAfectadas;
+                    }
                 salida.commit();
+                if (reemplazados > 0)
+                    registrar(mensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
             }
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.
@@ -136,12 +156,22 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 nmplimo::TRegistroInterfaz registro;
                 QString texto;
                 bool escritos = false;
+                qsizetype reemplazados = 0, movimientosAfectados = 0;
                 while (!mov.Eof() && progreso->ContinuarProceso()) {
                     bool construido = false;
                     try {
                         const QString periodo = constructor.periodo(gDtFechaProceso);
                         progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
                         constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
+                        // A tab or line break inside a value would add a column or forge a line
+                        // of the flat file; JSON escapes them.
+                        if (!json) {
+                            if (const int campo = nmplimo::campoQueRompeLinea(registro); campo >= 0)
+                                throw rt::EConvertError(
+                                    QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
+                                        .arg(mov.RecNo())
+                                        .arg(nmplimo::nombreCampo(campo)));
+                        }
                         ++posicion;
                         construido = true;
                     } catch (const std::exception& e) {
@@ -152,21 +182,36 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     // wrong amounts; the error list tells the operator which one.
                     if (construido) {
                         texto.clear();
+                        qsizetype r;
                         if (json) {
                             if (escritos) texto += QLatin1String("},{\r\n");
                             nmplimo::agregarParesJson(registro, texto);
-                            salida.writeText(texto, cp);
+                            r = salida.writeText(texto, cp);
                         } else {
                             nmplimo::agregarLineaPlana(registro, texto);
-                            salida.writeLine(texto, cp);
+                            r = salida.writeLine(texto, cp);
+                        }
+                        if (r > 0) {
+                            reemplazados += r;
+                            ++movimientosAfectados;
                         }
                         escritos = true;
                     }
                     progreso->EmpleadoActualTerminado();
                 }
-                // Closed also after a stop, so the document stays valid JSON.
-                if (json) salida.writeLine(QStringLiteral("}]"), cp);
-                salida.commit();
+                if (!escritos) {
+                    // An empty document would later be posted as an empty object, and an empty
+                    // flat file pass for a day without postings: no file, and the list says so.
+                    registrar(QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
+                                  .arg(salida.finalPath()));
+                } else {
+                    // Closed also after a stop, so the document stays valid JSON.
+                    if (json) salida.writeLine(QStringLiteral("}]"), cp);
+                    salida.commit();
+                    if (reemplazados > 0)
+                        registrar(mensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
+                                                    cp.number()));
+                }
             }
         }
     } catch (const std::exception& e) {

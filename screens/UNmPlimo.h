@@ -1,11 +1,13 @@
 #pragma once
 
+#include "GuardaEjecucion.h"
 #include "interface/FormaInterfaz.h"
 #include "proce/FormaProcesos.h"
 
 #include <QString>
 #include <memory>
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -36,8 +38,9 @@ inline constexpr char16_t kServerName[] = u"QNmPlimo.QNmPlimoDmr";
 ///
 /// Errors: the handlers raise rt::Exception with the operator's messages
 /// ("Por favor asigne una fecha de proceso", "Formato de fecha no válido",
-/// "Por favor asigne la ruta en la que se va a guardar el archivo"); FormCreate passes on
-/// the base creation's errors.
+/// "Por favor asigne la ruta en la que se va a guardar el archivo",
+/// "Por favor asigne la cuenta contable puente"); FormCreate passes on the base creation's
+/// errors.
 class TFrmNmPlimo : public TFrmFormaProcesos, public nmplimo::IFormaInterfaz {
     Q_OBJECT
 public:
@@ -52,6 +55,10 @@ public:
     void QVDBQbe1SetupParametros();
     void BitBtnAceptaClick(QObject* Sender) override;
     void BitBtnErroresClick(QObject* Sender);
+    /// The process menu's "Generar Comprobantes": the accept button's date and folder
+    /// checks, the bridge account from EdtCtaPte, then the ledger posting file over the
+    /// ledger movements of the date.
+    void MnuGenerarComprobantesClick(QObject* Sender);
 
     // ---- nmplimo::IFormaInterfaz ----
     data::SDCOMConnection* DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
@@ -75,12 +82,18 @@ public:
     controls::TQuorvatDBgrid* QuorvatDBgrid2() const;
     QPushButton* BitBtnErrores() const;
 
+    /// The controls that do nothing while a run is in progress: accept (button and menu),
+    /// query, errors and the company box. A handler that runs a process uses it.
+    nmplimo::GuardaEjecucion& guardaEjecucion() { return mGuarda; }
+
 private:
     void ajustarComponentesBase();
     void configurarGrillas();
     void ordenarTabulacion();
 
     std::unique_ptr<Ui::FrmNmPlimo> ui;
+    nmplimo::GuardaEjecucion mGuarda;
+    QAction* mMnuGenerarComprobantes = nullptr;
 };
 
 /// The process form of the loaded plug-in (created third at load, freed first at unload).

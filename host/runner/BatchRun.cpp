@@ -9,9 +9,12 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QWidget>
 #include <cstdio>
+#include <typeinfo>
 
 namespace runner {
 
@@ -34,6 +37,9 @@ BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& d
     : mForm(form), mOptions(options), mDialogs(dialogs) {
     ui::Application()->OnException = [this](const std::exception& e) {
         mFailed = true;
+        // The form's checks raise the plain error with their message; the data layer and the
+        // runtime raise kinds of their own.
+        mCheckFailed = typeid(e) == typeid(rt::Exception);
         ui::Application()->ShowException(e);
     };
 }
@@ -50,24 +56,39 @@ T* BatchRun::control(const char* name) const {
     return w;
 }
 
+QAction* BatchRun::menuItem(const QString& text) const {
+    auto* menu = control<QMenuBar>("MnMnuPrincipal");
+    for (QMenu* m : menu->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (QString(a->text()).remove(QLatin1Char('&')) == text && a->isEnabled()) return a;
+    throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
+}
+
 int BatchRun::run() {
     if (mOptions.fecha) {
         control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
         control<QAbstractButton>("QVDBQbe1")->click();
-        if (failed()) return 2;
+        if (failed()) return failedStatus();
     }
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
+    if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
 
-    // The process type is chosen by clicking its item, as the operator does.
-    auto* tipos = control<QGroupBox>("RgpTipProc");
-    const auto items = tipos->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
-    if (mOptions.tipo >= items.size())
-        throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
-    items[mOptions.tipo]->click();
-    if (failed()) return 2;
+    if (mOptions.comprobantes) {
+        // Chosen from the form's main menu, as the operator does.
+        menuItem(QStringLiteral("Generar Comprobantes"))->trigger();
+        if (failed()) return 2;
+    } else {
+        // The process type is chosen by clicking its item, as the operator does.
+        auto* tipos = control<QGroupBox>("RgpTipProc");
+        const auto items = tipos->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+        if (mOptions.tipo >= items.size())
+            throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
+        items[mOptions.tipo]->click();
+        if (failed()) return 2;
 
-    control<QAbstractButton>("BitBtnAcepta")->click();
-    if (failed()) return 2;
+        control<QAbstractButton>("BitBtnAcepta")->click();
+        if (failed()) return 2;
+    }
     const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
     if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
 
@@ -78,7 +99,7 @@ int BatchRun::run() {
         } else {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();
-            if (failed()) return 2;
+            if (failed()) note(QStringLiteral("the error report could not be written"));
         }
     }
     return status;
