@@ -45,7 +45,8 @@ QString NombreComprobante(int32_t numero) {
 }
 
 ConstructorComprobante::ConstructorComprobante(const data::TDataSet& ds, rt::TDateTime fecha, QChar sep)
-    : mFecha(rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fecha)),
+    : mDataSet(&ds),
+      mFecha(rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fecha)),
       mSufijoPeriodo(TextoPeriodo(QString(), fecha)),
       mSep(sep) {
     static const char* const kNames[kCount] = {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL",
@@ -63,7 +64,7 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     const QString periodo = TextoClasificacion(f[TIP_CONT]->AsString()) + mSufijoPeriodo;
     const data::TField* valTran = f[VAL_TRAN];
     const bool nulo = valTran->IsNull();
-    m.valor = nulo ? 0 : valTran->AsFloat();
+    m.valor = nulo ? 0 : ImporteMovimiento(valTran, *mDataSet);
     const QString natTran = f[NAT_TRAN]->AsString();
     m.debito = natTran == QLatin1String("D");
     const QString subCue2 = f[SUB_CUE2]->AsString();
@@ -76,6 +77,17 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     const bool zetaLeido = ccoRela.startsWith(QLatin1Char('Z'));
     const QString itemTxt =
         rt::Trim(f[COD_CUEN]->AsString()) + QStringLiteral(" - ") + rt::Trim(f[DtfNomCuen]->AsString());
+    // A tab or line break inside a value would add a column or forge a line of the file.
+    const std::pair<const QString*, const char*> valores[] = {
+        {&periodo, "Ref.Doc (TIP_CONT)"}, {&subCue2T, "AccType (SUB_CUE2)"},    {&natTran, "D/C Ind. (NAT_TRAN)"},
+        {&cuenta, "Account (SUB_CUE1, COD_TREL)"}, {&itemTxt, "ItemTxt (COD_CUEN, DtfNomCuen)"},
+        {&ccoRelaT, "Cost center (CCO_RELA)"}};
+    for (const auto& [valor, campo] : valores)
+        for (QChar c : *valor)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                throw rt::EConvertError(QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
+                                            .arg(mDataSet->RecNo())
+                                            .arg(QString::fromLatin1(campo)));
 
     const QChar tab = QLatin1Char('\t');
     QString& l = m.linea;
@@ -187,7 +199,21 @@ void TDtmNmPlimo::procesar() {
     data::SClientDataSet& mov = *CdsNmNcmov;
     const QChar sep = rt::formatSettings().DecimalSeparator;
 
+    // Characters the code page cannot hold are written as "?"; the run says how many. Only a
+    // line with a character above ASCII can lose one, so most lines cost no second encoding.
+    const rt::CodePage& cp = rt::CodePage::current();
+    qsizetype reemplazados = 0, lineasAfectadas = 0;
+    QByteArray prueba;
     auto agregar = [&](const QString& linea) {
+        for (QChar c : linea) {
+            if (c.unicode() < 0x80) continue;
+            prueba.clear();
+            if (const qsizetype r = cp.encodeAppend(linea, prueba); r > 0) {
+                reemplazados += r;
+                ++lineasAfectadas;
+            }
+            break;
+        }
         lista += linea;
         lista += kFinLinea;
         ++lineas;
@@ -202,7 +228,7 @@ void TDtmNmPlimo::procesar() {
             // Through a temporary beside the final file: never half a file, and an earlier
             // file of the same name stays whole when this one fails.
             rt::AtomicFile salida(nombre);
-            salida.writeText(lista, rt::CodePage::current());
+            salida.writeText(lista, cp);
             salida.commit();
         } catch (...) {
             guardadoFallido = true;
@@ -285,6 +311,8 @@ void TDtmNmPlimo::procesar() {
         registrar(rt::messageOf(e));
     }
     lista.clear();
+    if (reemplazados > 0)
+        registrar(nmplimo::MensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
     try {
         mov.Close();
     } catch (const std::exception& e) {

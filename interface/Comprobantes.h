@@ -49,11 +49,14 @@ public:
     };
 
     /// Fills `out` from the current record; `contador` is its item number in the file.
-    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError).
+    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError); an amount
+    /// that is no finite number, or a value holding a tab or line break (which would add a
+    /// column or forge a line), raises rt::EConvertError naming the movement.
     void construir(int32_t contador, Movimiento& out) const;
 
 private:
     enum Campo { TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_CUEN, DtfNomCuen, CCO_RELA, kCount };
+    const data::TDataSet* mDataSet;
     std::array<const data::TField*, kCount> mFields{};
     QString mMissing;
     QString mFecha;          ///< "DD.MM.YYYY"

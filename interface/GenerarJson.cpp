@@ -59,16 +59,6 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QDir::currentPath() : path.left(slash);
 }
 
-// One entry for all the characters the code page could not hold, so the operator knows the
-// file differs from the database.
-QString mensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
-    return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
-        .arg(caracteres)
-        .arg(unidades)
-        .arg(deQue)
-        .arg(codePage);
-}
-
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
     const QString ddmmyyyy = rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha);
     return directoryOf(ruta) + (accion == 0 ? QStringLiteral("/ArchivoPlano_QNmPlimo_") + ddmmyyyy + QStringLiteral(".txt")
@@ -120,7 +110,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     }
                 salida.commit();
                 if (reemplazados > 0)
-                    registrar(mensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
+                    registrar(nmplimo::MensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
             }
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.
@@ -209,7 +199,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     if (json) salida.writeLine(QStringLiteral("}]"), cp);
                     salida.commit();
                     if (reemplazados > 0)
-                        registrar(mensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
+                        registrar(nmplimo::MensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
                                                     cp.number()));
                 }
             }

@@ -63,6 +63,30 @@ QString CodigoConcepto(int32_t codConc) {
     }
 }
 
+double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds) {
+    double v;
+    try {
+        v = f->AsFloat();
+    } catch (const rt::EConvertError&) {
+        // The database holds a text that is no number in this amount.
+        throw rt::EConvertError(
+            QStringLiteral("Movimiento %1: el valor de %2 no es un número").arg(ds.RecNo()).arg(f->FieldName()));
+    }
+    if (!std::isfinite(v))
+        throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
+                                    .arg(ds.RecNo())
+                                    .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    return v;
+}
+
+QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
+    return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
+        .arg(caracteres)
+        .arg(unidades)
+        .arg(deQue)
+        .arg(codePage);
+}
+
 QString CuentaMovimiento(const QString& subCue2, const QString& codTrel, const QString& subCue1) {
     if (subCue2 == QLatin1String("K")) {
         const QString tercero = rt::Trim(codTrel);
@@ -104,22 +128,9 @@ QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
 
 namespace {
 
-// An amount that is infinite or not a number would be written as "INF" or "NAN" and read
-// by the accounting system as text or zero: it fails the movement instead.
 QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
     if (f->IsNull()) return QString();
-    double v;
-    try {
-        v = f->AsFloat();
-    } catch (const rt::EConvertError&) {
-        // The database holds a text that is no number in this amount.
-        throw rt::EConvertError(
-            QStringLiteral("Movimiento %1: el valor de %2 no es un número").arg(ds.RecNo()).arg(f->FieldName()));
-    }
-    if (!std::isfinite(v))
-        throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
-                                    .arg(ds.RecNo())
-                                    .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    const double v = nmplimo::ImporteMovimiento(f, ds);
     return rt::FloatToStrSep(v, sep);
 }
 

@@ -75,6 +75,16 @@ private:
     mutable TextosFecha mTextos;
 };
 
+/// The value of a non-null amount field of the current movement. An amount the database
+/// holds as text, or one that is infinite or not a number, would be written as "NAN" or
+/// "INF" and read by the accounting system as text or zero: rt::EConvertError
+/// "Movimiento N: el valor de X no es un número" (or "… no es un número finito (inf)").
+double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds);
+
+/// The error-list entry for characters the code page could not hold: "Se escribieron como
+/// "?" N caracteres de M <unidades> que la página de códigos C no puede representar".
+QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage);
+
 /// The first field (0-based) whose value holds a tab, carriage return or line feed, which
 /// would add a column or a line to the flat line; -1 when none does.
 int campoQueRompeLinea(const TRegistroInterfaz& r);

@@ -110,23 +110,49 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     sameFiles(ws.out(), expected);
 }
 
-// Movements that cannot be read fail the run through the error list: no file, the earlier
-// one of that name untouched.
-TEST(BatchComprobantes, TextInTheAmountFailsTheRunAndWritesNothing) {
+// Text in an amount fails that movement only: the others are written and numbered on, the
+// totals leave it out, the run ends with errors, and the error list names the movement. The
+// oracle's file is that of the same date without the movement.
+TEST(BatchComprobantes, TextInTheAmountFailsOnlyItsMovement) {
     Workspace ws;
     ws.sql(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
-    writeBytes(ws.out() + QStringLiteral("01-Comprobantes"), "ANTERIOR\r\n");
     const QString pdf = ws.path(QStringLiteral("errores.pdf"));
 
     const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
-    EXPECT_EQ(entries(ws.out()), QStringList{QStringLiteral("01-Comprobantes")});
-    EXPECT_EQ(readBytes(ws.out() + QStringLiteral("01-Comprobantes")), QByteArray("ANTERIOR\r\n"));
+    EXPECT_EQ(r.outLines().value(0), kWithErrors);
+    ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
+    sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
     ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
-    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("doce"))) << pdfText(pdf).toStdString();
+    const QString report = pdfText(pdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
+}
+
+// A tab or line break inside a value would add a column or forge a line: that movement is
+// left out like any failed one. A character the code page cannot hold is written as "?"
+// and the error list says so.
+TEST(BatchComprobantes, ValuesTheFileCannotHoldAreReported) {
+    Workspace ws;
+    ws.sql(QStringLiteral("UPDATE NM_NCMCO SET NOM_CUEN = 'SUEL' || char(13) || char(10) || 'DOS' WHERE COD_CUEN = '510';"
+                          "UPDATE NM_NCMCO SET NOM_CUEN = 'SUELDOS Ω' WHERE COD_CUEN = '510506'"));
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    const QByteArray file = readBytes(ws.out() + QStringLiteral("01-Comprobantes"));
+    EXPECT_FALSE(file.contains("SUEL\r\n")) << file.toStdString();
+    for (const QByteArray& line : file.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("\t\t\t\tD\t") && !line.startsWith("Document date")) {
+            EXPECT_EQ(line.count('\t'), 34) << line.toStdString();
+        }
+    const QString report = pdfText(pdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("contiene un tabulador o un salto de línea"))) << report.toStdString();
+    EXPECT_TRUE(file.contains("510506 - SUELDOS ?")) << file.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("que la página de códigos 1252 no puede representar"))) << report.toStdString();
 }
 
 // A tmpfs, in a mount namespace of the run's own, with room for the first two files and half
