@@ -127,26 +127,6 @@ const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriame
 const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
 const QLatin1String kFinLinea("\r\n");
 
-// The run goes on without a window when none can be had (engine tests, scripts).
-class SinVentana : public nmplimo::IProgressWindow {
-public:
-    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended, const QString&) override {}
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString&) override {}
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {}
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override {}
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool v) override { mContinuar = v; }
-
-private:
-    bool mContinuar = false;
-};
 
 } // namespace
 
@@ -183,9 +163,7 @@ void TDtmNmPlimo::procesar() {
         DtmGnLibre->GrabarLogQ2Cli(mensaje);
     };
 
-    std::unique_ptr<nmplimo::IProgressWindow> progreso;
-    if (nmplimo::progressWindowFactory()) progreso = nmplimo::progressWindowFactory()(this);
-    if (!progreso) progreso = std::make_unique<SinVentana>();
+    std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
 
     int32_t contador = 1;
     int32_t archivo = 1;

@@ -24,26 +24,6 @@ namespace {
 const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
 
-// The run goes on without a window when none can be had (engine tests, scripts).
-class VentanaSilenciosa : public nmplimo::IProgressWindow {
-public:
-    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended, const QString&) override {}
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString&) override {}
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {}
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override {}
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool v) override { mContinuar = v; }
-
-private:
-    bool mContinuar = false;
-};
 
 // The extension from the last point after the last path delimiter, point included.
 QString extension(const QString& path) {
@@ -75,9 +55,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         DtmGnLibre->GrabarLogQ2Cli(mensaje);
     };
 
-    std::unique_ptr<nmplimo::IProgressWindow> progreso;
-    if (nmplimo::progressWindowFactory()) progreso = nmplimo::progressWindowFactory()(this);
-    if (!progreso) progreso = std::make_unique<VentanaSilenciosa>();
+    std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
 
     try {
         DtmGnLibre->InicLog();
