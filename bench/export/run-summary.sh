@@ -63,10 +63,10 @@ for n in "${sizes[@]}"; do
     t=$(run_once ""); if [ "$best_on" -eq 0 ] || [ "$t" -lt "$best_on" ]; then best_on=$t; fi
   done
   mb=$(du -m "$work/out/ArchivoPlano_QNmPlimo_31102020.txt" | cut -f1)
-  extra=$(awk -v a="$best_on" -v b="$best_off" 'BEGIN { printf "%.1f", (a - b) * 100 / b }')
+  extra=$(awk -v a="$best_on" -v b="$best_off" 'BEGIN { printf "%+.1f", (a - b) * 100 / b }')
   verdict=ok
   if awk -v e="$extra" 'BEGIN { exit !(e > 5) }'; then verdict="OVER TARGET"; status=1; fi
-  echo "N=$n: type 0 without summary ${best_off} ms, with summary and manifest ${best_on} ms (+${extra}%, target <= 5%), ${mb} MB file: $verdict"
+  echo "N=$n: type 0 without summary ${best_off} ms, with summary and manifest ${best_on} ms (${extra}%, target <= +5%), ${mb} MB file: $verdict"
   grep '^Resumen' "$work/stdout.txt"
 done
 [ "$status" -eq 0 ] && echo "targets met" || echo "targets missed (see above)"
