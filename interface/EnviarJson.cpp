@@ -24,7 +24,7 @@ void applyTimeouts(http::HttpRequest& request) {
 
 } // namespace
 
-void TDtmNmPlimo::EnviarJson(const QString& pJson) {
+QString TDtmNmPlimo::DireccionServicio() {
     CdsGnWebse->Close();
     CdsGnWebse->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(ui::currentCompany());
     CdsGnWebse->ParamByName(QStringLiteral("PST_TIP_SERV"))->AsString(QStringLiteral("C"));
@@ -32,21 +32,28 @@ void TDtmNmPlimo::EnviarJson(const QString& pJson) {
     if (CdsGnWebse->IsEmpty())
         throw rt::Exception(QStringLiteral(
             "No se encuentra parametrizado el tipo de servicio \"Interfaz Contable\" en el programa QGnWebse"));
+    return CdsGnWebse->FieldByName(QStringLiteral("WES_URLU"))->AsString() + QStringLiteral("/employees");
+}
 
-    const QByteArray body = rt::CodePage::current().encode(pJson);
+http::HttpResponse TDtmNmPlimo::EnviarCuerpo(const QString& url, const QByteArray& body, const QByteArray& clave) {
     http::HttpRequest& request = HTTP.Request();
     request.ContentType = "/application/json";
     request.ContentEncoding = "utf-8";
+    request.CustomHeaders.clear();
+    request.CustomHeaders.append({"Idempotency-Key", clave});
+    applyTimeouts(request);
+    try {
+        return HTTP.Post(url, body);
+    } catch (const rt::Exception& e) {
+        const auto* httpError = dynamic_cast<const rt::EHttpError*>(&e);
+        throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + e.Message(), httpError ? httpError->StatusCode() : 0);
+    }
+}
+
+void TDtmNmPlimo::EnviarJson(const QString& pJson) {
+    const QString url = DireccionServicio();
+    const QByteArray body = rt::CodePage::current().encode(pJson);
     // The same document always carries the same key, so a service that honours it can drop
     // a repeated post after a lost reply.
-    request.CustomHeaders.clear();
-    request.CustomHeaders.append({"Idempotency-Key", QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()});
-    applyTimeouts(request);
-
-    try {
-        const QString url = CdsGnWebse->FieldByName(QStringLiteral("WES_URLU"))->AsString() + QStringLiteral("/employees");
-        HTTP.Post(url, body);
-    } catch (const rt::Exception& e) {
-        throw rt::Exception(QStringLiteral("Error on request:\r\n") + e.Message());
-    }
+    EnviarCuerpo(url, body, QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
 }

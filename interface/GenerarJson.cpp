@@ -1,6 +1,7 @@
 // The export driver: one interface run over the movements of the process date.
 #include "DNmPlimo.h"
 
+#include "CorridaSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 
@@ -10,6 +11,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "runtime/RunState.h"
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
 
@@ -39,6 +41,10 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QDir::currentPath() : path.left(slash);
 }
 
+QString tipoProceso(int16_t accion) {
+    return accion == 0 ? QStringLiteral("Generar Archivo Plano") : QStringLiteral("Generar JSON");
+}
+
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
     const QString ddmmyyyy = rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha);
     return directoryOf(ruta) + (accion == 0 ? QStringLiteral("/ArchivoPlano_QNmPlimo_") + ddmmyyyy + QStringLiteral(".txt")
@@ -55,6 +61,8 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         DtmGnLibre->GrabarLogQ2Cli(mensaje);
     };
 
+    std::unique_ptr<nmplimo::CorridaSalida> corrida;
+    rt::clearRunReport();
     std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
 
     try {
@@ -74,12 +82,14 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     const QByteArray utf8 = texto.toUtf8();
                     if (!nlohmann::json::accept(utf8.begin(), utf8.end()))
                         throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-                    EnviarJson(texto);
+                    EnviarJsonRegistrado(texto, pSmRuta);
                 } catch (const std::exception& e) {
                     registrar(rt::messageOf(e));
                 }
             } else {
-                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+                const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
+                corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+                nmplimo::ArchivoSalida salida(nombre, *corrida);
                 qsizetype reemplazados = 0, lineasAfectadas = 0;
                 for (const QString& l : lineas)
                     if (const qsizetype r = salida.writeLine(l, cp)) {
@@ -104,7 +114,10 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
             } else {
                 // Written through a temporary beside the final file, renamed only when complete.
-                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
+                const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
+                corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+                nmplimo::ArchivoSalida salida(nombre, *corrida);
+                corrida->recorrido(mov.RecordCount());
                 const bool json = pSmAccion == 1;
                 if (json) salida.writeLine(QStringLiteral("[{"), cp);
 
@@ -143,6 +156,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                         ++posicion;
                         construido = true;
                     } catch (const std::exception& e) {
+                        corrida->fallido();
                         registrar(rt::messageOf(e));
                     }
                     mov.Next();
@@ -163,6 +177,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                             reemplazados += r;
                             ++movimientosAfectados;
                         }
+                        corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
                         escritos = true;
                     }
                     progreso->EmpleadoActualTerminado();
@@ -186,8 +201,17 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
     }
 
+    if (corrida) {
+        try {
+            corrida->terminar(progreso.get());
+        } catch (const std::exception& e) {
+            registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
+        }
+    }
     TerminarLectura();
-    progreso.reset();
+
     if (mForm) mForm->setErroresEnabled(errores > 0);
+    // The window stays up behind the message, with the run's summary in its details.
     ui::ShowMessage(errores > 0 ? kMsgConErrores : kMsgSinErrores);
+    progreso.reset();
 }

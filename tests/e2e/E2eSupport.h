@@ -62,6 +62,17 @@ private:
     QString mPgName;
 };
 
+/// The summary line of the demo's 329 movements of the date, worked out by hand from their
+/// amounts as the file writes them (15 significant digits): the edge-case amounts of the
+/// demo (999999999999999, 1E16, ...) leave it far from balanced.
+inline QString demoSummary(char decimal) {
+    return decimal == ','
+               ? QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12.234.568.397.731.667,364458; "
+                                "créditos 144.166.100,72; descuadre 12.234.568.253.565.566,644458")
+               : QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12,234,568,397,731,667.364458; "
+                                "créditos 144,166,100.72; descuadre 12,234,568,253,565,566.644458");
+}
+
 /// Path of an expected file: "point" or "comma", and the file name.
 QString expectedPath(const QString& variant, const QString& name);
 /// The oracle's files for the movements of `ws`'s database on `fecha` (dd/mm/yyyy), in

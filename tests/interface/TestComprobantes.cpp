@@ -13,6 +13,7 @@
 
 #include "data/SDatabase.h"
 #include "runtime/DateTime.h"
+#include "runtime/Manifest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -126,7 +127,21 @@ protected:
         for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
         return r;
     }
-    QStringList archivos() { return QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
+    // The files of the folder but the run's manifest.
+    QStringList archivos() {
+        QStringList r = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+        r.removeAll(QStringLiteral("Comprobantes.manifest.json"));
+        return r;
+    }
+    // The files the run's manifest lists, in its order, each checked against it.
+    QStringList listados() {
+        QStringList r;
+        for (const rt::ManifestCheck& c : rt::verifyManifest(out + QStringLiteral("/Comprobantes.manifest.json"))) {
+            EXPECT_EQ(c.line(), QStringLiteral("correcto: ") + c.name);
+            r << c.name;
+        }
+        return r;
+    }
     QByteArray archivo(const char* name) { return qvtest::readFile(out + QLatin1Char('/') + QLatin1String(name)); }
 
     qvtest::SettingsDir settings;
@@ -226,6 +241,7 @@ TEST_F(ComprobantesTest, MovementsAreSplitIntoFilesOf992WithBridgeAndTotals) {
             EXPECT_TRUE(mismosBytes(archivo(a.nombre), esperado(a))) << a.nombre;
         }
         EXPECT_EQ(archivos(), nombres);
+        EXPECT_EQ(listados(), nombres);
         EXPECT_EQ(dialogs->messages, QStringList{kOk});
         EXPECT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(module->CdsNmNcmov->Active());

@@ -26,6 +26,7 @@ struct Visto {
     int ventanas = 0, total = -1, terminados = 0;
     std::vector<int> ids;
     QStringList mensajes;
+    QString resumen;
 };
 
 // A progress window that asks to stop after a number of finished movements, as an operator
@@ -47,6 +48,7 @@ public:
     }
     void EmpleadoActualTerminado(int32_t) override {}
     void Finalizar() override {}
+    void MostrarResumen(const QString& r) override { v.resumen = r; }
     bool ContinuarProceso() const override { return mContinuar; }
     void setContinuarProceso(bool value) override { mContinuar = value; }
 
@@ -59,7 +61,7 @@ private:
 class GenerarJsonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
+        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\nSeparadorMiles=,\n");
         server = std::make_unique<qvtest::DemoServerScope>(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite));
         ui::Application()->setTag(1);
         lib = std::make_unique<TDtmGnLibre>(nullptr);
@@ -131,7 +133,10 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     EXPECT_EQ(parsed[2]["CAMPO10"], "2");
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
     EXPECT_FALSE(form->errores);
-    EXPECT_EQ(archivos(), QStringList{QStringLiteral("Json_QNmPlimo_31102020.json")});
+    // The movements after the stop are left out; the window shows what was written.
+    EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 326 omitidos, 0 con errores; "
+                                            "débitos 300,150.00; créditos 0.00; descuadre 300,150.00"));
+    EXPECT_EQ(archivos(), (QStringList{QStringLiteral("Json_QNmPlimo_31102020.json"), QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json")}));
 }
 
 TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
@@ -143,6 +148,19 @@ TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
     EXPECT_TRUE(form->errores);
     EXPECT_EQ(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_01102020.txt")), QByteArray("earlier run"));
     EXPECT_EQ(archivos().size(), 1);
+}
+
+// The file is complete, but what describes it could not be written: the run says so.
+TEST_F(GenerarJsonTest, AManifestThatCannotBeWrittenIsAGeneralError) {
+    consultar(k31Oct2020);
+    const QString manifiesto = out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json");
+    QDir().mkpath(manifiesto);
+    module->GenerarJson(0, out);
+    const QStringList e = errores();
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: Cannot create file \"%1\"").arg(manifiesto))) << e[0].toStdString();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
 }
 
 TEST_F(GenerarJsonTest, AClosedDataSetIsOneGeneralError) {
@@ -301,7 +319,8 @@ TEST_F(GenerarJsonTest, ADestinationWithoutAFolderPartIsTheCurrentFolder) {
     module->GenerarJson(0, QStringLiteral("sub"));
     QDir::setCurrent(antes);
     EXPECT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(archivos(), QStringList{QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")});
+    EXPECT_EQ(archivos(), (QStringList{QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"),
+                                       QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json")}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt")));
 }
 
