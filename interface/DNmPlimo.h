@@ -44,6 +44,8 @@ public:
     void GenerarJson(int16_t pSmAccion, const QString& pSmRuta);
     /// Posts a JSON document to the company's accounting web service.
     void EnviarJson(const QString& pJson);
+    /// As EnviarJson, for a document already in the regional code page (the body as sent).
+    void EnviarDocumentoJson(const QByteArray& pCuerpo);
     /// The JSON object builder (acts only while gBoGenJson is on).
     void AddValorJson(nmplimo::ISuperObject& pJson, nmplimo::ISuperObject& pJsonSub, const QString& pStCampo,
                       const QString& pStValor, const QString& pStAccion);

@@ -1,8 +1,10 @@
 // The export driver: one interface run over the movements of the process date.
 #include "DNmPlimo.h"
 
+#include "ArchivoJson.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
+#include "ServicioWeb.h"
 
 #include "library/UGnLibre.h"
 #include "runtime/AtomicFile.h"
@@ -12,8 +14,6 @@
 #include "runtime/Regional.h"
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -86,25 +86,24 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         const rt::CodePage& cp = rt::CodePage::current();
 
         if (extension(pSmRuta) == QLatin1String(".json")) {
-            // A named JSON file is reused as it stands; the movements are not walked.
-            const QStringList lineas = rt::readTextLines(pSmRuta);
+            // A named JSON file is reused as it stands; the movements are not walked. It is
+            // read once, bounded, straight into the code page it is written or posted in.
+            const QByteArray documento =
+                nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
             if (pSmAccion == 2) {
-                QString texto;
-                for (const QString& l : lineas) texto += l + QLatin1String("\r\n");
                 try {
-                    if (rt::Trim(texto).isEmpty())
+                    if (nmplimo::documentoVacio(documento, cp))
                         throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
                     // A document the service cannot read is not sent at all.
-                    const QByteArray utf8 = texto.toUtf8();
-                    if (!nlohmann::json::accept(utf8.begin(), utf8.end()))
+                    if (!nmplimo::documentoJsonValido(documento, cp))
                         throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-                    EnviarJson(texto);
+                    EnviarDocumentoJson(documento);
                 } catch (const std::exception& e) {
                     registrar(messageOf(e));
                 }
             } else {
                 rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
-                for (const QString& l : lineas) salida.writeLine(l, cp);
+                salida.write(documento);
                 salida.commit();
             }
         } else if (pSmAccion == 2) {

@@ -21,6 +21,8 @@ public:
     QByteArray encode(const QString& text) const;
     void encodeAppend(const QString& text, QByteArray& out) const;
     QString decode(const QByteArray& bytes) const;
+    /// The character of one byte.
+    char16_t toUnicode(unsigned char byte) const { return mToUnicode[byte]; }
 
     explicit CodePage(int number);   // use get()
 

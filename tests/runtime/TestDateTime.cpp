@@ -124,8 +124,10 @@ TEST(DateTime, StorageTextRoundTrips) {
     EXPECT_FALSE(TryIsoToDateTime(QStringLiteral("31/10/2020"), dt));
 }
 
+// In a zone other than UTC, so a clock that ignored the zone would be five hours off.
 TEST(DateTime, NowIsTheLocalWallClock) {
-    const QDateTime before = QDateTime::currentDateTime();
+    const qvtest::TimeZoneScope zone(qvtest::kBogota);
+    const QDateTime before = qvtest::bogotaNow();
     const TDateTime now = Now();
     const QDate d = before.date();
     const QTime t = before.time();
