@@ -37,12 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Carpeta carpeta;
     escribir(rt::textosIniPath(), data, size);
 
-    const rt::TIniFile ini(rt::textosIniPath());
-    for (const QString& sec : ini.Sections())
-        for (const QString& key : ini.ReadSection(sec)) {
-            if (!ini.ValueExists(sec, key)) __builtin_trap();
-            (void)ini.ReadInteger(sec, key, 0);
-        }
+    try {
+        // Read in the regional code page, which the previous input may have made unusable.
+        const rt::TIniFile ini(rt::textosIniPath());
+        for (const QString& sec : ini.Sections())
+            for (const QString& key : ini.ReadSection(sec)) {
+                if (!ini.ValueExists(sec, key)) __builtin_trap();
+                (void)ini.ReadInteger(sec, key, 0);
+            }
+    } catch (const rt::EConvertError&) {
+    }
 
     rt::reloadFormatSettings();
     bool usable = true;
@@ -58,11 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The same bytes as a connections file, for each alias it names.
     escribir(rt::conexionesIniPath(), data, size);
-    for (const QString& sec : rt::TIniFile(rt::conexionesIniPath()).Sections()) {
-        try {
-            (void)appserver::resolveAlias(sec, rt::conexionesIniPath());
-        } catch (const rt::Exception&) {
+    try {
+        for (const QString& sec : rt::TIniFile(rt::conexionesIniPath()).Sections()) {
+            try {
+                (void)appserver::resolveAlias(sec, rt::conexionesIniPath());
+            } catch (const rt::EDatabaseError&) {
+            }
         }
+    } catch (const rt::EConvertError&) {
     }
     return 0;
 }

@@ -214,6 +214,10 @@ TDateTime Now() {
 
 TDateTime Date() { return DateOf(Now()); }
 
+namespace {
+thread_local bool gInShortDate = false;
+} // namespace
+
 QString FormatDateTime(const QString& mask, TDateTime dt) {
     const FormatSettings& fs = formatSettings();
     int64_t dn, ms;
@@ -242,7 +246,18 @@ QString FormatDateTime(const QString& mask, TDateTime dt) {
             if (n <= 2) appendNumber(out, day, n);
             else if (n == 3) out += QLocale::system().dayName(QDate(year, month, day).dayOfWeek(), QLocale::ShortFormat);
             else if (n == 4) out += QLocale::system().dayName(QDate(year, month, day).dayOfWeek(), QLocale::LongFormat);
-            else out += FormatDateTime(fs.ShortDateFormat, dt);
+            else if (!gInShortDate) {
+                // "ddddd" is the short date format; one that names itself again would never
+                // end, so inside it the element is the day number.
+                gInShortDate = true;
+                try {
+                    out += FormatDateTime(fs.ShortDateFormat, dt);
+                } catch (...) {
+                    gInShortDate = false;
+                    throw;
+                }
+                gInShortDate = false;
+            } else appendNumber(out, day, 2);
             lastWasHour = false;
             break;
         }

@@ -245,7 +245,7 @@ TEST(AtomicFile, ACatchableSignalRemovesTheTemporary) {
         const pid_t pid = childMidWrite(path);
         ASSERT_GT(pid, 0);
         EXPECT_EQ(entries(dir.path()).size(), 2);  // the temporary is there while it writes
-        ::kill(pid, sig);
+        ::kill(pid, sig);  // before any check that could end the test and leave it waiting
         EXPECT_EQ(waitSignal(pid), sig);
         EXPECT_EQ(entries(dir.path()), QStringList{"out.txt"});
         EXPECT_EQ(qvtest::readFile(path), QByteArray("old"));
@@ -281,16 +281,23 @@ TEST(AtomicFile, ALaterWriteRemovesTheTemporaryOfAKilledRun) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/out.txt");
     const QString other = dir.path() + QStringLiteral("/other.txt");
+    // All three are writing before two of them are killed: each new writer clears stale
+    // temporaries itself.
     const pid_t killed = childMidWrite(path);
     const pid_t killedOther = childMidWrite(other);
+    const pid_t alive = childMidWrite(path);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { if (pid > 0) { ::kill(pid, SIGKILL); ::waitpid(pid, nullptr, 0); } }
+    } reapers[] = {{killed}, {killedOther}, {alive}};
     ASSERT_GT(killed, 0);
     ASSERT_GT(killedOther, 0);
+    ASSERT_GT(alive, 0);
     ::kill(killed, SIGKILL);
     ::kill(killedOther, SIGKILL);
     EXPECT_EQ(waitSignal(killed), SIGKILL);
     EXPECT_EQ(waitSignal(killedOther), SIGKILL);
-    const pid_t alive = childMidWrite(path);
-    ASSERT_GT(alive, 0);
+    reapers[0].pid = reapers[1].pid = 0;
     const QString aliveTemp = QStringLiteral(".out.txt.tmp-%1-").arg(alive);
     ASSERT_EQ(entries(dir.path()).size(), 3);
 
@@ -306,5 +313,6 @@ TEST(AtomicFile, ALaterWriteRemovesTheTemporaryOfAKilledRun) {
     EXPECT_TRUE(left.contains(QStringLiteral("out.txt")));
     ::kill(alive, SIGTERM);
     EXPECT_EQ(waitSignal(alive), SIGTERM);
+    reapers[2].pid = 0;
     EXPECT_EQ(qvtest::readFile(path), QByteArray("new"));
 }
