@@ -36,11 +36,11 @@ void declare(SClientDataSet& ds, std::initializer_list<FieldSpec> fields) {
     }
 }
 
-/// Declares NAME1..NAMEn (or the names given) with the same type and flags; labels are
-/// the label stem followed by the number.
+/// Declares the text fields `names` with the same size and flags; labels are the label
+/// stem followed by the field's number in the series, counted from `first`.
 void declareSeries(SClientDataSet& ds, std::initializer_list<const char*> names, int size, uint8_t flags,
-                   const char* labelStem) {
-    int n = 0;
+                   const char* labelStem, int first = 1) {
+    int n = first - 1;
     for (const char* name : names) {
         ++n;
         TField& field = ds.AddField(QString::fromLatin1(name), ftString, size);
@@ -115,13 +115,7 @@ void buildCdsNmPlimo2(SClientDataSet& ds) {
                  {"CUE_PART", ftString, 30, kFixed, "Cuenta Partida"},
                  {"CUE_CONT", ftString, 30, kFixed, "Cuenta Contrapartida"},
                  {"OBS_ERVA", ftString, 250, kFixed, "Observación"}});
-    {
-        int n = 5;
-        for (const char* name : {"CAM_ADI6", "CAM_ADI7", "CAM_ADI8", "CAM_ADI9", "CAM_AD10"})
-            ds.AddField(QString::fromLatin1(name), ftString, 30)
-                .FixedChar(true)
-                .DisplayLabel(QStringLiteral("Adicional ") + QString::number(++n));
-    }
+    declareSeries(ds, {"CAM_ADI6", "CAM_ADI7", "CAM_ADI8", "CAM_ADI9", "CAM_AD10"}, 30, kFixed, "Adicional ", 6);
     declareSeries(ds, kSubCue, 20, kFixed, "Subcuenta ");
     declareSeries(ds, kSubCtr, 20, kFixed, "Subcuenta Contr ");
     declare(ds, {{"TIP_REGC", ftString, 2, kFixed, "Tipo Registro Contrapartida"},

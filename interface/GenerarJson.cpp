@@ -43,11 +43,6 @@ private:
     bool mContinuar = false;
 };
 
-QString messageOf(const std::exception& e) {
-    if (auto* qe = dynamic_cast<const rt::Exception*>(&e)) return qe->Message();
-    return QString::fromUtf8(e.what());
-}
-
 // The extension from the last point after the last path delimiter, point included.
 QString extension(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -99,7 +94,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                         throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
                     EnviarDocumentoJson(documento);
                 } catch (const std::exception& e) {
-                    registrar(messageOf(e));
+                    registrar(rt::messageOf(e));
                 }
             } else {
                 rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
@@ -146,7 +141,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                         ++posicion;
                         construido = true;
                     } catch (const std::exception& e) {
-                        registrar(messageOf(e));
+                        registrar(rt::messageOf(e));
                     }
                     mov.Next();
                     // A movement whose record failed is left out: half a record would post
@@ -171,7 +166,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
             }
         }
     } catch (const std::exception& e) {
-        registrar(QStringLiteral("Error General: ") + messageOf(e));
+        registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
     }
 
     progreso.reset();

@@ -106,7 +106,7 @@ rt::Extended RedondearVenez(rt::Extended pExNumero) {
     rt::Extended valor = pExNumero;
     const rt::Extended entero = rt::Int(valor);
     const rt::Extended centesimos = (valor - entero) * 100;
-    const int64_t tercerDecimal = rt::Round(rt::Frac(centesimos) * 10);
+    const int64_t tercerDecimal = rt::RoundHalfToEven(rt::Frac(centesimos) * 10);
     if (tercerDecimal >= 5)
         valor = entero + (rt::Int(centesimos) + 1) / 100;
     const rt::Extended y = valor * 100;

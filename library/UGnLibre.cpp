@@ -133,7 +133,11 @@ TDtmGnLibre::TDtmGnLibre(QObject* owner)
     });
 }
 
-TDtmGnLibre::~TDtmGnLibre() = default;
+TDtmGnLibre::~TDtmGnLibre() {
+    // Cached rows still pending would be lost with the module: send them now, while the
+    // connection they were written for is open.
+    enviarPendientesAlCambiar();
+}
 
 GnLibre::TConsultasDivipol TDtmGnLibre::divipol() const { return {QryPais, QryDpto, QryMpio, QryLoca}; }
 

@@ -6,9 +6,11 @@
 #include "Cronometro.h"
 #include "EnlaceReporte.h"
 #include "Numeros.h"
+#include "SecuenciaArchivo.h"
 #include "SesionGnLibre.h"
 
 #include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
 #include "data/SDatabase.h"
 #include "data/SProvider.h"
 #include "data/SQuery.h"
@@ -120,6 +122,86 @@ public:
     /// The report engine's request for a variable (names compared exactly); Value is left
     /// untouched for names the module does not answer.
     void RptErroresGetValue(const QString& VarName, rt::Variant& Value) const;
+
+    // ---- database error log (GN_DLOGE) ----
+    //
+    // A log is started by InicLog or InicLogCache: both reset the client error list, move
+    // every query of the module to `pDataBase`, look the program up in GN_PROGR (blank:
+    // the executable's name) and build the append and insert statements for the
+    // connection's driver. The error text file gTxArcErro is the caller's: it assigns and
+    // opens it before GrabarTitulo and closes it afterwards.
+    //
+    // Direct mode: the first message of a log key (company, log number, user, program,
+    // thread) inserts a row, later ones are appended to its text after CR LF. Cached
+    // mode: each message is a pending row; every 50th sends them all, AplicarLogCache
+    // sends them on request, and rows that fail to go stay pending. Pending rows still
+    // held when the module is freed, or when a new log starts, are sent first while
+    // their connection is open; what cannot be sent is reported on standard error.
+    //
+    // Errors: a blank program code: rt::EDatabaseError "Error al iniciar Log de Errores:
+    // El código de programa no ha sido encontrado en el maestro de programas."; errors of
+    // the program lookup unchanged; direct-mode write errors as the same kind of error
+    // with "Error GrabarLog: " in front; cached mode: errors adding a pending row
+    // unchanged; GrabarTitulo before the caller opened gTxArcErro: rt::EInOutError; the
+    // removals: "Error al Borrar el Detalle del Log de Errores: ", "Error al Borrar el
+    // Log de Errores: ", "Error al Borrar el Registro del Proceso: " + the server's text.
+    void InicLog(const QString& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID, data::SDatabase* pDataBase,
+                 const QString& pStCodUsua, rt::TDateTime pDtFecProc, const QString& pStSqlQbe, int32_t pInThreadID);
+    void InicLogCache(const QString& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                      data::SDatabase* pDataBase, const QString& pStCodUsua, rt::TDateTime pDtFecProc,
+                      const QString& pStSqlQbe, int32_t pInThreadID);
+    /// "<b>" + code + ":</b>" + two blanks + the cleaned message (cut to 1024 when inserted).
+    void GrabarLog(const rt::Variant& pVaCodigo, const QString& pStMenErro);
+    /// The cleaned message alone, whole in every write.
+    void GrabarLogQ2(const QString& pStMenErro);
+    void AplicarLogCache();
+    /// Rows of cached mode not yet written to GN_DLOGE.
+    int PendientesLogCache() const;
+    void GrabarTitulo(const QString& pStMenErro);
+    void CerrarLog(rt::TDateTime pDtHorInic, rt::TDateTime& pDtHorFina);
+    void LimpiarLogErrores(data::SDCOMConnection* pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                           const QString& pStCodUsua, const QString& pStCodProg);
+    void LimpiarRegistroProc(data::SDCOMConnection* pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                             const QString& pStCodUsua, const QString& pStCodProg);
+
+    // ---- process flags and record numbering ----
+    //
+    // DBGnLibre serves the flags and the numbering. Unless the caller gave it connection
+    // settings of its own (a DriverID other than the declared "MSSQL"), it connects on
+    // first use to the database of the session's alias (gStAliasCnx in Conexiones.ini),
+    // with the session's user and password on PostgreSQL.
+    //
+    // InicBanderas creates the flags file's folder and opens the flags text file for
+    // appending (CerrarBanderas closes it); GenerarBandera writes and flushes the line,
+    // then inserts the GN_DLOGF row with the next RMT_FLAG.
+    //
+    // Errors: a folder that cannot be created: rt::EInOutError "Error al iniciar
+    // Banderas: no se pudo crear la carpeta '...' del archivo de banderas"; the file's
+    // open and write errors (rt::EInOutError); GenerarBandera before InicBanderas:
+    // "GenerarBandera: las banderas no han sido iniciadas (InicBanderas)"; database
+    // errors unchanged.
+    void InicBanderas(const QString& pStArchivoBanderas, data::SDatabase* pDataBase, const QString& pStCodUsua,
+                      rt::TDateTime pDtFecProc);
+    void GenerarBandera(const QString& pStMenBand);
+    void CerrarBanderas(rt::TDateTime pDtHorInic, rt::TDateTime pDtHorFina);
+    /// The next number of column pDataIn[2] of table pDataIn[1] for company pDataIn[0],
+    /// through GN_CORMT: never below the table's highest value + 1, and never handed out
+    /// twice, also to processes drawing at the same time (the read and the advance run in
+    /// one write transaction; on PostgreSQL under a lock on company and table).
+    /// Errors: a table or column name that is not a plain identifier (letters, digits,
+    /// "_", not starting with a digit): rt::EDatabaseError "GenerarRMT: el nombre de tabla
+    /// 'X' no es un identificador válido" (or "de columna"), before any database access;
+    /// database errors unchanged, the counter left as it was.
+    int32_t GenerarRMT(const rt::Variant& pDataIn);
+
+    // ---- output file sequencing ----
+    QString GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUseExist) const {
+        return GnLibre::GenerarSecuenciaArchivo(pStFileName, pBoUseExist);
+    }
+    void GenerarSecuenciaArchivo(const QString& pStFileName, const QString& pStFileExt, QString& pStArchivoError) const {
+        GnLibre::GenerarSecuenciaArchivo(pStFileName, pStFileExt, pStArchivoError);
+    }
+    bool ArchivoenUso(const QString& pStFileName) const { return GnLibre::ArchivoenUso(pStFileName); }
 
     // ---- calendar arithmetic ----
     rt::TDateTime EncodeDateC(int16_t pSmAno, int16_t pSmMes, int16_t pSmDia) const {
@@ -240,6 +322,12 @@ private:
     QString DepurarMensaje(const QString& pStMensaje) const;
     /// Appends one row to the client error list, as its 8-bit field of 1024 holds it.
     void agregarError(const QString& texto);
+    static QString nombreEjecutable();
+    void moverConsultas(data::SDatabase* pDataBase, bool incluirPendientes);
+    void escribirLog(const QString& texto, const QString& textoInsercion, data::SQuery* conexionNocount);
+    void restaurarNocount(data::SQuery* q);
+    void enviarPendientesAlCambiar() noexcept;
+    void conectarDBGnLibre();
 
     bool gBoCacheLogErrores = false;
 };

@@ -6,9 +6,9 @@
 #include "Movements.h"
 
 #include "appserver/ClientDeclarations.h"
-#include "appserver/Install.h"
 #include "data/SDatabase.h"
 #include "proce/SessionGlobals.h"
+#include "runner/AppServerSession.h"
 #include "runtime/DateTime.h"
 
 #include <QCoreApplication>
@@ -45,7 +45,7 @@ public:
         qputenv("QUORVAT_DIR", mDir.path().toLocal8Bit());
         gStAliasCnx = QStringLiteral("BENCH");
         gStProtocolo = QStringLiteral("local");
-        appserver::install();
+        runner::installAppServer();
         conn.Open();
     }
     ~Fixture() {

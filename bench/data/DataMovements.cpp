@@ -13,8 +13,8 @@
 #include "Movements.h"
 
 #include "appserver/ClientDeclarations.h"
-#include "appserver/Install.h"
 #include "proce/SessionGlobals.h"
+#include "runner/AppServerSession.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 
@@ -45,7 +45,7 @@ bool session(QTemporaryDir& settings, bool pg, const QString& database) {
     gStAliasCnx = QStringLiteral("BENCH");
     gStProtocolo = QStringLiteral("local");
     gStParPas = QString::fromLocal8Bit(qgetenv("QUORVAT_CLAVE"));
-    appserver::install();
+    runner::installAppServer();
     return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/IAppServer.h"
-#include "proce/SessionGlobals.h"
 
 #include <QString>
 #include <functional>
@@ -34,17 +33,5 @@ void uninstall();
 
 /// The server of `session`, shared as installFactory() describes; what the factory returns.
 std::unique_ptr<data::IAppServer> connect(const Session& session);
-
-// The two below read the host's session globals (host/proce/SessionGlobals.h); they are
-// inline so that the server library itself does not depend on the process-form package:
-// whoever calls them links quorvat::proce, as the host and the plug-in do.
-
-/// The session as the session globals hold it: gStAliasCnx, gStProtocolo, gStParUsu,
-/// gStParPas.
-inline Session currentSession() { return Session{gStAliasCnx, gStProtocolo, gStParUsu, gStParPas}; }
-
-/// installFactory(currentSession): what a host calls once at start-up, before the plug-in
-/// connects (tests likewise).
-inline void install() { installFactory(&currentSession); }
 
 } // namespace appserver

@@ -134,7 +134,7 @@ Cell convertCell(const Cell& c, Storage from, Storage to, const QString& fieldNa
         case Storage::Float: case Storage::DateTime: {
             const double d = std::get<double>(c);
             if (!std::isfinite(d) || std::fabs(d) > 9.2e18) return bad();
-            return int64_t(rt::Round(d));
+            return int64_t(rt::RoundHalfToEven(d));
         }
         case Storage::Bool: return int64_t(std::get<bool>(c) ? 1 : 0);
         case Storage::Text: {
@@ -142,7 +142,7 @@ Cell convertCell(const Cell& c, Storage from, Storage to, const QString& fieldNa
             int64_t v;
             if (parseCInt(s, v) || rt::TryStrToInt64(s, v)) return v;
             double d;
-            if (parseCFloat(s, d) && std::isfinite(d) && std::fabs(d) < 9.2e18) return int64_t(rt::Round(d));
+            if (parseCFloat(s, d) && std::isfinite(d) && std::fabs(d) < 9.2e18) return int64_t(rt::RoundHalfToEven(d));
             return bad();
         }
         default: return bad();

@@ -11,21 +11,22 @@
 
 namespace data {
 
-namespace {
+bool operator==(const FieldNameKey& a, const FieldNameKey& b) noexcept {
+    return a.name.size() == b.name.size() && a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+}
 
-// Case-insensitive hash of a field name (FNV-1a over upper-cased UTF-16 units).
-uint32_t nameHash(QStringView s) {
+size_t qHash(const FieldNameKey& key, size_t seed) noexcept {
+    // FNV-1a over upper-cased UTF-16 units: names equal but for letter case hash alike, and
+    // the system's names (ASCII) take the quick path.
     uint32_t h = 2166136261u;
-    for (QChar c : s) {
+    for (QChar c : key.name) {
         char16_t u = c.unicode();
         if (u >= 'a' && u <= 'z') u = char16_t(u - 32);
         else if (u >= 0x80) u = QChar::toUpper(u);
         h = (h ^ u) * 16777619u;
     }
-    return h;
+    return h ^ seed;
 }
-
-} // namespace
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
@@ -74,27 +75,12 @@ TField* TDataSet::Fields(int index) const {
 }
 
 void TDataSet::rebuildNameIndex() {
-    size_t cap = 8;
-    while (cap < mFields.size() * 2) cap *= 2;
-    mNameSlots.assign(cap, 0);
-    for (size_t i = 0; i < mFields.size(); ++i) {
-        size_t slot = nameHash(mFields[i]->FieldName()) & (cap - 1);
-        while (mNameSlots[slot]) slot = (slot + 1) & (cap - 1);
-        mNameSlots[slot] = int(i) + 1;
-    }
+    mNameIndex.clear();
+    mNameIndex.reserve(qsizetype(mFields.size()));
+    for (const auto& f : mFields) mNameIndex.insert(FieldNameKey{f->FieldName()}, f.get());
 }
 
-TField* TDataSet::FindField(const QString& name) const {
-    if (mNameSlots.empty()) return nullptr;
-    const size_t mask = mNameSlots.size() - 1;
-    size_t slot = nameHash(name) & mask;
-    while (int idx = mNameSlots[slot]) {
-        TField* f = mFields[size_t(idx - 1)].get();
-        if (f->FieldName().size() == name.size() && f->FieldName().compare(name, Qt::CaseInsensitive) == 0) return f;
-        slot = (slot + 1) & mask;
-    }
-    return nullptr;
-}
+TField* TDataSet::FindField(const QString& name) const { return mNameIndex.value(FieldNameKey{name}, nullptr); }
 
 TField* TDataSet::FieldByName(const QString& name) const {
     TField* f = FindField(name);
@@ -353,7 +339,6 @@ bool TDataSet::IsEmpty() const { return mState != dsInsert && (!Active() || visi
 void TDataSet::Append() {
     checkBrowseMode();
     checkCanModify(TModifyKind::mkAppend);
-    mSavedCur = mCur;
     mInsertAt = -1;
     mEdit.assign(size_t(mStore.columnCount()), Cell{});
     mEditing = true;
@@ -368,7 +353,6 @@ void TDataSet::Append() {
 void TDataSet::Insert() {
     checkBrowseMode();
     checkCanModify(TModifyKind::mkInsert);
-    mSavedCur = mCur;
     mInsertAt = mCur >= 0 ? storeRow(mCur) : -1;
     mEdit.assign(size_t(mStore.columnCount()), Cell{});
     mEditing = true;
@@ -435,13 +419,11 @@ void TDataSet::Post() {
 
 void TDataSet::Cancel() {
     if (!mEditing) return;
-    const bool inserting = mState == dsInsert;
     mEditing = false;
     mModified = false;
     mEdit.clear();
     mState = dsBrowse;
     const qsizetype n = visibleCount();
-    if (inserting) mCur = mSavedCur;
     moveTo(n ? std::clamp<qsizetype>(mCur, 0, n - 1) : -1, n == 0, n == 0);
     afterMove(false);
 }
@@ -509,10 +491,8 @@ rt::Variant TDataSet::valueAt(int recNo, int fieldIndex) const {
     checkActive();
     const TField* f = Fields(fieldIndex);
     if (recNo < 1 || recNo > visibleCount()) return rt::Variant::Null();
-    if (recNo - 1 == mCur || f->mKind != fkData) {
-        if (recNo - 1 == mCur) return f->AsVariant();
-        return rt::Variant::Null();
-    }
+    if (recNo - 1 == mCur) return f->AsVariant();
+    if (f->mKind != fkData) return rt::Variant::Null();
     return f->variantOf(cellAtRow(*f, storeRow(recNo - 1)));
 }
 

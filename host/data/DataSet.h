@@ -8,6 +8,7 @@
 
 #include "runtime/Variant.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -27,6 +28,13 @@ enum class TModifyKind : uint8_t { mkAppend, mkInsert, mkEdit, mkDelete };
 
 /// What a data set tells its data sources.
 enum class DataEvent : uint8_t { DataSetChanged, RecordChanged, Scrolled, StateChanged };
+
+/// A field name as a data set's name index holds it: letter case ignored.
+struct FieldNameKey {
+    QString name;
+};
+bool operator==(const FieldNameKey& a, const FieldNameKey& b) noexcept;
+size_t qHash(const FieldNameKey& key, size_t seed = 0) noexcept;
 
 /// The data set: an ordered set of records held in memory, a current record, fields that
 /// read and write it, the browse/edit/insert states, filtering and searching. Subclasses
@@ -214,7 +222,6 @@ private:
     bool mModified = false;
     qsizetype mCur = -1;         // visible position of the current record
     qsizetype mInsertAt = -1;    // store row an inserted record goes before; -1 appends
-    qsizetype mSavedCur = -1;
     bool mBof = true;
     bool mEof = true;
     bool mUseView = false;
@@ -225,7 +232,7 @@ private:
     int mDisableCount = 0;
     bool mPendingNotify = false;
     std::vector<SDataSource*> mSources;
-    std::vector<int> mNameSlots;  // open addressing over field names: index + 1, 0 empty
+    QHash<FieldNameKey, TField*> mNameIndex;
 };
 
 } // namespace data

@@ -118,7 +118,7 @@ int64_t TField::AsLargeInt() const {
     case Storage::Float: {
         const double d = std::get<double>(c);
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18) accessError("Integer");
-        return rt::Round(d);
+        return rt::RoundHalfToEven(d);
     }
     case Storage::Text: return rt::StrToInt64(std::get<QString>(c));
     default: accessError("Integer");
@@ -273,7 +273,7 @@ void TField::AsFloat(double v) {
     switch (mStorage) {
     case Storage::Int:
         if (!std::isfinite(v) || std::fabs(v) > 9.2e18) accessError("Float");
-        write(intCell(rt::Round(v)));
+        write(intCell(rt::RoundHalfToEven(v)));
         return;
     case Storage::Float: case Storage::DateTime: write(v); return;
     case Storage::Text: write(textCell(rt::FloatToStr(v))); return;

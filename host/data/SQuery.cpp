@@ -136,11 +136,7 @@ int SQuery::ApplyUpdates(int maxErrors) {
     for (const TField* f : fields) values.CreateParam(f->DataType(), f->FieldName());
     std::vector<const TParam*> binds;
     for (int i = 0; i < values.Count(); ++i) binds.push_back(&values[i]);
-    int errors = 0;
-    std::vector<qsizetype> failed;
-    size_t k = 0;
-    for (; k < mPending.size(); ++k) {
-        const qsizetype row = mPending[k];
+    auto bind = [&](qsizetype row) {
         for (size_t i = 0; i < fields.size(); ++i) {
             const Cell c = rowCell(row, fields[i]->column());
             if (fields[i]->DataType() == ftBlob && !cellIsNull(c)) values[int(i)].AsBlob(std::get<QByteArray>(c));
@@ -149,6 +145,39 @@ int SQuery::ApplyUpdates(int maxErrors) {
                 values[int(i)].Value(fields[i]->variantOf(c));
             }
         }
+    };
+    // Outside a transaction of the caller the rows first go in one transaction of their
+    // own: one commit for the lot instead of one per row. When any row (or the commit)
+    // fails, that transaction is rolled back and the rows are sent again one by one, so
+    // that exactly the failing rows stay pending.
+    if (!Connection->InTransaction()) {
+        bool sent = false;
+        try {
+            Connection->StartTransaction();
+            for (const qsizetype row : mPending) {
+                bind(row);
+                st->execute(binds);
+            }
+            Connection->Commit();
+            sent = true;
+        } catch (const rt::Exception&) {
+            try {
+                if (Connection->Connected() && Connection->InTransaction()) Connection->Rollback();
+            } catch (const rt::Exception&) {
+                // The row-by-row pass below reports what is wrong.
+            }
+        }
+        if (sent) {
+            mPending.clear();
+            return 0;
+        }
+    }
+    int errors = 0;
+    std::vector<qsizetype> failed;
+    size_t k = 0;
+    for (; k < mPending.size(); ++k) {
+        const qsizetype row = mPending[k];
+        bind(row);
         try {
             st->execute(binds);
         } catch (const rt::Exception&) {

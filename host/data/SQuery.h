@@ -64,9 +64,10 @@ public:
     // ---- cached updates ----
     bool CachedUpdates = false;
     QString UpdateTableName;
-    /// Inserts the pending rows, each on its own; stops after more than `maxErrors`
-    /// failures (-1: never). Returns the number that failed; the failed rows stay pending,
-    /// the others are no longer pending.
+    /// Inserts the pending rows: outside a transaction of the caller all in one transaction
+    /// (one commit); when a row fails there, each on its own instead, stopping after more
+    /// than `maxErrors` failures (-1: never). Returns the number that failed; the failed
+    /// rows stay pending, the others are no longer pending.
     int ApplyUpdates(int maxErrors = -1);
     /// Forgets the pending rows (after a successful ApplyUpdates nothing is pending).
     void CommitUpdates();

@@ -339,6 +339,17 @@ int64_t SqliteStatement::execute(const std::vector<const TParam*>& params) {
     return changes;
 }
 
+// CHR(n): the character of code n, as the other engines spell it (the error log joins its
+// messages with CHR(13)||CHR(10)). A null or out-of-range code gives null.
+void sqliteChr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const sqlite3_int64 code = sqlite3_value_int64(argv[0]);
+    const char32_t c = char32_t(code);
+    if (code < 0 || code > 0x10FFFF) return sqlite3_result_null(ctx);
+    const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 std::unique_ptr<Connection> openSqlite(const QString& database, const QString& openMode, int busyTimeoutMs,
@@ -359,6 +370,8 @@ std::unique_ptr<Connection> openSqlite(const QString& database, const QString& o
     auto conn = std::make_unique<SqliteConnection>(db);
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_create_function_v2(db, "CHR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteChr, nullptr, nullptr,
+                               nullptr);
     // Reading the schema now tells a file that is not a database at connect time.
     conn->execDirect(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
     if (!journalMode.isEmpty()) {

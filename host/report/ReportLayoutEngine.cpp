@@ -36,6 +36,28 @@ double lineBottom(const QTextLayout& layout, int i, const QPointF& offset) {
     return offset.y() + line.y() + line.height();
 }
 
+// How far each box moves down: a box that grew pushes every box wholly under it that it
+// overlaps sideways, as far as it grew and was itself pushed.
+std::vector<double> pushDown(const std::vector<QRectF>& boxes, const std::vector<double>& growth) {
+    // Boxes are taken from the top down, so what pushes a box has been pushed already.
+    std::vector<size_t> order(boxes.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].top() < boxes[b].top(); });
+    std::vector<double> shift(boxes.size(), 0.0);
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        const size_t k = order[oi];
+        const QRectF& r = boxes[k];
+        for (size_t oj = 0; oj < oi; ++oj) {
+            const size_t d = order[oj];
+            const QRectF& above = boxes[d];
+            if (above.bottom() <= r.top() + kEps && above.left() < r.right() - kEps && r.left() < above.right() - kEps)
+                shift[k] = std::max(shift[k], shift[d] + growth[d]);
+        }
+    }
+    return shift;
+}
+
 } // namespace
 
 ReportLayoutEngine::ReportLayoutEngine(Report& report) : mReport(report) {
@@ -197,123 +219,87 @@ QImage ReportLayoutEngine::imageFor(CompiledImage& ci) {
     return image;
 }
 
-ReportLayoutEngine::LaidBand ReportLayoutEngine::layoutBand(CompiledBand& band) {
-    LaidBand out;
+ReportLayoutEngine::LaidCell ReportLayoutEngine::layoutCell(const CompiledCell& c, bool oddLine, double& height) {
+    LaidCell lc;
+    const bool markup = c.cell && c.cell->markup;
+    const QString text = sanitizeControls(c.fixed ? c.fixedText : expand(c.parts));
+    const double innerWidth = std::max(1.0, c.rect.width() - 2 * c.pad);
+    double textHeight = 0;
+    if (!text.isEmpty()) {
+        MarkedText marked = markup ? parseBoldMarkup(text) : MarkedText{text, {}};
+        auto layout = std::make_shared<QTextLayout>(marked.plain, c.font, mMetrics.get());
+        layout->setTextOption(c.option);
+        if (!marked.boldRuns.empty()) {
+            QList<QTextLayout::FormatRange> formats;
+            for (const auto& [start, length] : marked.boldRuns) {
+                QTextLayout::FormatRange r;
+                r.start = start;
+                r.length = length;
+                r.format.setFontWeight(QFont::Bold);
+                formats.append(r);
+            }
+            layout->setFormats(formats);
+        }
+        layout->beginLayout();
+        for (;;) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(innerWidth);
+            line.setPosition(QPointF(0, textHeight));
+            textHeight += line.height();
+        }
+        layout->endLayout();
+        lc.layout = std::move(layout);
+    }
+    const bool grows = c.cell ? c.cell->stretch : true;
+    height = grows ? std::max(c.rect.height(), textHeight + 2 * c.pad) : c.rect.height();
+    lc.clip = !grows;
+
+    double dy = c.pad;
+    const double room = height - 2 * c.pad - textHeight;
+    const Qt::Alignment valign = c.cell ? (c.cell->alignment & Qt::AlignVertical_Mask) : Qt::AlignVCenter;
+    if (room > 0) {
+        if (valign & Qt::AlignVCenter)
+            dy += room / 2;
+        else if (valign & Qt::AlignBottom)
+            dy += room;
+    }
+    lc.textOffset = QPointF(c.rect.x() + c.pad, dy);  // y from the cell's top until it is placed
+    lc.pad = c.pad;
+    if (c.cell) {
+        if (oddLine && c.cell->oddLineBackground.isValid())
+            lc.fill = c.cell->oddLineBackground;
+        else
+            lc.fill = c.cell->background;
+    }
+    return lc;
+}
+
+void ReportLayoutEngine::place(CompiledBand& band, const std::vector<double>& heights, const std::vector<double>& shift,
+                               LaidBand& out) {
     const size_t n = band.cells.size();
-    std::vector<double> heights(n);
-    out.cells.resize(n);
-    const bool oddLine = (mLineNo % 2) != 0;
-
-    for (size_t i = 0; i < n; ++i) {
-        CompiledCell& c = band.cells[i];
-        LaidCell& lc = out.cells[i];
-        const bool markup = c.cell && c.cell->markup;
-        const QString text = sanitizeControls(c.fixed ? c.fixedText : expand(c.parts));
-        const double innerWidth = std::max(1.0, c.rect.width() - 2 * c.pad);
-        double textHeight = 0;
-        if (!text.isEmpty()) {
-            MarkedText marked = markup ? parseBoldMarkup(text) : MarkedText{text, {}};
-            auto layout = std::make_shared<QTextLayout>(marked.plain, c.font, mMetrics.get());
-            layout->setTextOption(c.option);
-            if (!marked.boldRuns.empty()) {
-                QList<QTextLayout::FormatRange> formats;
-                for (const auto& [start, length] : marked.boldRuns) {
-                    QTextLayout::FormatRange r;
-                    r.start = start;
-                    r.length = length;
-                    r.format.setFontWeight(QFont::Bold);
-                    formats.append(r);
-                }
-                layout->setFormats(formats);
-            }
-            layout->beginLayout();
-            for (;;) {
-                QTextLine line = layout->createLine();
-                if (!line.isValid())
-                    break;
-                line.setLineWidth(innerWidth);
-                line.setPosition(QPointF(0, textHeight));
-                textHeight += line.height();
-            }
-            layout->endLayout();
-            lc.layout = std::move(layout);
-        }
-        const bool grows = c.cell ? c.cell->stretch : true;
-        heights[i] = grows ? std::max(c.rect.height(), textHeight + 2 * c.pad) : c.rect.height();
-        lc.clip = !grows;
-
-        double dy = c.pad;
-        const double room = heights[i] - 2 * c.pad - textHeight;
-        const Qt::Alignment valign = c.cell ? (c.cell->alignment & Qt::AlignVertical_Mask) : Qt::AlignVCenter;
-        if (room > 0) {
-            if (valign & Qt::AlignVCenter)
-                dy += room / 2;
-            else if (valign & Qt::AlignBottom)
-                dy += room;
-        }
-        lc.textOffset = QPointF(c.rect.x() + c.pad, dy);  // y made band-relative below
-        lc.pad = c.pad;
-        if (c.cell) {
-            if (oddLine && c.cell->oddLineBackground.isValid())
-                lc.fill = c.cell->oddLineBackground;
-            else
-                lc.fill = c.cell->background;
-        }
-    }
-
-    // A cell that grows pushes down what lies under it, as far as it grew.
-    struct Box {
-        QRectF rect;
-        bool isCell;
-        size_t index;
-    };
-    std::vector<Box> boxes;
-    for (size_t i = 0; i < n; ++i)
-        boxes.push_back({band.cells[i].rect, true, i});
-    for (size_t j = 0; j < band.images.size(); ++j)
-        boxes.push_back({band.images[j].rect, false, j});
-    std::vector<size_t> order(boxes.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].rect.top() < boxes[b].rect.top(); });
-    std::vector<double> shift(boxes.size(), 0.0);
-    std::vector<double> growth(boxes.size(), 0.0);
-    for (size_t k = 0; k < boxes.size(); ++k)
-        if (boxes[k].isCell)
-            growth[k] = heights[boxes[k].index] - boxes[k].rect.height();
-    for (size_t oi = 0; oi < order.size(); ++oi) {
-        const size_t k = order[oi];
-        const QRectF& r = boxes[k].rect;
-        for (size_t oj = 0; oj < oi; ++oj) {
-            const size_t d = order[oj];
-            const QRectF& above = boxes[d].rect;
-            if (above.bottom() <= r.top() + kEps && above.left() < r.right() - kEps && r.left() < above.right() - kEps)
-                shift[k] = std::max(shift[k], shift[d] + growth[d]);
-        }
-    }
-
     double bottom = 0;
-    for (size_t k = 0; k < boxes.size(); ++k) {
-        const Box& b = boxes[k];
-        if (b.isCell) {
-            LaidCell& lc = out.cells[b.index];
-            const double top = b.rect.top() + shift[k];
-            lc.rect = QRectF(b.rect.left(), top, b.rect.width(), heights[b.index]);
-            lc.textOffset.setY(top + lc.textOffset.y());
-            bottom = std::max(bottom, lc.rect.bottom());
-        } else {
-            CompiledImage& ci = band.images[b.index];
-            const QImage image = imageFor(ci);
-            const QRectF cell(b.rect.left(), b.rect.top() + shift[k], b.rect.width(), b.rect.height());
-            bottom = std::max(bottom, cell.bottom());
-            if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-                continue;
-            const double scale = std::min(cell.width() / image.width(), cell.height() / image.height());
-            const QSizeF size(image.width() * scale, image.height() * scale);
-            const QRectF fitted(cell.center().x() - size.width() / 2, cell.center().y() - size.height() / 2,
-                                size.width(), size.height());
-            out.images.push_back({fitted, image});
-        }
+    for (size_t i = 0; i < n; ++i) {
+        const QRectF& r = band.cells[i].rect;
+        LaidCell& lc = out.cells[i];
+        const double top = r.top() + shift[i];
+        lc.rect = QRectF(r.left(), top, r.width(), heights[i]);
+        lc.textOffset.setY(top + lc.textOffset.y());
+        bottom = std::max(bottom, lc.rect.bottom());
+    }
+    for (size_t j = 0; j < band.images.size(); ++j) {
+        CompiledImage& ci = band.images[j];
+        const QImage image = imageFor(ci);
+        const QRectF cell(ci.rect.left(), ci.rect.top() + shift[n + j], ci.rect.width(), ci.rect.height());
+        bottom = std::max(bottom, cell.bottom());
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+            continue;
+        const double scale = std::min(cell.width() / image.width(), cell.height() / image.height());
+        const QSizeF size(image.width() * scale, image.height() * scale);
+        const QRectF fitted(cell.center().x() - size.width() / 2, cell.center().y() - size.height() / 2,
+                            size.width(), size.height());
+        out.images.push_back({fitted, image});
     }
     out.height = band.stretch ? std::max(band.height, bottom) : band.height;
     if (!band.stretch)
@@ -322,6 +308,31 @@ ReportLayoutEngine::LaidBand ReportLayoutEngine::layoutBand(CompiledBand& band) 
                 lc.rect.setBottom(out.height);
                 lc.clip = true;
             }
+}
+
+ReportLayoutEngine::LaidBand ReportLayoutEngine::layoutBand(CompiledBand& band) {
+    const size_t n = band.cells.size();
+    const bool oddLine = (mLineNo % 2) != 0;
+    LaidBand out;
+    out.cells.reserve(n);
+    std::vector<double> heights(n);
+    for (size_t i = 0; i < n; ++i)
+        out.cells.push_back(layoutCell(band.cells[i], oddLine, heights[i]));
+
+    // Cells first, then images: the order place() reads the shifts in.
+    std::vector<QRectF> boxes;
+    std::vector<double> growth;
+    boxes.reserve(n + band.images.size());
+    growth.reserve(n + band.images.size());
+    for (size_t i = 0; i < n; ++i) {
+        boxes.push_back(band.cells[i].rect);
+        growth.push_back(heights[i] - band.cells[i].rect.height());
+    }
+    for (const CompiledImage& ci : band.images) {
+        boxes.push_back(ci.rect);
+        growth.push_back(0.0);
+    }
+    place(band, heights, pushDown(boxes, growth), out);
     return out;
 }
 

@@ -90,7 +90,15 @@ private:
     QString expand(const std::vector<TemplatePart>& parts);
     QString variable(const QString& name);
     QImage imageFor(CompiledImage& image);
+    // A band in its own coordinates: cells laid out and grown, what lies under a grown cell
+    // pushed down, images fitted; placeRow() puts it on a page.
     LaidBand layoutBand(CompiledBand& band);
+    // One cell's text laid out in its width; `height` is the cell's height after growing
+    // (a stretching cell grows to its text). The rectangle is set by place().
+    LaidCell layoutCell(const CompiledCell& cell, bool oddLine, double& height);
+    // Sets the cells' and images' rectangles from their shifts (`shift`: the cells, then the
+    // images) and the band's height; a band that does not stretch clips what passes it.
+    void place(CompiledBand& band, const std::vector<double>& heights, const std::vector<double>& shift, LaidBand& out);
 
     void newPage();
     void placeWhole(const LaidBand& band, double pageY, double maxHeight);

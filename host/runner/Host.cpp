@@ -1,11 +1,12 @@
 #include "Host.h"
 
+#include "AppServerSession.h"
 #include "StartError.h"
 
 #include "appserver/ConnectionAlias.h"
-#include "appserver/Install.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 #include "ui/Application.h"
 
@@ -21,11 +22,6 @@ namespace runner {
 namespace {
 
 const char16_t* utf16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
-
-QString messageOf(const std::exception& e) {
-    if (auto* qe = dynamic_cast<const rt::Exception*>(&e)) return qe->Message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -46,13 +42,13 @@ void Host::start(const QString& binDir) {
         rt::checkFormatSettings();
         appserver::resolveAlias(mOptions.alias, rt::conexionesIniPath());
     } catch (const std::exception& e) {
-        throw StartError(messageOf(e));
+        throw StartError(rt::messageOf(e));
     }
 
     gStCodiUsua = mOptions.usuario;
     gInSessionID = static_cast<int32_t>(QRandomGenerator::system()->bounded(1, std::numeric_limits<int32_t>::max()));
     ui::Application()->setTag(mOptions.empresa);
-    appserver::install();
+    installAppServer();
 
     mPlugin.open(pluginPath(mOptions, defaultPluginDirs(binDir)));
 
@@ -66,7 +62,7 @@ void Host::start(const QString& binDir) {
                                      utf16(mOptions.usuario), utf16(clave), utf16(empresa),
                                      utf16(mOptions.parametros), utf16(version));
     } catch (const std::exception& e) {
-        throw StartError(QStringLiteral("%1 could not start: %2").arg(mOptions.program, messageOf(e)));
+        throw StartError(QStringLiteral("%1 could not start: %2").arg(mOptions.program, rt::messageOf(e)));
     }
     mForm = QWidget::find(static_cast<WId>(handle));
     if (!mForm)

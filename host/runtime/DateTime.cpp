@@ -318,8 +318,9 @@ QString DateTimeToStr(TDateTime dt) {
 namespace {
 
 // Reads up to three numbers separated by single non-digit separators, then an optional
-// time "h:n[:s[.z]]" after blanks.
-bool scanDate(const QString& text, TDateTime& out, bool allowTime) {
+// time "h:n[:s[.z]]" after blanks. `thisYear` is the year of a date without one and the
+// centre of the two-digit-year window.
+bool scanDate(const QString& text, TDateTime& out, bool allowTime, int thisYear) {
     const FormatSettings& fs = formatSettings();
     const QString t = text.trimmed();
     qsizetype i = 0;
@@ -355,8 +356,7 @@ bool scanDate(const QString& text, TDateTime& out, bool allowTime) {
     }
     if (order.size() != 3) order = QStringLiteral("dmy");
 
-    const QDate today = QDate::currentDate();
-    int y = today.year(), m = 0, d = 0;
+    int y = thisYear, m = 0, d = 0;
     int yDigits = 4;
     if (n == 3) {
         for (int k = 0; k < 3; ++k) {
@@ -375,10 +375,9 @@ bool scanDate(const QString& text, TDateTime& out, bool allowTime) {
     }
     if (yDigits <= 2) {
         // Two-digit years fall within fifty years of the current one.
-        const int century = today.year() / 100 * 100;
-        y += century;
-        if (y > today.year() + 50) y -= 100;
-        else if (y <= today.year() - 50) y += 100;
+        y += thisYear / 100 * 100;
+        if (y > thisYear + 50) y -= 100;
+        else if (y <= thisYear - 50) y += 100;
     }
     TDateTime date;
     if (!TryEncodeDate(y, m, d, date)) return false;
@@ -413,8 +412,19 @@ bool scanDate(const QString& text, TDateTime& out, bool allowTime) {
 
 } // namespace
 
-bool TryStrToDate(const QString& text, TDateTime& out) { return scanDate(text, out, false); }
-bool TryStrToDateTime(const QString& text, TDateTime& out) { return scanDate(text, out, true); }
+bool TryStrToDate(const QString& text, TDateTime& out) {
+    return scanDate(text, out, false, QDate::currentDate().year());
+}
+
+bool TryStrToDate(const QString& text, TDateTime& out, TDateTime today) {
+    uint16_t year, month, day;
+    DecodeDate(today, year, month, day);
+    return scanDate(text, out, false, year);
+}
+
+bool TryStrToDateTime(const QString& text, TDateTime& out) {
+    return scanDate(text, out, true, QDate::currentDate().year());
+}
 
 TDateTime StrToDate(const QString& text) {
     TDateTime r;

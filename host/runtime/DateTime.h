@@ -51,11 +51,15 @@ QString DateToStr(TDateTime dt);
 QString DateTimeToStr(TDateTime dt);
 
 /// Reads a date (optionally followed by a time) under the regional short date format:
-/// the order of d, m and y in that mask, numbers separated by any non-digit separator;
-/// a two-digit year is taken in the window 1950..2049. Raises EConvertError
-/// "'<text>' is not a valid date" when it does not read.
+/// the order of d, m and y in that mask, numbers separated by any non-digit separator.
+/// A date without a year is in the current year; a year of one or two digits is taken
+/// within fifty years of the current one (from 49 years before it to 50 after: in 2026,
+/// "76" is 2076 and "77" is 1977). Raises EConvertError "'<text>' is not a valid date"
+/// when it does not read.
 TDateTime StrToDate(const QString& text);
 bool TryStrToDate(const QString& text, TDateTime& out);
+/// TryStrToDate with the date `today` standing for the current one.
+bool TryStrToDate(const QString& text, TDateTime& out, TDateTime today);
 TDateTime StrToDateTime(const QString& text);
 bool TryStrToDateTime(const QString& text, TDateTime& out);
 

@@ -62,4 +62,11 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
+/// The text of any error as the operator is shown it: an Exception's own message, or what()
+/// of another error read as UTF-8.
+inline QString messageOf(const std::exception& e) {
+    if (auto* qe = dynamic_cast<const Exception*>(&e)) return qe->Message();
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace rt

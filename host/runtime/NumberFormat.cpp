@@ -478,6 +478,6 @@ Extended RoundHalfAwayFromZero(Extended value, int decimals) {
 Extended Int(Extended value) { return std::trunc(value); }
 Extended Frac(Extended value) { return value - std::trunc(value); }
 int64_t Trunc(Extended value) { return static_cast<int64_t>(std::trunc(value)); }
-int64_t Round(Extended value) { return static_cast<int64_t>(std::nearbyint(value)); }
+int64_t RoundHalfToEven(Extended value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
 } // namespace rt

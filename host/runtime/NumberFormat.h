@@ -47,7 +47,7 @@ Extended RoundHalfAwayFromZero(Extended value, int decimals);
 Extended Int(Extended value);
 Extended Frac(Extended value);
 int64_t Trunc(Extended value);
-/// Banker's rounding to an integer (exact halves to the even neighbour), as the platform.
-int64_t Round(Extended value);
+/// Banker's rounding to an integer (exact halves to the even neighbour): the platform's Round.
+int64_t RoundHalfToEven(Extended value);
 
 } // namespace rt

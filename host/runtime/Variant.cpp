@@ -100,12 +100,12 @@ int64_t Variant::AsInt64() const {
         int64_t i;
         if (TryStrToInt64(mString, i)) return i;
         Extended v;
-        if (TryStrToFloat(mString, v) && std::fabs(double(v)) < 9.2e18) return Round(v);
+        if (TryStrToFloat(mString, v) && std::fabs(double(v)) < 9.2e18) return RoundHalfToEven(v);
         break;
     }
     case VarType::Double: case VarType::Date: case VarType::Currency: {
         const double d = AsDouble();
-        if (std::isfinite(d) && std::fabs(d) < 9.2e18) return Round(d);
+        if (std::isfinite(d) && std::fabs(d) < 9.2e18) return RoundHalfToEven(d);
         break;
     }
     default: break;

@@ -86,13 +86,7 @@ void TApplication::childEvent(QChildEvent* event) {
     QObject::childEvent(event);
 }
 
-void TApplication::ShowException(const std::exception& e) {
-    if (auto* qe = dynamic_cast<const rt::Exception*>(&e)) {
-        dialogs().ShowMessage(qe->Message());
-    } else {
-        dialogs().ShowMessage(QString::fromUtf8(e.what()));
-    }
-}
+void TApplication::ShowException(const std::exception& e) { dialogs().ShowMessage(rt::messageOf(e)); }
 
 void TApplication::HandleException(const std::exception& e) {
     if (OnException) OnException(e);

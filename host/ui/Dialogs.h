@@ -10,7 +10,8 @@ namespace ui {
 
 /// What the system asks of the operator: modal messages and the folder browser. Three faces:
 /// Qt dialogs (window mode), standard output and preset answers (batch mode), and a recorder
-/// (tests). The engine never calls these; forms and the host do.
+/// (tests). Forms and the host call these; of the engine only the export driver does, for
+/// the one message that ends a run (anything else it raises or records in the error list).
 class IDialogs {
 public:
     virtual ~IDialogs() = default;

@@ -10,6 +10,7 @@
 #include "data/SDCOMConnection.h"
 #include "data/SQuery.h"
 #include "proce/SessionGlobals.h"
+#include "runner/AppServerSession.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 
@@ -32,7 +33,7 @@ protected:
         gStProtocolo = QStringLiteral("local");
         gStParUsu = QStringLiteral("ADMIN");
         gStParPas = QString::fromLatin1(kSentinel);
-        appserver::install();
+        runner::installAppServer();
     }
     void TearDown() override { appserver::uninstall(); }
 

@@ -2,6 +2,7 @@
 
 #include "appserver/Install.h"
 #include "proce/SessionGlobals.h"
+#include "runner/AppServerSession.h"
 
 namespace qvtest {
 
@@ -14,7 +15,7 @@ void ServerTest::SetUp() {
     gStProtocolo = QStringLiteral("local");
     gStParUsu = QStringLiteral("ADMIN");
     gStParPas = QString::fromLatin1(kPassword);
-    appserver::install();
+    runner::installAppServer();
     conn = std::make_unique<data::SDCOMConnection>();
     conn->Name(QStringLiteral("DCOMCnction"));
 }

@@ -163,6 +163,88 @@ TEST(DataPacket, FieldNamesThatAreNoXmlNames) {
     EXPECT_EQ(back.Rows.textAt(0, 2), QStringLiteral("x"));
 }
 
+// The packet format, pinned by a sample: the writer must produce exactly these bytes and
+// the reader must take them back, so neither can drift with the other.
+const char kSample[] = R"xml(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<DATAPACKET Version="1">
+<METADATA><FIELDS>
+<FIELD attrname="COD_EMPR" fieldtype="Smallint"/>
+<FIELD attrname="NOM_CUEN" fieldtype="String" WIDTH="60" required="true"/>
+<FIELD attrname="_2_" fieldname="COUNT(*)" fieldtype="Largeint"/>
+<FIELD attrname="VAL_TRAN" fieldtype="Float"/>
+<FIELD attrname="FEC_PROC" fieldtype="DateTime"/>
+<FIELD attrname="IND_ACTI" fieldtype="Boolean"/>
+<FIELD attrname="LOGO" fieldtype="Blob"/>
+</FIELDS></METADATA>
+<ROWDATA>
+<ROW COD_EMPR="1" NOM_CUEN="Caja &quot;general&quot; &amp; &lt;b&gt;&#9;Año&#13;&#10;" _2_="-5" VAL_TRAN="0.1" FEC_PROC="2020-10-31 10:30:15" IND_ACTI="true" LOGO="AP8="/>
+<ROW COD_EMPR="2" VAL_TRAN="-2.5e-07" FEC_PROC="0.14285714285714285" IND_ACTI="false"><V n="NOM_CUEN" enc="utf16le-base64">QQABAEIA</V></ROW>
+<ROW NOM_CUEN=""/>
+</ROWDATA>
+</DATAPACKET>
+)xml";
+
+TEST(DataPacket, FormatStandsAsTheSampleShows) {
+    const QString caja = QStringLiteral("Caja \"general\" & <b>\tAño\r\n");
+    const QString control = QStringLiteral("A") + QChar(1) + QStringLiteral("B");
+    const rt::TDateTime fecha = rt::EncodeDate(2020, 10, 31) + rt::EncodeTime(10, 30, 15, 0);
+
+    DataPacket p({TFieldDef{QStringLiteral("COD_EMPR"), ftSmallint}, TFieldDef{QStringLiteral("NOM_CUEN"), ftString, 60, true},
+                  TFieldDef{QStringLiteral("COUNT(*)"), ftLargeint}, TFieldDef{QStringLiteral("VAL_TRAN"), ftFloat},
+                  TFieldDef{QStringLiteral("FEC_PROC"), ftDateTime}, TFieldDef{QStringLiteral("IND_ACTI"), ftBoolean},
+                  TFieldDef{QStringLiteral("LOGO"), ftBlob}});
+    RowStore::Builder b(p.Rows);
+    b.reset();
+    b.setInt(0, 1);
+    b.setText(1, caja);
+    b.setInt(2, -5);
+    b.setFloat(3, 0.1);
+    b.setFloat(4, fecha);
+    b.setBool(5, true);
+    b.setBytes(6, "\x00\xff", 2);
+    p.Rows.append(b);
+    b.reset();
+    b.setInt(0, 2);
+    b.setText(1, control);
+    b.setFloat(3, -2.5e-7);
+    b.setFloat(4, 1.0 / 7.0);   // not a whole millisecond
+    b.setBool(5, false);
+    p.Rows.append(b);
+    b.reset();
+    b.setText(1, u"");
+    p.Rows.append(b);
+    EXPECT_EQ(writeXmlPacket(p), QByteArray(kSample));
+
+    const DataPacket back = readXmlPacket(QByteArray(kSample));
+    ASSERT_EQ(back.Fields.size(), 7u);
+    EXPECT_EQ(back.Fields[1].Name, QStringLiteral("NOM_CUEN"));
+    EXPECT_EQ(back.Fields[1].DataType, ftString);
+    EXPECT_EQ(back.Fields[1].Size, 60);
+    EXPECT_TRUE(back.Fields[1].Required);
+    EXPECT_FALSE(back.Fields[0].Required);
+    EXPECT_EQ(back.Fields[2].Name, QStringLiteral("COUNT(*)"));
+    EXPECT_EQ(back.Fields[2].DataType, ftLargeint);
+    EXPECT_EQ(back.Fields[6].DataType, ftBlob);
+    const RowStore& r = back.Rows;
+    ASSERT_EQ(r.rowCount(), 3);
+    EXPECT_EQ(r.intAt(0, 0), 1);
+    EXPECT_EQ(r.textAt(0, 1), caja);
+    EXPECT_EQ(r.intAt(0, 2), -5);
+    EXPECT_EQ(r.floatAt(0, 3), 0.1);
+    EXPECT_EQ(r.floatAt(0, 4), fecha);
+    EXPECT_TRUE(r.boolAt(0, 5));
+    EXPECT_EQ(r.bytesAt(0, 6), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(r.textAt(1, 1), control);
+    EXPECT_TRUE(r.isNull(1, 2));
+    EXPECT_EQ(r.floatAt(1, 3), -2.5e-7);
+    EXPECT_EQ(r.floatAt(1, 4), 1.0 / 7.0);
+    EXPECT_FALSE(r.boolAt(1, 5));
+    EXPECT_TRUE(r.isNull(1, 6));
+    for (int c : {0, 2, 3, 4, 5, 6}) EXPECT_TRUE(r.isNull(2, c)) << c;
+    EXPECT_FALSE(r.isNull(2, 1));   // empty, not null
+    EXPECT_EQ(r.textAt(2, 1), QString());
+}
+
 TEST(DataPacket, BadPacketsAreRejectedWithAReason) {
     const char* bad[] = {
         "not xml at all",

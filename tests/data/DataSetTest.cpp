@@ -284,6 +284,47 @@ TEST_F(CalcFields, ErrorReachesTheMove) {
     EXPECT_EQ(message([&] { cds.First(); }), QStringLiteral("lookup failed"));
 }
 
+// What a grid reads: any visible record without moving; a calculated field has a value on
+// the current record only; outside the records, null.
+TEST_F(CalcFields, ValueAtReadsAnyRecordWithoutMoving) {
+    cds.RecNo(2);
+    calls = 0;
+    EXPECT_EQ(cds.valueAt(1, 0).AsInteger(), 100);
+    EXPECT_EQ(cds.valueAt(3, 0).AsInteger(), 300);
+    EXPECT_EQ(cds.valueAt(2, 1).AsString(), QStringLiteral("400"));
+    EXPECT_TRUE(cds.valueAt(3, 1).IsNull());
+    EXPECT_TRUE(cds.valueAt(0, 0).IsNull());
+    EXPECT_TRUE(cds.valueAt(4, 0).IsNull());
+    EXPECT_THROW(cds.valueAt(1, 2), rt::EListError);
+    EXPECT_EQ(cds.RecNo(), 2);
+    EXPECT_EQ(calls, 0);
+
+    cds.Edit();   // the current record reads as edited
+    cds.FieldByName(QStringLiteral("COD"))->AsInteger(250);
+    EXPECT_EQ(cds.valueAt(2, 0).AsInteger(), 250);
+    cds.Cancel();
+
+    cds.Filter(QStringLiteral("COD > 100"));   // positions count the visible records
+    cds.Filtered(true);
+    EXPECT_EQ(cds.valueAt(2, 0).AsInteger(), 300);
+    EXPECT_TRUE(cds.valueAt(3, 0).IsNull());
+}
+
+// Cancelling an append or an insert goes back to the record that was current.
+TEST_F(CalcFields, CancelledInsertReturnsToTheCurrentRecord) {
+    for (bool append : {true, false}) {
+        SCOPED_TRACE(append ? "Append" : "Insert");
+        cds.RecNo(2);
+        append ? cds.Append() : cds.Insert();
+        cds.FieldByName(QStringLiteral("COD"))->AsInteger(999);
+        cds.Cancel();
+        EXPECT_EQ(cds.RecordCount(), 3);
+        EXPECT_EQ(cds.RecNo(), 2);
+        EXPECT_EQ(cds.FieldByName(QStringLiteral("COD"))->AsInteger(), 200);
+        EXPECT_EQ(calc(), QStringLiteral("400"));
+    }
+}
+
 TEST_F(CalcFields, ErrorDuringOpenLeavesItClosed) {
     failOn = 100;
     EXPECT_EQ(message([&] { cds.LoadFromPacket(cds.Data()); }), QStringLiteral("lookup failed"));

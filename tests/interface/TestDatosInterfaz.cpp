@@ -135,6 +135,15 @@ TEST_P(DatosInterfaz, AccountNamesAreCutToTheFieldWidth) {
 TEST_P(DatosInterfaz, OtherDataSetsOpenOnTheirProviders) {
     abrir(module->CdsNmPlimo2, k31Oct2020);
     EXPECT_EQ(module->CdsNmPlimo2->RecordCount(), 239);
+    // The additional fields are one series of ten, though declared in two places.
+    for (int i = 1; i <= 10; ++i) {
+        const data::TField* f =
+            module->CdsNmPlimo2->FieldByName(i < 10 ? QStringLiteral("CAM_ADI%1").arg(i) : QStringLiteral("CAM_AD10"));
+        SCOPED_TRACE(f->FieldName().toStdString());
+        EXPECT_EQ(f->DisplayLabel(), QStringLiteral("Adicional %1").arg(i));
+        EXPECT_EQ(f->Size(), 30);
+        EXPECT_TRUE(f->FixedChar());
+    }
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(239)"));
     module->CdsNmPlimo2->Close();
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(0)"));

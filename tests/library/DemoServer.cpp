@@ -5,6 +5,7 @@
 
 #include "appserver/Install.h"
 #include "proce/SessionGlobals.h"
+#include "runner/AppServerSession.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 
@@ -95,7 +96,7 @@ DemoServerScope::DemoServerScope(const QStringList& dbParams) {
     gStParPas.clear();
     auto counts = calls;
     data::setAppServerFactory([counts](const data::SDCOMConnection&) -> std::unique_ptr<data::IAppServer> {
-        return std::make_unique<CountingServer>(appserver::connect(appserver::currentSession()), counts);
+        return std::make_unique<CountingServer>(appserver::connect(runner::currentSession()), counts);
     });
     connection.Name(QStringLiteral("DCOMCnction"));
     connection.ServerName = QStringLiteral("QuorvatDemo");

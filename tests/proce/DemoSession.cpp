@@ -2,6 +2,7 @@
 
 #include "appserver/Install.h"
 #include "proce/SessionGlobals.h"
+#include "runner/AppServerSession.h"
 #include "ui/Application.h"
 
 namespace qvtest {
@@ -15,7 +16,7 @@ DemoSession::DemoSession()
     gStParPas.clear();
     gStCodiUsua = QStringLiteral("ADMIN");
     ui::Application()->setTag(1);
-    appserver::install();
+    runner::installAppServer();
 }
 
 DemoSession::~DemoSession() {

@@ -112,6 +112,33 @@ TEST(DateTime, ParsesUnderTheRegionalShortDateFormat) {
     EXPECT_EQ(DateToStr(EncodeDate(2020, 10, 31)), QStringLiteral("31/10/2020"));
 }
 
+// A year of one or two digits falls from 49 years before today's to 50 after it; a date
+// without a year is in today's.
+TEST(DateTime, ShortYearsFollowToday) {
+    qvtest::SettingsDir settings;
+    settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\n");
+    struct Case { int today; const char* text; int y; bool ok; };
+    const Case cases[] = {
+        {2026, "1/1/76", 2076, true}, {2026, "1/1/77", 1977, true}, {2026, "1/1/00", 2000, true},
+        {2026, "1/1/7", 2007, true},
+        {2000, "1/1/50", 2050, true}, {2000, "1/1/51", 1951, true}, {2000, "1/1/99", 1999, true},
+        {1999, "1/1/49", 2049, true}, {1999, "1/1/50", 1950, true},
+        {2099, "1/1/49", 2149, true}, {2099, "1/1/50", 2050, true},
+        {2026, "1/1/1976", 1976, true},   // four digits stand as written
+        {2020, "29/02", 2020, true}, {2021, "29/02", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.today << " " << c.text);
+        TDateTime dt = -1;
+        EXPECT_EQ(TryStrToDate(QString::fromUtf8(c.text), dt, EncodeDate(c.today, 6, 30)), c.ok);
+        if (c.ok) {
+            uint16_t y, m, d;
+            DecodeDate(dt, y, m, d);
+            EXPECT_EQ(y, c.y);
+        }
+    }
+}
+
 TEST(DateTime, StorageTextRoundTrips) {
     const TDateTime values[] = {EncodeDate(2020, 10, 31), EncodeDate(2020, 10, 31) + EncodeTime(23, 59, 59, 999),
                                 -1.25 /* 29 December 1899, 06:00 */,

@@ -127,8 +127,8 @@ TEST(NumberFormat, RoundingHelpers) {
     EXPECT_DOUBLE_EQ(double(RoundHalfAwayFromZero(-2.5, 0)), -3);
     EXPECT_DOUBLE_EQ(double(RoundHalfAwayFromZero(0.4, 0)), 0);
     EXPECT_DOUBLE_EQ(double(RoundHalfAwayFromZero(999.995, 2)), 1000);
-    EXPECT_EQ(Round(2.5L), 2);   // banker's, as the platform's Round
-    EXPECT_EQ(Round(3.5L), 4);
+    EXPECT_EQ(RoundHalfToEven(2.5L), 2);   // banker's, as the platform's Round
+    EXPECT_EQ(RoundHalfToEven(3.5L), 4);
     EXPECT_EQ(Trunc(-2.7L), -2);
     EXPECT_NEAR(double(Frac(-2.7L)), -0.7, 1e-12);
 }
