@@ -74,31 +74,45 @@ void LectorDocumentoJson::agregar(const char* datos, qsizetype n) {
     }
 }
 
-void LectorDocumentoJson::convertir(const QString& texto) {
+void LectorDocumentoJson::volcar() {
+    if (const qsizetype r = mCp.encodeAppend(mTramo, mSalida)) {
+        mReemplazados += r;
+        mLineaConReemplazos = true;
+    }
     mTramo.clear();
+}
+
+void LectorDocumentoJson::finDeLinea() {
+    volcar();
+    mSalida.append("\r\n", 2);
+    if (mLineaConReemplazos) ++mLineasConReemplazos;
+    mLineaConReemplazos = false;
+    mLineaAbierta = false;
+}
+
+void LectorDocumentoJson::convertir(const QString& texto) {
     if (!mAltoPendiente.isNull()) mTramo += std::exchange(mAltoPendiente, QChar());
     for (const QChar c : texto) {
         if (c == QLatin1Char('\r')) {
-            mTramo += QLatin1String("\r\n");
+            finDeLinea();
             mTrasCR = true;
-            mLineaAbierta = false;
             continue;
         }
         if (c == QLatin1Char('\n')) {
-            if (!mTrasCR) mTramo += QLatin1String("\r\n");
+            if (!mTrasCR) finDeLinea();
             mTrasCR = false;
-            mLineaAbierta = false;
             continue;
         }
         mTrasCR = false;
         mLineaAbierta = true;
         mTramo += c;
     }
+    // A pair of surrogates split between pieces is one character, encoded with its second half.
     if (!mTramo.isEmpty() && mTramo.back().isHighSurrogate()) {
         mAltoPendiente = mTramo.back();
         mTramo.chop(1);
     }
-    mCp.encodeAppend(mTramo, mSalida);
+    volcar();
 }
 
 QByteArray LectorDocumentoJson::terminar() {
@@ -114,15 +128,14 @@ QByteArray LectorDocumentoJson::terminar() {
         if (!resto.isEmpty()) convertir(resto);
     }
     if (!mAltoPendiente.isNull()) {
-        mCp.encodeAppend(QString(std::exchange(mAltoPendiente, QChar())), mSalida);
+        mTramo += std::exchange(mAltoPendiente, QChar());
         mLineaAbierta = true;
     }
-    if (mLineaAbierta) mSalida.append("\r\n", 2);
-    mLineaAbierta = false;
+    if (mLineaAbierta) finDeLinea();
     return std::exchange(mSalida, QByteArray());
 }
 
-QByteArray leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite) {
+DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite) {
     auto noAbre = [&](const QString& motivo) {
         return rt::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(ruta, motivo));
     };
@@ -158,7 +171,11 @@ QByteArray leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t 
         if (total > limite) throw demasiado();  // it grew while being read
         lector.agregar(trozo.constData(), n);
     }
-    return lector.terminar();
+    DocumentoJson d;
+    d.bytes = lector.terminar();
+    d.reemplazados = lector.reemplazados();
+    d.lineasConReemplazos = lector.lineasConReemplazos();
+    return d;
 }
 
 bool documentoVacio(const QByteArray& documento, const rt::CodePage& cp) {

@@ -21,9 +21,14 @@ public:
     void agregar(const char* datos, qsizetype n);
     /// The document; the reader is spent afterwards.
     QByteArray terminar();
+    /// Characters the code page lacks (written as "?"), and the lines that held any.
+    qsizetype reemplazados() const { return mReemplazados; }
+    qsizetype lineasConReemplazos() const { return mLineasConReemplazos; }
 
 private:
     void convertir(const QString& texto);
+    void volcar();
+    void finDeLinea();
 
     const rt::CodePage& mCp;
     QByteArray mInicio;                     // the first bytes, until the encoding is known
@@ -32,8 +37,19 @@ private:
     bool mTrasCR = false;
     bool mLineaAbierta = false;
     QChar mAltoPendiente;  // a high surrogate whose pair comes with the next piece
-    QString mTramo;
+    QString mTramo;  // the characters of the current line not yet encoded
     QByteArray mSalida;
+    qsizetype mReemplazados = 0;
+    qsizetype mLineasConReemplazos = 0;
+    bool mLineaConReemplazos = false;
+};
+
+/// A named .json file as it is written or posted.
+struct DocumentoJson {
+    QByteArray bytes;
+    /// Characters the code page lacks (written as "?"), and the lines that held any.
+    qsizetype reemplazados = 0;
+    qsizetype lineasConReemplazos = 0;
 };
 
 /// Reads the named .json file as LectorDocumentoJson does. Refuses, with EInOutError
@@ -41,7 +57,7 @@ private:
 /// file (a device, a FIFO: a link to /dev/zero would never end), and with rt::Exception
 /// "El archivo JSON "<ruta>" supera el tamaño máximo de <n> MB (TamanoMaximoJson en
 /// [ServicioWeb] de Textos.ini)" a file larger than `limite` bytes.
-QByteArray leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite);
+DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite);
 
 /// True when the document (bytes in `cp`) holds nothing but blanks and control characters.
 bool documentoVacio(const QByteArray& documento, const rt::CodePage& cp);

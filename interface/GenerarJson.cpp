@@ -15,6 +15,8 @@
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
 
+#include <QDir>
+
 #include <memory>
 
 namespace {
@@ -50,10 +52,21 @@ QString extension(const QString& path) {
     return dot > slash ? path.mid(dot) : QString();
 }
 
-// Everything before the last path delimiter, without it.
+// Everything before the last path delimiter, without it; a path without one lies in the
+// current folder (not in the root, where the name with its delimiter would put it).
 QString directoryOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
+    return slash < 0 ? QDir::currentPath() : path.left(slash);
+}
+
+// One entry for all the characters the code page could not hold, so the operator knows the
+// file differs from the database.
+QString mensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
+    return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
+        .arg(caracteres)
+        .arg(unidades)
+        .arg(deQue)
+        .arg(codePage);
 }
 
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
@@ -83,23 +96,26 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         if (extension(pSmRuta) == QLatin1String(".json")) {
             // A named JSON file is reused as it stands; the movements are not walked. It is
             // read once, bounded, straight into the code page it is written or posted in.
-            const QByteArray documento =
+            const nmplimo::DocumentoJson documento =
                 nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
             if (pSmAccion == 2) {
                 try {
-                    if (nmplimo::documentoVacio(documento, cp))
+                    if (nmplimo::documentoVacio(documento.bytes, cp))
                         throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
                     // A document the service cannot read is not sent at all.
-                    if (!nmplimo::documentoJsonValido(documento, cp))
+                    if (!nmplimo::documentoJsonValido(documento.bytes, cp))
                         throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-                    EnviarDocumentoJson(documento);
+                    EnviarDocumentoJson(documento.bytes);
                 } catch (const std::exception& e) {
                     registrar(rt::messageOf(e));
                 }
             } else {
                 rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
-                salida.write(documento);
+                salida.write(documento.bytes);
                 salida.commit();
+                if (documento.reemplazados > 0)
+                    registrar(mensajeReemplazos(documento.reemplazados, documento.lineasConReemplazos,
+                                                QStringLiteral("líneas"), cp.number()));
             }
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.
@@ -132,12 +148,22 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 nmplimo::TRegistroInterfaz registro;
                 QString texto;
                 bool escritos = false;
+                qsizetype reemplazados = 0, movimientosAfectados = 0;
                 while (!mov.Eof() && progreso->ContinuarProceso()) {
                     bool construido = false;
                     try {
                         const QString periodo = constructor.periodo(gDtFechaProceso);
                         progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
                         constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
+                        // A tab or line break inside a value would add a column or forge a line
+                        // of the flat file; JSON escapes them.
+                        if (!json) {
+                            if (const int campo = nmplimo::campoQueRompeLinea(registro); campo >= 0)
+                                throw rt::EConvertError(
+                                    QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
+                                        .arg(mov.RecNo())
+                                        .arg(nmplimo::nombreCampo(campo)));
+                        }
                         ++posicion;
                         construido = true;
                     } catch (const std::exception& e) {
@@ -148,21 +174,36 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     // wrong amounts; the error list tells the operator which one.
                     if (construido) {
                         texto.clear();
+                        qsizetype r;
                         if (json) {
                             if (escritos) texto += QLatin1String("},{\r\n");
                             nmplimo::agregarParesJson(registro, texto);
-                            salida.writeText(texto, cp);
+                            r = salida.writeText(texto, cp);
                         } else {
                             nmplimo::agregarLineaPlana(registro, texto);
-                            salida.writeLine(texto, cp);
+                            r = salida.writeLine(texto, cp);
+                        }
+                        if (r > 0) {
+                            reemplazados += r;
+                            ++movimientosAfectados;
                         }
                         escritos = true;
                     }
                     progreso->EmpleadoActualTerminado();
                 }
-                // Closed also after a stop, so the document stays valid JSON.
-                if (json) salida.writeLine(QStringLiteral("}]"), cp);
-                salida.commit();
+                if (!escritos) {
+                    // An empty document would later be posted as an empty object, and an empty
+                    // flat file pass for a day without postings: no file, and the list says so.
+                    registrar(QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
+                                  .arg(salida.finalPath()));
+                } else {
+                    // Closed also after a stop, so the document stays valid JSON.
+                    if (json) salida.writeLine(QStringLiteral("}]"), cp);
+                    salida.commit();
+                    if (reemplazados > 0)
+                        registrar(mensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
+                                                    cp.number()));
+                }
             }
         }
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "runtime/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace nmplimo {
@@ -62,7 +63,7 @@ QString CodigoConcepto(int32_t codConc) {
     }
 }
 
-ConstructorRegistro::ConstructorRegistro(const data::TDataSet& ds) {
+ConstructorRegistro::ConstructorRegistro(const data::TDataSet& ds) : mDataSet(&ds) {
     static const char* const kNames[kCount] = {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN",
                                                "COD_INTE", "COD_CUEN", "DtfNomCuen", "CCO_RELA", "COD_EMPL", "COD_CONC"};
     for (int i = 0; i < kCount; ++i) {
@@ -95,8 +96,23 @@ QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
 
 namespace {
 
-QString numberText(const data::TField* f, QChar sep) {
-    return f->IsNull() ? QString() : rt::FloatToStrSep(f->AsFloat(), sep);
+// An amount that is infinite or not a number would be written as "INF" or "NAN" and read
+// by the accounting system as text or zero: it fails the movement instead.
+QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
+    if (f->IsNull()) return QString();
+    double v;
+    try {
+        v = f->AsFloat();
+    } catch (const rt::EConvertError&) {
+        // The database holds a text that is no number in this amount.
+        throw rt::EConvertError(
+            QStringLiteral("Movimiento %1: el valor de %2 no es un número").arg(ds.RecNo()).arg(f->FieldName()));
+    }
+    if (!std::isfinite(v))
+        throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
+                                    .arg(ds.RecNo())
+                                    .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    return rt::FloatToStrSep(v, sep);
 }
 
 } // namespace
@@ -134,7 +150,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     } else {
         c[13] = subCue1T;
     }
-    c[16] = numberText(mFields[VAL_TRAN], sep);
+    c[16] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
     c[18] = mFields[COD_INTE]->AsString();
     c[24] = rt::Trim(mFields[COD_CUEN]->AsString()) + QStringLiteral(" - ") + rt::Trim(mFields[DtfNomCuen]->AsString());
     if (subCue2T == QLatin1String("S")) c[26] = QStringLiteral("Z2");
@@ -143,7 +159,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
         if (first == QLatin1Char('D') || first == QLatin1Char('C') || first == QLatin1Char('I')) c[27] = ccoRelaT;
     }
     if (ccoRela.size() <= 10) c[28] = ccoRelaT;
-    if (subCue2T == QLatin1String("S")) c[32] = numberText(mFields[COD_EMPL], sep);
+    if (subCue2T == QLatin1String("S")) c[32] = numberText(mFields[COD_EMPL], sep, *mDataSet);
     if (!c[28].isEmpty()) {
         const data::TField* conc = mFields[COD_CONC];
         c[33] = CodigoConcepto(conc->IsNull() ? 0 : conc->AsInteger());
@@ -223,6 +239,26 @@ const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
 }
 
 } // namespace
+
+int campoQueRompeLinea(const TRegistroInterfaz& r) {
+    for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
+        for (QChar ch : r.Campos[size_t(i)])
+            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) return i;
+    return -1;
+}
+
+QString nombreCampo(int campo) {
+    // The movement columns each field is made of; fields of fixed or derived texts have none.
+    static const char* const kOrigen[TRegistroInterfaz::kCampos] = {
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "TIP_CONT", "TIP_CONT", nullptr,
+        nullptr, "SUB_CUE2", "NAT_TRAN", "SUB_CUE1, COD_TREL", nullptr, nullptr, "VAL_TRAN", nullptr, "COD_INTE",
+        nullptr, nullptr, nullptr, nullptr, nullptr, "COD_CUEN, DtfNomCuen", nullptr, "SUB_CUE2", "CCO_RELA",
+        "CCO_RELA", nullptr, nullptr, nullptr, "COD_EMPL", "COD_CONC"};
+    QString n = QStringLiteral("CAMPO") + QString::number(campo + 1);
+    if (campo >= 0 && campo < TRegistroInterfaz::kCampos && kOrigen[campo])
+        n += QStringLiteral(" (") + QLatin1String(kOrigen[campo]) + QLatin1Char(')');
+    return n;
+}
 
 void agregarLineaPlana(const TRegistroInterfaz& r, QString& out) {
     qsizetype n = TRegistroInterfaz::kCampos;

@@ -44,7 +44,11 @@ public:
 
     /// Fills `out` from the current movement. `posicion` is the number of records of the
     /// run built before this one; `decimalSeparator` writes the amounts.
-    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError).
+    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError), and
+    /// rt::EConvertError "Movimiento <n>: el valor de VAL_TRAN no es un número finito (inf)"
+    /// for an amount (VAL_TRAN, COD_EMPL) that is infinite or not a number, and
+    /// "Movimiento <n>: el valor de VAL_TRAN no es un número" for one the database holds as
+    /// text that is no number; n is the movement's record number.
     void construir(rt::TDateTime fechaProceso, const QString& periodo, int32_t posicion,
                    QChar decimalSeparator, TRegistroInterfaz& out) const;
 
@@ -62,10 +66,17 @@ private:
     };
     const TextosFecha& textos(rt::TDateTime fechaProceso) const;
 
+    const data::TDataSet* mDataSet;
     std::array<const data::TField*, kCount> mFields{};
     QString mMissing;  // message of the first missing field, when one is missing
     mutable TextosFecha mTextos;
 };
+
+/// The first field (0-based) whose value holds a tab, carriage return or line feed, which
+/// would add a column or a line to the flat line; -1 when none does.
+int campoQueRompeLinea(const TRegistroInterfaz& r);
+/// Where a field's value comes from, for messages: "CAMPO25 (COD_CUEN, DtfNomCuen)".
+QString nombreCampo(int campo);
 
 /// The flat line: the 34 values, each followed by a tab; no line break.
 QString LineaPlana(const TRegistroInterfaz& r);

@@ -67,7 +67,7 @@ void reConsultar(data::TDataSet& ds, TParams& params, const std::vector<Variant>
     }
     for (int i = 0; i < params.Count(); ++i) {
         const TParam& p = params[i];
-        if ((p.ParamType() == data::ptInput || p.ParamType() == data::ptInputOutput) && p.IsNull())
+        if (p.ParamType() == data::ptInput && p.IsNull())
             throw rt::Exception(QStringLiteral("No se ha asignado el parámetro %1 de la consulta %2")
                                     .arg(QString::number(i + 1), ds.Name()));
     }

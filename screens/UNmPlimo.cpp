@@ -15,13 +15,18 @@
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
+#include "runtime/Regional.h"
 #include "runtime/Text.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,6 +44,13 @@ const QString kFechaInvalida = QStringLiteral("Formato de fecha no válido");
 const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo");
 
 rt::TDateTime leerFecha(const QString& text) {
+    // The runtime's reader also takes "/", "-" and "."; the box takes the regional
+    // separator only, so "10.11.2020" is not read under a "/" format as the operator did
+    // not write it.
+    const QChar separador = rt::formatSettings().DateSeparator;
+    for (QChar c : text)
+        if ((c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')) && c != separador)
+            throw rt::Exception(kFechaInvalida);
     try {
         return rt::StrToDate(text);
     } catch (const std::exception&) {
@@ -87,6 +99,15 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
             [this] { ui::runHandler([this] { SpeedButton1Click(ui->SpeedButton1); }); });
     connect(ui->BitBtnErrores, &QAbstractButton::clicked, this,
             [this] { ui::runHandler([this] { BitBtnErroresClick(ui->BitBtnErrores); }); });
+
+    mGuarda.incluir(BitBtnAcepta());
+    mGuarda.incluir(QVDBQbe1());
+    mGuarda.incluir(ui->BitBtnErrores);
+    mGuarda.incluir(cmbEmpresa());
+    for (QAction* menu : MnMnuPrincipal()->actions())
+        if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == QLatin1String("&Aceptar")) mGuarda.incluir(a);
 }
 
 TFrmNmPlimo::~TFrmNmPlimo() {
@@ -170,6 +191,8 @@ void TFrmNmPlimo::FormCreate(QObject* Sender) {
         DtmGnLibre->gStCodUsua = gStCodiUsua;
         DtmGnLibre->gStCodProg = gStNombProg;
         DtmGnLibre->gStTituloRpt = QStringLiteral("Reporte de Errores");
+        // The error report asks the database log for this company before any change of it.
+        DtmGnLibre->gSmCodigoEmpresa = ui::currentCompany();
     }
     data::SClientDataSet* movimientos = DtmNmPlimo ? DtmNmPlimo->CdsNmDncmo : nullptr;
     QVDBQbe1()->SetDataset(movimientos);
@@ -188,13 +211,21 @@ void TFrmNmPlimo::QvFecProcClick(QObject*) {
 }
 
 void TFrmNmPlimo::SpeedButton1Click(QObject*) {
+    // The browser starts at the current destination (its folder when it names a file).
     QString carpeta;
+    const QString actual = ui->EdtPathFiles->text();
+    if (!actual.isEmpty()) {
+        const QFileInfo fi(actual);
+        if (fi.isDir()) carpeta = actual;
+        else if (QFileInfo(fi.path()).isDir()) carpeta = fi.path();
+    }
     if (!ui::dialogs().SelectDirectory(QStringLiteral("Seleccione una carpeta de destino"), carpeta)) return;
     if (!carpeta.endsWith(kPathDelim)) carpeta += kPathDelim;
     ui->EdtPathFiles->setText(carpeta);
 }
 
 void TFrmNmPlimo::QVDBQbe1Click(QObject*) {
+    if (mGuarda.enCurso()) throw rt::EAbort();
     const QString texto = ui->EdtFecProc->text();
     if (texto.isEmpty()) throw rt::Exception(kSinFecha);
     gDtFechaProceso = leerFecha(texto);
@@ -206,6 +237,7 @@ void TFrmNmPlimo::QVDBQbe1SetupParametros() {
 }
 
 void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
+    if (mGuarda.enCurso()) return;
     const QString fecha = ui->EdtFecProc->text();
     if (rt::Trim(fecha).isEmpty()) throw rt::Exception(kSinFecha);
     gDtFechaProceso = leerFecha(fecha);
@@ -215,16 +247,19 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
         if (rt::Trim(ruta).isEmpty()) throw rt::Exception(kSinRuta);
         gStRutaDestino = ruta;
     }
-    if (DtmNmPlimo) DtmNmPlimo->GenerarJson(tipo, ruta);
+    if (!DtmNmPlimo) return;
+    const auto ejecucion = mGuarda.iniciar();
+    DtmNmPlimo->GenerarJson(tipo, ruta);
 }
 
 void TFrmNmPlimo::BitBtnErroresClick(QObject*) {
+    if (mGuarda.enCurso()) return;
     if (DtmGnLibre) DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
 }
 
 void TFrmNmPlimo::setCaptionGrbDatos(const QString& caption) { ui->GrbDatos->setTitle(caption); }
 void TFrmNmPlimo::setCaptionGrpbxJSON(const QString& caption) { ui->GrpbxJSON->setTitle(caption); }
-void TFrmNmPlimo::setErroresEnabled(bool enabled) { ui->BitBtnErrores->setEnabled(enabled); }
+void TFrmNmPlimo::setErroresEnabled(bool enabled) { mGuarda.habilitar(ui->BitBtnErrores, enabled); }
 
 QGroupBox* TFrmNmPlimo::GroupBox2() const { return ui->GroupBox2; }
 QLineEdit* TFrmNmPlimo::EdtFecProc() const { return ui->EdtFecProc; }

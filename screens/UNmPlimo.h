@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuardaEjecucion.h"
 #include "interface/FormaInterfaz.h"
 #include "proce/FormaProcesos.h"
 
@@ -75,12 +76,17 @@ public:
     controls::TQuorvatDBgrid* QuorvatDBgrid2() const;
     QPushButton* BitBtnErrores() const;
 
+    /// The controls that do nothing while a run is in progress: accept (button and menu),
+    /// query, errors and the company box. A handler that runs a process uses it.
+    nmplimo::GuardaEjecucion& guardaEjecucion() { return mGuarda; }
+
 private:
     void ajustarComponentesBase();
     void configurarGrillas();
     void ordenarTabulacion();
 
     std::unique_ptr<Ui::FrmNmPlimo> ui;
+    nmplimo::GuardaEjecucion mGuarda;
 };
 
 /// The process form of the loaded plug-in (created third at load, freed first at unload).

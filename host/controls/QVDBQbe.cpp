@@ -18,6 +18,7 @@ data::SClientDataSet* TQVDBQbe::ClientDataSet() const {
 }
 
 void TQVDBQbe::Click() {
+    if (!isEnabled()) return;  // a disabled button does nothing, also when clicked from code
     if (OnClick) OnClick(this);
     if (OnSetupParametros) OnSetupParametros();
     if (mDataSet) {

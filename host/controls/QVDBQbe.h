@@ -37,7 +37,7 @@ public:
     std::function<void(QObject* Sender)> OnClick;
     std::function<void()> OnSetupParametros;
 
-    /// Runs the three steps above; raises what they raise.
+    /// Runs the three steps above; raises what they raise. A disabled button does nothing.
     void Click();
 
 private:

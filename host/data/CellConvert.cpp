@@ -4,7 +4,9 @@
 
 #include "runtime/NumberFormat.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace data {
@@ -118,6 +120,13 @@ bool parseCFloat(QStringView s, double& out) {
     auto r = std::from_chars(p, e, out);
     return r.ec == std::errc() && r.ptr == e;
 }
+
+namespace {
+constexpr uint64_t kUnreadableBits = 0x7FF8'0000'0BAD'7E47ULL;
+} // namespace
+
+double unreadableNumber() { return std::bit_cast<double>(kUnreadableBits); }
+bool isUnreadableNumber(double v) { return std::bit_cast<uint64_t>(v) == kUnreadableBits; }
 
 Cell convertCell(const Cell& c, Storage from, Storage to, const QString& fieldName) {
     if (cellIsNull(c) || from == to) return c;

@@ -23,6 +23,13 @@ bool parseIsoDateTime(const char* text, size_t n, rt::TDateTime& out);
 /// Raises rt::EDatabaseError "Invalid value 'x' for field 'X'" when a text does not read.
 Cell convertCell(const Cell& c, Storage from, Storage to, const QString& fieldName);
 
+/// The value a driver stores for a number column that holds text that is no number (SQLite
+/// keeps whatever a column is given): a quiet NaN with a payload of its own, so the query
+/// still delivers the other rows and the value fails only where it is read as a number
+/// (TField::AsFloat raises for it). Never produced by arithmetic.
+double unreadableNumber();
+bool isUnreadableNumber(double v);
+
 /// Shortest text that reads back as the same double ("0.1", "1e+300", "inf", "nan").
 QString exactFloatText(double v);
 bool parseCFloat(QStringView s, double& out);

@@ -127,15 +127,23 @@ int64_t TField::AsLargeInt() const {
 
 int32_t TField::AsInteger() const { return int32_t(AsLargeInt()); }
 
+double TField::checkedFloat(double v) const {
+    if (isUnreadableNumber(v))
+        throw rt::EConvertError(QStringLiteral("Field '%1' holds a text that is not a number").arg(mFieldName));
+    return v;
+}
+
 double TField::AsFloat() const {
     qsizetype row;
-    if (const RowStore* s = direct(row); s && (mStorage == Storage::Float || mStorage == Storage::DateTime))
-        return s->isNull(row, mCol) ? 0 : s->floatAt(row, mCol);
+    if (const RowStore* s = direct(row); s && (mStorage == Storage::Float || mStorage == Storage::DateTime)) {
+        if (s->isNull(row, mCol)) return 0;
+        return checkedFloat(s->floatAt(row, mCol));
+    }
     const Cell c = current();
     if (cellIsNull(c)) return 0;
     switch (mStorage) {
     case Storage::Int: return double(std::get<int64_t>(c));
-    case Storage::Float: case Storage::DateTime: return std::get<double>(c);
+    case Storage::Float: case Storage::DateTime: return checkedFloat(std::get<double>(c));
     case Storage::Text: return double(rt::StrToFloat(std::get<QString>(c)));
     default: accessError("Float");
     }

@@ -36,6 +36,9 @@ using enum TAutoRefreshFlag;
 ///   "70000 is not a valid value for field 'X'. The allowed range is -32768 to 32767";
 /// - a text that does not read as the field's type: rt::EConvertError from the runtime
 ///   reader ("'abc' is not a valid integer value");
+/// - AsFloat of a value the database held as text that is no number (a driver delivered
+///   it as unreadableNumber()): rt::EConvertError "Field 'X' holds a text that is not a
+///   number";
 /// - a conversion the type has no meaning for (a blob as a date, a boolean as a float):
 ///   EDatabaseError "Cannot access field 'X' as type Float".
 /// A text longer than a text field's Size is cut to Size characters when written.
@@ -118,6 +121,7 @@ private:
     Cell intCell(int64_t v) const;
     Cell textCell(const QString& v) const;
     [[noreturn]] void accessError(const char* typeName) const;
+    double checkedFloat(double v) const;
 
     TDataSet* mDataSet;
     QString mFieldName;

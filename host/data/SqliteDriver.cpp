@@ -273,7 +273,14 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
                     while (end > begin && end[-1] == ' ') --end;
                     if (begin < end && *begin == '+') ++begin;
                     const auto r = std::from_chars(begin, end, v);
-                    if (type == SQLITE_BLOB || begin == end || r.ec != std::errc() || r.ptr != end)
+                    const bool unreadable = type == SQLITE_BLOB || begin == end || r.ec != std::errc() || r.ptr != end;
+                    // In a float column the row is still delivered and the value fails where it
+                    // is read as a number, so one bad amount does not refuse the whole query.
+                    if (unreadable && rows.kind(c) == Storage::Float) {
+                        b.setFloat(c, unreadableNumber());
+                        continue;
+                    }
+                    if (unreadable)
                         databaseError(QStringLiteral("Invalid numeric value '%1' in column '%2'")
                                           .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
                     if (rows.kind(c) == Storage::Int) b.setInt(c, int64_t(std::llround(v)));

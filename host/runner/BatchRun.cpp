@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <cstdio>
+#include <typeinfo>
 
 namespace runner {
 
@@ -34,6 +35,9 @@ BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& d
     : mForm(form), mOptions(options), mDialogs(dialogs) {
     ui::Application()->OnException = [this](const std::exception& e) {
         mFailed = true;
+        // The form's checks raise the plain error with their message; the data layer and the
+        // runtime raise kinds of their own.
+        mCheckFailed = typeid(e) == typeid(rt::Exception);
         ui::Application()->ShowException(e);
     };
 }
@@ -54,7 +58,7 @@ int BatchRun::run() {
     if (mOptions.fecha) {
         control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
         control<QAbstractButton>("QVDBQbe1")->click();
-        if (failed()) return 2;
+        if (failed()) return failedStatus();
     }
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
 
@@ -78,7 +82,7 @@ int BatchRun::run() {
         } else {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();
-            if (failed()) return 2;
+            if (failed()) note(QStringLiteral("the error report could not be written"));
         }
     }
     return status;

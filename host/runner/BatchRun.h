@@ -27,9 +27,12 @@ private:
 /// EdtPathFiles; --tipo chosen in RgpTipProc; BitBtnAcepta pressed; with --errores FILE,
 /// BitBtnErrores pressed with the report going to FILE.
 ///
-/// run() returns the exit status: 2 as soon as a handler raised (its message is printed
-/// on standard output); otherwise 0 after "Proceso terminado satisfactoriamente", 1 after
-/// "Proceso terminado con errores" or when the run showed neither.
+/// run() returns the exit status: 2 as soon as a check of the form stopped a step (its
+/// message is printed on standard output); 1 when loading the movements failed for another
+/// reason (a database failure, also printed); otherwise 0 after "Proceso terminado
+/// satisfactoriamente", 1 after "Proceso terminado con errores" or when the run showed
+/// neither. A failure writing the --errores report keeps the run's status and is told on
+/// standard error.
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.
 class BatchRun {
@@ -42,11 +45,14 @@ private:
     template <typename T>
     T* control(const char* name) const;
     bool failed() const { return mFailed; }
+    /// Status of a step a handler stopped: 2 for the form's own checks, 1 otherwise.
+    int failedStatus() const { return mCheckFailed ? 2 : 1; }
 
     QWidget* mForm;
     const RunnerOptions& mOptions;
     RunnerDialogs& mDialogs;
     bool mFailed = false;
+    bool mCheckFailed = false;
 };
 
 } // namespace runner

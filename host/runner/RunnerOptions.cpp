@@ -132,7 +132,7 @@ QString usage() {
         "\n"
         "Exit status:\n"
         "  0  the run ended with \"Proceso terminado satisfactoriamente\"\n"
-        "  1  the run ended with \"Proceso terminado con errores\"\n"
+        "  1  the run ended with \"Proceso terminado con errores\", or the movements could not be loaded\n"
         "  2  a check of the form stopped the run (its message was printed)\n"
         "  3  the host could not start: a bad option, the plug-in not found, the database not reachable\n"
         "\n"

@@ -204,16 +204,18 @@ void AtomicFile::write(const char* data, size_t size) {
     if (size_t(mBuffer.size()) >= mBufferSize) flushBuffer();
 }
 
-void AtomicFile::writeText(const QString& text, const CodePage& cp) {
+qsizetype AtomicFile::writeText(const QString& text, const CodePage& cp) {
     if (mFd < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
-    cp.encodeAppend(text, mBuffer);
+    const qsizetype replaced = cp.encodeAppend(text, mBuffer);
     if (size_t(mBuffer.size()) >= mBufferSize) flushBuffer();
+    return replaced;
 }
 
-void AtomicFile::writeLine(const QString& text, const CodePage& cp) {
-    writeText(text, cp);
+qsizetype AtomicFile::writeLine(const QString& text, const CodePage& cp) {
+    const qsizetype replaced = writeText(text, cp);
     mBuffer.append("\r\n", 2);
     if (size_t(mBuffer.size()) >= mBufferSize) flushBuffer();
+    return replaced;
 }
 
 void AtomicFile::commit() {

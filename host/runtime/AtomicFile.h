@@ -32,10 +32,11 @@ public:
 
     void write(const char* data, size_t size);
     void write(const QByteArray& bytes) { write(bytes.constData(), static_cast<size_t>(bytes.size())); }
-    /// The text in the given code page followed by CR LF.
-    void writeLine(const QString& text, const CodePage& cp);
-    /// The text in the given code page, no line ending.
-    void writeText(const QString& text, const CodePage& cp);
+    /// The text in the given code page followed by CR LF. Returns how many characters the
+    /// code page lacks (written as "?").
+    qsizetype writeLine(const QString& text, const CodePage& cp);
+    /// The text in the given code page, no line ending; returns as writeLine.
+    qsizetype writeText(const QString& text, const CodePage& cp);
 
     /// Flush, fsync, close, rename over the final name, fsync the folder.
     void commit();

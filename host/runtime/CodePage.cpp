@@ -62,8 +62,9 @@ const CodePage& CodePage::get(int number) {
 
 const CodePage& CodePage::current() { return get(formatSettings().CodePage); }
 
-void CodePage::encodeAppend(const QString& text, QByteArray& out) const {
+qsizetype CodePage::encodeAppend(const QString& text, QByteArray& out) const {
     const qsizetype base = out.size();
+    qsizetype replaced = 0;
     out.resize(base + text.size());
     char* dst = out.data() + base;
     qsizetype n = 0;
@@ -78,12 +79,19 @@ void CodePage::encodeAppend(const QString& text, QByteArray& out) const {
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < len && src[i + 1] >= 0xDC00 && src[i + 1] < 0xE000) {
             ++i;  // one character outside the code page: one "?"
             dst[n++] = '?';
+            ++replaced;
             continue;
         }
         auto it = std::lower_bound(mFromUnicode.begin(), mFromUnicode.end(), std::make_pair(c, uint8_t(0)));
-        dst[n++] = (it != mFromUnicode.end() && it->first == c) ? char(it->second) : '?';
+        if (it != mFromUnicode.end() && it->first == c) {
+            dst[n++] = char(it->second);
+        } else {
+            dst[n++] = '?';
+            ++replaced;
+        }
     }
     out.resize(base + n);
+    return replaced;
 }
 
 QByteArray CodePage::encode(const QString& text) const {

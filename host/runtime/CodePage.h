@@ -19,7 +19,9 @@ public:
 
     int number() const { return mNumber; }
     QByteArray encode(const QString& text) const;
-    void encodeAppend(const QString& text, QByteArray& out) const;
+    /// Appends the text's bytes; returns how many characters were written as "?" because
+    /// the code page lacks them.
+    qsizetype encodeAppend(const QString& text, QByteArray& out) const;
     QString decode(const QByteArray& bytes) const;
     /// The character of one byte.
     char16_t toUnicode(unsigned char byte) const { return mToUnicode[byte]; }

@@ -89,6 +89,8 @@ void TApplication::childEvent(QChildEvent* event) {
 void TApplication::ShowException(const std::exception& e) { dialogs().ShowMessage(rt::messageOf(e)); }
 
 void TApplication::HandleException(const std::exception& e) {
+    // A silent abort stops a handler without a word to the operator.
+    if (dynamic_cast<const rt::EAbort*>(&e)) return;
     if (OnException) OnException(e);
     else ShowException(e);
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <cstdio>
 
 namespace ui {
@@ -15,10 +14,12 @@ void QtDialogs::ShowMessage(const QString& text) {
 }
 
 bool QtDialogs::SelectDirectory(const QString& title, QString& folder) {
-    const QString picked = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), title,
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-        QFileDialog::ShowDirsOnly);
+    QFileDialog box(QApplication::activeWindow(), title, folder);
+    box.setFileMode(QFileDialog::Directory);
+    // Read-only: no new-folder button and no rename or delete; the browser only picks.
+    box.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+    const QString picked = box.selectedFiles().constFirst();
     if (picked.isEmpty()) return false;
     folder = picked;
     return true;
@@ -46,6 +47,7 @@ bool BatchDialogs::SelectDirectory(const QString&, QString& folder) {
 
 bool RecordingDialogs::SelectDirectory(const QString& title, QString& folder) {
     folderTitles << title;
+    folderStarts << folder;
     if (folderAnswers.isEmpty()) return false;
     const QString a = folderAnswers.takeFirst();
     if (a.isEmpty()) return false;

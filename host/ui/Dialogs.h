@@ -17,8 +17,9 @@ public:
     virtual ~IDialogs() = default;
     /// A modal message box with an OK button.
     virtual void ShowMessage(const QString& text) = 0;
-    /// The system folder browser; true and the chosen folder (no trailing delimiter added)
-    /// when the operator confirms, false on cancel.
+    /// The system folder browser, starting at `folder` (empty: no folder chosen); true and
+    /// the chosen folder (no trailing delimiter added) when the operator confirms, false on
+    /// cancel. It only picks: it offers no way to create, rename or delete folders.
     virtual bool SelectDirectory(const QString& title, QString& folder) = 0;
     /// The save-file dialog: true and the chosen path when the operator confirms; `fileName`
     /// is the proposed name on entry.
@@ -56,6 +57,7 @@ public:
 
     QStringList messages;
     QStringList folderTitles;
+    QStringList folderStarts;  // the folder each browser started at
     QStringList folderAnswers;  // consumed front first; empty text or none means cancel
 };
 

@@ -56,6 +56,41 @@ TEST_F(SqliteFault, LockedFileGivesADatabaseErrorAfterTheTimeout) {
     EXPECT_EQ(q.RowsAffected(), 1);
 }
 
+// SQLite keeps a text that is no number in a number column. In a float column the rows are
+// still delivered and only reading that value as a number fails; it never reads as 0.
+TEST_F(SqliteFault, TextInAFloatColumnFailsOnlyWhereItIsRead) {
+    holder.ExecSQL(QStringLiteral("CREATE TABLE M (K INTEGER, V DOUBLE PRECISION)"));
+    holder.ExecSQL(QStringLiteral("INSERT INTO M VALUES (1, 150.5), (2, 'abc'), (3, '12,5'), (4, ' 7 ')"));
+    SQuery q;
+    q.Connection = &holder;
+    q.SQL = QStringList{QStringLiteral("SELECT K, V FROM M ORDER BY K")};
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 4);
+    const struct { double value; bool fails; } rows[] = {{150.5, false}, {0, true}, {0, true}, {7, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(q.FieldByName(QStringLiteral("K"))->AsInteger());
+        TField* v = q.FieldByName(QStringLiteral("V"));
+        EXPECT_FALSE(v->IsNull());
+        if (r.fails) {
+            try {
+                v->AsFloat();
+                ADD_FAILURE() << "read as a number";
+            } catch (const rt::EConvertError& e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Field 'V' holds a text that is not a number"));
+            }
+        } else {
+            EXPECT_EQ(v->AsFloat(), r.value);
+        }
+        q.Next();
+    }
+    // An integer column still refuses the query: its storage has no room for the mark.
+    holder.ExecSQL(QStringLiteral("INSERT INTO T VALUES ('doce')"));
+    SQuery t;
+    t.Connection = &holder;
+    t.SQL = QStringList{QStringLiteral("SELECT A FROM T")};
+    EXPECT_EQ(error([&] { t.Open(); }), QStringLiteral("Invalid numeric value 'doce' in column 'A'"));
+}
+
 TEST_F(SqliteFault, MissingOrBrokenFilesFailAtConnect) {
     SDatabase missing;
     missing.Params = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + dir.filePath(QStringLiteral("nada.db"))};

@@ -176,21 +176,50 @@ TEST(BatchErrors, DateWithoutMovementsWritesNoFile) {
 }
 
 // SQLite keeps whatever a column is given, so a number column can hold a text that is no
-// number. Such a movement must not reach the file with an amount of 0 as if all were well.
-// Disabled while the SQLite driver delivers those values as 0 (the date-time and boolean
-// columns already raise "Invalid ... value"); enable it with the fix.
-TEST(BatchErrors, TextInANumberColumnIsNotWrittenAsZero) {
+// number. Such a movement fails on its own, named in the error report, and must not reach
+// the file with an amount of 0; the other movements are written.
+TEST(BatchErrors, TextInANumberColumnFailsOnlyItsMovement) {
+    for (const char* valor : {"doce", "12,5"}) {
+        SCOPED_TRACE(valor);
+        Workspace ws;
+        ws.sql(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = '%1' WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(valor)));
+        const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+        const RunResult r = ws.run(batch(0, ws.out()) << QStringLiteral("--errores") << pdf);
+
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kWithErrors);
+        EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 328);
+        const QString report = pdfText(pdf);
+        EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("Movimiento "))) << report.toStdString();
+    }
+}
+
+// A failure of the database while the movements load ends the run with errors (1); 2 is
+// kept for the form's own checks.
+TEST(BatchErrors, ADatabaseFailureWhileLoadingIsARunWithErrors) {
     Workspace ws;
-    ws.sql(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
+    ws.sql(QStringLiteral("DROP TABLE NM_DNCMO"));
 
     const RunResult r = ws.run(batch(0, ws.out()));
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
-    EXPECT_NE(r.exitCode, 0) << r.describe().toStdString();
-    if (QFile::exists(ws.out() + kFlat)) {
-        // the movement is left out; the others are written
-        EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 328);
-    }
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_TRUE(r.outLines().value(0).contains(QStringLiteral("NM_DNCMO"))) << r.describe().toStdString();
+    EXPECT_TRUE(entries(ws.out()).isEmpty());
+}
+
+// An error report that cannot be written is told on standard error; the run's status stays.
+TEST(BatchErrors, AReportThatCannotBeWrittenKeepsTheRunsStatus) {
+    Workspace ws;
+    const RunResult r = ws.run(batch(0, ws.out(), QStringLiteral("01/10/2020"))
+                               << QStringLiteral("--errores") << ws.path(QStringLiteral("no-such-folder/errores.pdf")));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_TRUE(r.err.contains("the error report could not be written")) << r.describe().toStdString();
 }
 
 struct DestinationCase {

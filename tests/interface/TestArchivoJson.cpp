@@ -8,10 +8,21 @@
 namespace {
 
 // What the file's lines, each written with CR LF in the code page, amount to: the reader
-// must give the same bytes whatever pieces the file arrives in.
-QByteArray comoLineas(const QByteArray& archivo, const rt::CodePage& cp) {
-    QByteArray r;
-    for (const QString& l : rt::splitLines(rt::decodeText(archivo, cp.number()))) r += cp.encode(l) + "\r\n";
+// must give the same bytes, and count the same characters the code page lacks and the same
+// lines holding them, whatever pieces the file arrives in.
+struct Lineas {
+    QByteArray bytes;
+    qsizetype reemplazados = 0, lineas = 0;
+};
+Lineas comoLineas(const QByteArray& archivo, const rt::CodePage& cp) {
+    Lineas r;
+    for (const QString& l : rt::splitLines(rt::decodeText(archivo, cp.number()))) {
+        if (const qsizetype n = cp.encodeAppend(l, r.bytes)) {
+            r.reemplazados += n;
+            ++r.lineas;
+        }
+        r.bytes += "\r\n";
+    }
     return r;
 }
 
@@ -28,7 +39,8 @@ QByteArray utf16(const QString& s, bool le) {
 
 TEST(ArchivoJson, TheDocumentIsTheSameWhateverPiecesTheFileComesIn) {
     const rt::CodePage& cp = rt::CodePage::get(1252);
-    const QString mixto = QStringLiteral("[{\"a\":\"Peña €\"},\r\n{\"b\":\"\U0001F600\"}]\r\r\n\n");
+    // Characters outside code page 1252 on two of the lines, one of them split in UTF-16.
+    const QString mixto = QStringLiteral("[{\"a\":\"Peña € ą\"},\r\n{\"b\":\"\U0001F600 x \U0001F600\"}]\r\r\n\n");
     const struct { const char* name; QByteArray archivo; } casos[] = {
         {"empty", ""},
         {"one byte", "["},
@@ -45,13 +57,15 @@ TEST(ArchivoJson, TheDocumentIsTheSameWhateverPiecesTheFileComesIn) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.name);
-        const QByteArray esperado = comoLineas(c.archivo, cp);
+        const Lineas esperado = comoLineas(c.archivo, cp);
         for (qsizetype pieza : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), qsizetype(1 << 20)}) {
             SCOPED_TRACE(pieza);
             nmplimo::LectorDocumentoJson lector(cp);
             for (qsizetype i = 0; i < c.archivo.size(); i += pieza)
                 lector.agregar(c.archivo.constData() + i, std::min(pieza, c.archivo.size() - i));
-            EXPECT_EQ(lector.terminar(), esperado);
+            EXPECT_EQ(lector.terminar(), esperado.bytes);
+            EXPECT_EQ(lector.reemplazados(), esperado.reemplazados);
+            EXPECT_EQ(lector.lineasConReemplazos(), esperado.lineas);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,8 @@ struct Visto {
 class ProgresoQueDetiene : public nmplimo::IProgressWindow {
 public:
     ProgresoQueDetiene(int detenerTras, Visto& visto) : mDetenerTras(detenerTras), v(visto) { ++v.ventanas; }
-    void Inicializar(int32_t n, bool reset) override { v.total = n; if (reset) mContinuar = true; }
+    // Asked to stop after 0 movements, the operator pressed stop as the window came up.
+    void Inicializar(int32_t n, bool reset) override { v.total = n; if (reset) mContinuar = mDetenerTras != 0; }
     void NombreItemActual(const QString&) override {}
     void NombreItemActual(const QString&, int32_t) override {}
     void EmpleadoActual(rt::Extended id, const QString&) override { v.ids.push_back(int(id)); }
@@ -179,10 +181,130 @@ TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
     gDtFechaProceso = k31Oct2020;
     module->GenerarJson(1, out);
     module->CdsNmDncmo = mov;
-    EXPECT_EQ(errores(), QStringList(3, QStringLiteral("Field 'TIP_CONT' not found")));
-    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json")), QByteArray("[{\r\n}]\r\n"));
+    // With no record there is no document: an empty one would later post an empty object.
+    QStringList esperados(3, QStringLiteral("Field 'TIP_CONT' not found"));
+    esperados << QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
+                     .arg(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
+    EXPECT_EQ(errores(), esperados);
+    EXPECT_TRUE(archivos().isEmpty());
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);
+}
+
+TEST_F(GenerarJsonTest, AStopBeforeTheFirstMovementWritesNoFile) {
+    consultar(k31Oct2020);
+    for (int tipo : {0, 1}) {
+        SCOPED_TRACE(tipo);
+        detenerTras = 0;
+        module->GenerarJson(int16_t(tipo), out);
+        ASSERT_EQ(errores().size(), 1);
+        EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Ningún movimiento generó registro"))) << errores()[0].toStdString();
+        EXPECT_TRUE(archivos().isEmpty());
+        EXPECT_TRUE(form->errores);
+    }
+}
+
+// Movements with the fields a record reads, in memory, one row per case.
+struct FilaHostil {
+    const char* caso;
+    QString nombreCuenta;
+    QString codInte;
+    double valor;
+};
+
+class ValoresHostiles : public GenerarJsonTest {
+protected:
+    void SetUp() override {
+        GenerarJsonTest::SetUp();
+        for (const char* n : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "COD_INTE", "COD_CUEN",
+                              "DtfNomCuen", "CCO_RELA"})
+            mov.AddField(QLatin1String(n), data::TFieldType::ftString, 60);
+        mov.AddField(QStringLiteral("VAL_TRAN"), data::TFieldType::ftFloat);
+        mov.AddField(QStringLiteral("COD_EMPL"), data::TFieldType::ftFloat);
+        mov.AddField(QStringLiteral("COD_CONC"), data::TFieldType::ftInteger);
+        mov.CreateDataSet();
+        for (const FilaHostil& m : filas) {
+            mov.Append();
+            mov.FieldByName(QStringLiteral("TIP_CONT"))->AsString(QStringLiteral("N"));
+            mov.FieldByName(QStringLiteral("SUB_CUE1"))->AsString(QStringLiteral("510"));
+            mov.FieldByName(QStringLiteral("SUB_CUE2"))->AsString(QStringLiteral("S"));
+            mov.FieldByName(QStringLiteral("NAT_TRAN"))->AsString(QStringLiteral("D"));
+            mov.FieldByName(QStringLiteral("COD_CUEN"))->AsString(QStringLiteral("510"));
+            mov.FieldByName(QStringLiteral("DtfNomCuen"))->AsString(m.nombreCuenta);
+            mov.FieldByName(QStringLiteral("COD_INTE"))->AsString(m.codInte);
+            mov.FieldByName(QStringLiteral("VAL_TRAN"))->AsFloat(m.valor);
+            mov.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(800);
+            mov.Post();
+        }
+        original = module->CdsNmDncmo;
+        module->CdsNmDncmo = &mov;
+        gDtFechaProceso = k31Oct2020;
+    }
+    void TearDown() override {
+        module->CdsNmDncmo = original;
+        GenerarJsonTest::TearDown();
+    }
+
+    const std::vector<FilaHostil> filas = {
+        {"plain", QStringLiteral("SUELDOS"), QStringLiteral("E01"), 150},
+        {"tab", QStringLiteral("SUEL\tDOS"), QStringLiteral("E01"), 151},
+        {"carriage return", QStringLiteral("SUELDOS"), QStringLiteral("E\r01"), 152},
+        {"line feed", QStringLiteral("SUELDOS\n0.0\tforged"), QStringLiteral("E01"), 153},
+        {"infinite", QStringLiteral("SUELDOS"), QStringLiteral("E01"), std::numeric_limits<double>::infinity()},
+        {"not a number", QStringLiteral("SUELDOS"), QStringLiteral("E01"), std::numeric_limits<double>::quiet_NaN()},
+        {"outside the code page", QStringLiteral("Ω SUELDOS 😀"), QStringLiteral("E01"), 156},
+    };
+    data::SClientDataSet mov;
+    data::SClientDataSet* original = nullptr;
+};
+
+TEST_F(ValoresHostiles, TheFlatFileLeavesOutWhatWouldBreakItsLines) {
+    module->GenerarJson(0, out);
+    const QByteArray plano = qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"));
+    const QList<QByteArray> lineas = plano.split('\n');
+    ASSERT_EQ(lineas.size(), 3) << plano.toStdString();  // two lines, each ended by CR LF
+    EXPECT_TRUE(lineas[0].contains("\t150\t"));
+    EXPECT_TRUE(lineas[1].contains("\t156\t"));
+    EXPECT_TRUE(lineas[1].contains("510 - ? SUELDOS ?\t"));  // one "?" per character, pairs included
+    for (const QByteArray& l : lineas.mid(0, 2)) EXPECT_EQ(l.count('\t'), 34);
+    EXPECT_EQ(errores(), (QStringList{
+        QStringLiteral("Movimiento 2: el campo CAMPO25 (COD_CUEN, DtfNomCuen) contiene un tabulador o un salto de línea"),
+        QStringLiteral("Movimiento 3: el campo CAMPO19 (COD_INTE) contiene un tabulador o un salto de línea"),
+        QStringLiteral("Movimiento 4: el campo CAMPO25 (COD_CUEN, DtfNomCuen) contiene un tabulador o un salto de línea"),
+        QStringLiteral("Movimiento 5: el valor de VAL_TRAN no es un número finito (inf)"),
+        QStringLiteral("Movimiento 6: el valor de VAL_TRAN no es un número finito (nan)"),
+        QStringLiteral("Se escribieron como \"?\" 2 caracteres de 1 movimientos que la página de códigos 1252 no puede representar"),
+    }));
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(form->errores);
+}
+
+TEST_F(ValoresHostiles, TheJsonFileEscapesLineBreaksAndRefusesNonFiniteAmounts) {
+    module->GenerarJson(1, out);
+    const QByteArray doc = qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
+    const auto parsed = nlohmann::json::parse(doc.toStdString(), nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << doc.toStdString();
+    ASSERT_EQ(parsed.size(), 5u);
+    EXPECT_EQ(parsed[1]["CAMPO25"], "510 - SUEL\tDOS");
+    EXPECT_EQ(parsed[2]["CAMPO19"], "E\r01");
+    EXPECT_EQ(parsed[3]["CAMPO17"], "153");
+    EXPECT_EQ(parsed[4]["CAMPO17"], "156");
+    EXPECT_EQ(errores(), (QStringList{
+        QStringLiteral("Movimiento 5: el valor de VAL_TRAN no es un número finito (inf)"),
+        QStringLiteral("Movimiento 6: el valor de VAL_TRAN no es un número finito (nan)"),
+        QStringLiteral("Se escribieron como \"?\" 2 caracteres de 1 movimientos que la página de códigos 1252 no puede representar"),
+    }));
+}
+
+TEST_F(GenerarJsonTest, ADestinationWithoutAFolderPartIsTheCurrentFolder) {
+    consultar(k31Oct2020);
+    const QString antes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    module->GenerarJson(0, QStringLiteral("sub"));
+    QDir::setCurrent(antes);
+    EXPECT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(archivos(), QStringList{QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")});
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt")));
 }
 
 TEST_F(GenerarJsonTest, ANamedJsonFileIsReusedWithoutWalkingTheMovements) {

@@ -98,6 +98,15 @@ TEST_P(ConsultasTest, ReConsultarNamesAParameterLeftWithoutValue) {
     EXPECT_THROW(GnLibre::ReConsultar(*cds, {Variant(1), Variant(1), Variant(1)}), rt::EListError);
     GnLibre::ReConsultar(*cds, {Variant(1), Variant(2)});
     EXPECT_EQ(cds->RecordCount(), 2);
+
+    // Only input parameters must have a value; an in-out one may go without.
+    auto inOut = temporal(QStringLiteral("CdsCuentas"),
+                          QStringLiteral("SELECT COD_CUEN FROM NM_NCMCO WHERE COD_EMPR = :E AND COD_CONT = :C"));
+    inOut->Params().CreateParam(data::ftSmallint, QStringLiteral("E"));
+    inOut->Params().CreateParam(data::ftSmallint, QStringLiteral("C"), data::ptInputOutput);
+    EXPECT_NO_THROW(GnLibre::ReConsultar(*inOut, {Variant(1)}));
+    EXPECT_TRUE(inOut->Active());
+    EXPECT_EQ(inOut->RecordCount(), 0);
 }
 
 TEST_P(ConsultasTest, ReConsultarTreatsValuesThatDoNotCompareAsNew) {

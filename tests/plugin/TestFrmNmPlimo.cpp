@@ -18,17 +18,25 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "screens/UINFOP50.h"
 #include "screens/UNmPlimo.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -195,6 +203,7 @@ TEST_F(FrmNmPlimoTest, CreationHandsTheSessionToTheModules) {
     EXPECT_EQ(DtmGnLibre->gStCodUsua, QStringLiteral("ADMIN"));
     EXPECT_EQ(DtmGnLibre->gStCodProg, QStringLiteral("QNmPlimo"));
     EXPECT_EQ(DtmGnLibre->gStTituloRpt, QStringLiteral("Reporte de Errores"));
+    EXPECT_EQ(DtmGnLibre->gSmCodigoEmpresa, 1);  // the application's company, before any change
     EXPECT_EQ(DtmNmPlimo->form(), form.get());
     EXPECT_TRUE(form->CdsGnEmpre()->Active());
 
@@ -210,6 +219,9 @@ TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
         {"   ", "Formato de fecha no válido"},
         {"31/13/2020", "Formato de fecha no válido"},
         {"treinta", "Formato de fecha no válido"},
+        {"31-10-2020", "Formato de fecha no válido"},  // only the regional separator
+        {"31.10.2020", "Formato de fecha no válido"},
+        {"31/10-2020", "Formato de fecha no válido"},
         {"31/10/2020", ""},
     };
     for (const auto& c : cases) {
@@ -219,6 +231,22 @@ TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
         EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QString::fromUtf8(c.error));
     }
     EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
+    {
+        rt::FormatSettings guiones = savedFormat;
+        guiones.ShortDateFormat = QStringLiteral("dd-mm-yyyy");
+        guiones.DateSeparator = QChar();
+        rt::setFormatSettings(guiones);
+        fecha->setText(QStringLiteral("30/10/2020"));
+        EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QStringLiteral("Formato de fecha no válido"));
+        fecha->setText(QStringLiteral("30-10-2020"));
+        EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QString());
+        EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 30));
+        rt::FormatSettings barras = savedFormat;
+        barras.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+        barras.DateSeparator = QChar();
+        rt::setFormatSettings(barras);
+        fecha->setText(QStringLiteral("31/10/2020"));
+    }
 
     // Pressed as the operator does: the movements of that date open in the grid.
     form->QVDBQbe1()->click();
@@ -286,6 +314,130 @@ TEST_F(FrmNmPlimoTest, DatePickerAndFolderButton) {
     w<QToolButton>("SpeedButton1")->click();
     EXPECT_EQ(ruta->text(), QStringLiteral("/"));  // already ends with the delimiter
     EXPECT_EQ(dialogs->folderTitles.value(0), QStringLiteral("Seleccione una carpeta de destino"));
+}
+
+TEST_F(FrmNmPlimoTest, TheFolderBrowserStartsAtTheCurrentDestination) {
+    QTemporaryDir carpeta;
+    const struct { QString ruta; QString inicio; } cases[] = {
+        {QString(), QString()},
+        {carpeta.path(), carpeta.path()},
+        {carpeta.path() + QStringLiteral("/previo.json"), carpeta.path()},
+        {QStringLiteral("/no/such/folder/x.json"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ruta.toStdString());
+        dialogs->folderStarts.clear();
+        w<QLineEdit>("EdtPathFiles")->setText(c.ruta);
+        w<QToolButton>("SpeedButton1")->click();
+        EXPECT_EQ(dialogs->folderStarts, QStringList{c.inicio});
+    }
+}
+
+// A run driven through the real progress window, which processes the operator's input at
+// every movement; `duranteLaRecorrida` runs each time it does while the window is shown.
+class RunTest : public FrmNmPlimoTest {
+protected:
+    void SetUp() override {
+        FrmNmPlimoTest::SetUp();
+        nmplimo::installProgressWindow();
+        form->show();
+        w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("31/10/2020"));
+        QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+        movimientos = DtmNmPlimo->CdsNmDncmo->RecordCount();
+        w<QLineEdit>("EdtPathFiles")->setText(out.path() + QStringLiteral("/"));
+    }
+    void TearDown() override {
+        nmplimo::progressWindowFactory() = nullptr;
+        FrmNmPlimoTest::TearDown();
+    }
+    static QWidget* ventanaVisible() {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<nmplimo::TFrmInfoP50*>(t) && t->isVisible()) return t;
+        return nullptr;
+    }
+    void aceptar(const std::function<void(QWidget* ventana)>& duranteLaRecorrida) {
+        QTimer reloj;
+        reloj.setInterval(0);
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            if (QWidget* v = ventanaVisible()) duranteLaRecorrida(v);
+        });
+        reloj.start();
+        dialogs->messages.clear();
+        QTest::mouseClick(form->BitBtnAcepta(), Qt::LeftButton);
+    }
+    int lineas() {
+        QFile f(out.path() + QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt"));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        return int(f.readAll().count("\r\n"));
+    }
+
+    QTemporaryDir out;
+    int movimientos = 0;
+};
+
+TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
+    ASSERT_GT(movimientos, 2);
+    form->setErroresEnabled(true);  // the errors of an earlier run
+    int vueltas = 0;
+    QStringList habilitados;
+    aceptar([&](QWidget*) {
+        if (++vueltas > 3) return;  // a few rounds of clicks; without the guard each nests a run
+        for (QWidget* c : {static_cast<QWidget*>(form->BitBtnAcepta()), static_cast<QWidget*>(form->QVDBQbe1()),
+                           static_cast<QWidget*>(form->BitBtnErrores()), static_cast<QWidget*>(form->cmbEmpresa())})
+            if (c->isEnabled()) habilitados << c->objectName();
+        // As an operator would: query, accept, errors, and another company from the keyboard.
+        QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+        QTest::mouseClick(form->BitBtnAcepta(), Qt::LeftButton);
+        QTest::mouseClick(form->BitBtnErrores(), Qt::LeftButton);
+        QTest::keyClick(form->cmbEmpresa(), Qt::Key_Down);
+        form->BitBtnAcepta()->click();
+        form->QVDBQbe1()->Click();
+    });
+    EXPECT_GE(vueltas, 1);
+    EXPECT_TRUE(habilitados.isEmpty()) << habilitados.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    EXPECT_EQ(lineas(), movimientos);
+    EXPECT_EQ(DtmNmPlimo->CdsNmDncmo->RecordCount(), movimientos);
+    EXPECT_EQ(ui::currentCompany(), 1);
+    // Afterwards the controls are back, the errors button as this run left it.
+    EXPECT_TRUE(form->BitBtnAcepta()->isEnabled());
+    EXPECT_TRUE(form->QVDBQbe1()->isEnabled());
+    EXPECT_TRUE(form->cmbEmpresa()->isEnabled());
+    EXPECT_FALSE(form->BitBtnErrores()->isEnabled());
+    for (QAction* menu : form->MnMnuPrincipal()->actions()) {
+        if (!menu->menu()) continue;
+        for (QAction* a : menu->menu()->actions()) {
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
+    }
+}
+
+TEST_F(RunTest, TheStopButtonStaysLiveAndTheAcceptMenuLooksDisabled) {
+    QAction* aceptarMenu = nullptr;
+    for (QAction* menu : form->MnMnuPrincipal()->actions())
+        if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == QLatin1String("&Aceptar")) aceptarMenu = a;
+    ASSERT_NE(aceptarMenu, nullptr);
+    bool menuHabilitado = true;
+    int vueltas = 0;
+    aceptar([&](QWidget* ventana) {
+        menuHabilitado = menuHabilitado && aceptarMenu->isEnabled();
+        if (++vueltas == 1) QTest::mouseClick(ventana->findChild<QPushButton*>(QStringLiteral("BDetenerProceso")), Qt::LeftButton);
+    });
+    ASSERT_GE(vueltas, 1);
+    EXPECT_FALSE(menuHabilitado);
+    EXPECT_TRUE(aceptarMenu->isEnabled());
+    // Stopped early: a shorter file, or none when no movement was written yet.
+    EXPECT_LT(lineas(), movimientos);
+    EXPECT_EQ(dialogs->messages.size(), 1);
+
+    // A run that ends with errors leaves the errors button enabled.
+    w<QLineEdit>("EdtPathFiles")->setText(out.path() + QStringLiteral("/no-such-folder/"));
+    aceptar([](QWidget*) {});
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(form->BitBtnErrores()->isEnabled());
+    EXPECT_TRUE(form->BitBtnAcepta()->isEnabled());
 }
 
 TEST_F(FrmNmPlimoTest, ACompanyChangeDisablesTheErrorsButton) {

@@ -3,7 +3,10 @@
 #include "ui/SaveDialog.h"
 #include "runtime/Exceptions.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -49,6 +52,30 @@ TEST(Dialogs, RecorderAndExceptionsRouteThroughTheService) {
     EXPECT_EQ(rec->messages, QStringList{QStringLiteral("Formato de fecha no válido")});
     EXPECT_EQ(rec->folderTitles.size(), 2);
     setDialogs(std::move(old));
+}
+
+TEST(Dialogs, TheFolderBrowserStartsAtTheGivenFolderAndOnlyPicks) {
+    QTemporaryDir start;
+    QtDialogs qt;
+    struct Seen { bool shown = false; QString dir; bool readOnly = false; bool dirsOnly = false; };
+    Seen seen;
+    const auto look = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = {true, box->directory().absolutePath(), box->testOption(QFileDialog::ReadOnly),
+                    box->testOption(QFileDialog::ShowDirsOnly)};
+            box->reject();
+        });
+    };
+    look();
+    QString folder = start.path();
+    EXPECT_FALSE(qt.SelectDirectory(QStringLiteral("Seleccione una carpeta de destino"), folder));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.dir, QDir(start.path()).absolutePath());
+    EXPECT_TRUE(seen.readOnly);  // no new-folder button
+    EXPECT_TRUE(seen.dirsOnly);
+    EXPECT_EQ(folder, start.path());
 }
 
 TEST(Dialogs, BatchPrintsOneLinePerMessage) {
