@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Comprobantes.h"
 #include "FormaInterfaz.h"
 #include "PdfExport.h"
 #include "SuperObject.h"
@@ -13,7 +14,7 @@
 #include <cstdint>
 
 /// The interface data module: the data sets of the posting movements, the record layout,
-/// the export driver and the web-service sender.
+/// the export driver, the web-service sender and the ledger posting file.
 ///
 /// The five client data sets are the module's children, created closed with their declared
 /// fields, statements and parameters; they are served by the process form's remote
@@ -52,6 +53,23 @@ public:
     /// Nothing in the system turns the builder on; tests do, to check what it builds.
     void setGBoGenJson(bool on) { gBoGenJson = on; }
 
+    // ---- ledger posting file (Comprobantes.cpp) ----
+    /// Writes the movements of CdsNmNcmov (opened by the caller on gDtFechaProceso) as the
+    /// ledger posting files gStRutaDestino + "/NN-Comprobantes": 992 movements a file, a
+    /// bridge line on gStCuentaPuente per file when there are several, the grand totals at
+    /// the end. Failures go to the client error list and are counted; the run ends with one
+    /// message box, the errors button enabled exactly when there were failures, and
+    /// CdsNmNcmov closed. A run of more than 992 movements with an empty bridge account is
+    /// refused before any file ("Por favor asigne la cuenta contable puente").
+    void procesar();
+    /// The bridge line: 25 values each followed by a tab, for the file sums pExValDebi and
+    /// pExValCredi, item number pInContador and indicator pStNatTran, with OBS_ERVA of the
+    /// current record of CdsNmNcmov. Raises what reading that field raises.
+    QString GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValCredi, int32_t pInContador,
+                          const QString& pStNatTran) const;
+    /// What the last ledger run wrote, failed and totalled.
+    const nmplimo::CuentasComprobantes& cuentasComprobantes() const { return mComprobantes; }
+
     // ---- components, in declaration order ----
     /// Posting detail joined with account names (only its record count is shown).
     data::SClientDataSet* CdsNmPlimo2;
@@ -82,6 +100,7 @@ private:
     nmplimo::IFormaInterfaz* mForm = nullptr;
     /// Switch of the JSON object builder; nothing in the system sets it.
     bool gBoGenJson = false;
+    nmplimo::CuentasComprobantes mComprobantes;
 };
 
 /// Unit variables shared with the process form.

@@ -24,26 +24,6 @@ namespace {
 const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
 
-// The run goes on without a window when none can be had (engine tests, scripts).
-class VentanaSilenciosa : public nmplimo::IProgressWindow {
-public:
-    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended, const QString&) override {}
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString&) override {}
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {}
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override {}
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool v) override { mContinuar = v; }
-
-private:
-    bool mContinuar = false;
-};
 
 // The extension from the last point after the last path delimiter, point included.
 QString extension(const QString& path) {
@@ -57,16 +37,6 @@ QString extension(const QString& path) {
 QString directoryOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QDir::currentPath() : path.left(slash);
-}
-
-// One entry for all the characters the code page could not hold, so the operator knows the
-// file differs from the database.
-QString mensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
-    return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
-        .arg(caracteres)
-        .arg(unidades)
-        .arg(deQue)
-        .arg(codePage);
 }
 
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
@@ -85,9 +55,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         DtmGnLibre->GrabarLogQ2Cli(mensaje);
     };
 
-    std::unique_ptr<nmplimo::IProgressWindow> progreso;
-    if (nmplimo::progressWindowFactory()) progreso = nmplimo::progressWindowFactory()(this);
-    if (!progreso) progreso = std::make_unique<VentanaSilenciosa>();
+    std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
 
     try {
         DtmGnLibre->InicLog();
@@ -114,8 +82,8 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 salida.write(documento.bytes);
                 salida.commit();
                 if (documento.reemplazados > 0)
-                    registrar(mensajeReemplazos(documento.reemplazados, documento.lineasConReemplazos,
-                                                QStringLiteral("líneas"), cp.number()));
+                    registrar(nmplimo::MensajeReemplazos(documento.reemplazados, documento.lineasConReemplazos,
+                                                         QStringLiteral("líneas"), cp.number()));
             }
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.
@@ -201,7 +169,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                     if (json) salida.writeLine(QStringLiteral("}]"), cp);
                     salida.commit();
                     if (reemplazados > 0)
-                        registrar(mensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
+                        registrar(nmplimo::MensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
                                                     cp.number()));
                 }
             }

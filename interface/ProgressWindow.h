@@ -43,4 +43,8 @@ inline ProgressWindowFactory& progressWindowFactory() {
     return factory;
 }
 
+/// The process's progress window: the installed one, or, when none can be had (engine
+/// tests, scripts), a silent stand-in whose stop flag says continue once initialised.
+std::unique_ptr<IProgressWindow> crearVentanaProgreso(QObject* owner);
+
 } // namespace nmplimo

@@ -63,6 +63,38 @@ QString CodigoConcepto(int32_t codConc) {
     }
 }
 
+double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds) {
+    double v;
+    try {
+        v = f->AsFloat();
+    } catch (const rt::EConvertError&) {
+        // The database holds a text that is no number in this amount.
+        throw rt::EConvertError(
+            QStringLiteral("Movimiento %1: el valor de %2 no es un número").arg(ds.RecNo()).arg(f->FieldName()));
+    }
+    if (!std::isfinite(v))
+        throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
+                                    .arg(ds.RecNo())
+                                    .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    return v;
+}
+
+QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
+    return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
+        .arg(caracteres)
+        .arg(unidades)
+        .arg(deQue)
+        .arg(codePage);
+}
+
+QString CuentaMovimiento(const QString& subCue2, const QString& codTrel, const QString& subCue1) {
+    if (subCue2 == QLatin1String("K")) {
+        const QString tercero = rt::Trim(codTrel);
+        if (!tercero.isEmpty() && tercero != QLatin1String("0")) return tercero;
+    }
+    return rt::Trim(subCue1);
+}
+
 ConstructorRegistro::ConstructorRegistro(const data::TDataSet& ds) : mDataSet(&ds) {
     static const char* const kNames[kCount] = {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN",
                                                "COD_INTE", "COD_CUEN", "DtfNomCuen", "CCO_RELA", "COD_EMPL", "COD_CONC"};
@@ -96,22 +128,9 @@ QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
 
 namespace {
 
-// An amount that is infinite or not a number would be written as "INF" or "NAN" and read
-// by the accounting system as text or zero: it fails the movement instead.
 QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
     if (f->IsNull()) return QString();
-    double v;
-    try {
-        v = f->AsFloat();
-    } catch (const rt::EConvertError&) {
-        // The database holds a text that is no number in this amount.
-        throw rt::EConvertError(
-            QStringLiteral("Movimiento %1: el valor de %2 no es un número").arg(ds.RecNo()).arg(f->FieldName()));
-    }
-    if (!std::isfinite(v))
-        throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
-                                    .arg(ds.RecNo())
-                                    .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    const double v = nmplimo::ImporteMovimiento(f, ds);
     return rt::FloatToStrSep(v, sep);
 }
 
@@ -144,12 +163,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     // field empty rather than repeating another movement's.
     if (natTran == QLatin1String("C")) c[12] = QStringLiteral("H");
     else if (natTran == QLatin1String("D")) c[12] = QStringLiteral("S");
-    if (subCue2 == QLatin1String("K")) {
-        const QString tercero = rt::Trim(mFields[COD_TREL]->AsString());
-        c[13] = (!tercero.isEmpty() && tercero != QLatin1String("0")) ? tercero : subCue1T;
-    } else {
-        c[13] = subCue1T;
-    }
+    c[13] = CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? mFields[COD_TREL]->AsString() : QString(), subCue1T);
     c[16] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
     c[18] = mFields[COD_INTE]->AsString();
     c[24] = rt::Trim(mFields[COD_CUEN]->AsString()) + QStringLiteral(" - ") + rt::Trim(mFields[DtfNomCuen]->AsString());

@@ -26,6 +26,9 @@ QString TextoClasificacion(const QString& tipCont);
 QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso);
 /// Concept code of COD_CONC ("500122", ...); empty outside the table.
 QString CodigoConcepto(int32_t codConc);
+/// The account field: for SUB_CUE2 as read "K", Trim(COD_TREL) unless it is empty or "0";
+/// otherwise Trim(SUB_CUE1).
+QString CuentaMovimiento(const QString& subCue2, const QString& codTrel, const QString& subCue1);
 
 /// Builds interface records from the current movement of a data set with the movement
 /// fields (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
@@ -71,6 +74,16 @@ private:
     QString mMissing;  // message of the first missing field, when one is missing
     mutable TextosFecha mTextos;
 };
+
+/// The value of a non-null amount field of the current movement. An amount the database
+/// holds as text, or one that is infinite or not a number, would be written as "NAN" or
+/// "INF" and read by the accounting system as text or zero: rt::EConvertError
+/// "Movimiento N: el valor de X no es un número" (or "… no es un número finito (inf)").
+double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds);
+
+/// The error-list entry for characters the code page could not hold: "Se escribieron como
+/// "?" N caracteres de M <unidades> que la página de códigos C no puede representar".
+QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage);
 
 /// The first field (0-based) whose value holds a tab, carriage return or line feed, which
 /// would add a column or a line to the flat line; -1 when none does.

@@ -42,6 +42,7 @@ const QString kPathDelim = QStringLiteral("/");
 const QString kSinFecha = QStringLiteral("Por favor asigne una fecha de proceso");
 const QString kFechaInvalida = QStringLiteral("Formato de fecha no válido");
 const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo");
+const QString kSinCuentaPuente = QStringLiteral("Por favor asigne la cuenta contable puente");
 
 rt::TDateTime leerFecha(const QString& text) {
     // The runtime's reader also takes "/", "-" and "."; the box takes the regional
@@ -100,14 +101,32 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     connect(ui->BitBtnErrores, &QAbstractButton::clicked, this,
             [this] { ui::runHandler([this] { BitBtnErroresClick(ui->BitBtnErrores); }); });
 
+    // The ledger posting file has no button of its own: it sits in the process menu, after
+    // the base's accept item.
+    const QList<QAction*> menus = MnMnuPrincipal()->actions();
+    if (QMenu* proceso = menus.isEmpty() ? nullptr : menus.first()->menu()) {
+        const QList<QAction*> items = proceso->actions();
+        auto* comprobantes = new QAction(QStringLiteral("Generar Comprobantes"), proceso);
+        comprobantes->setObjectName(QStringLiteral("MnuGenerarComprobantes"));
+        proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, comprobantes);
+        mMnuGenerarComprobantes = comprobantes;
+        connect(comprobantes, &QAction::triggered, this,
+                [this, comprobantes] { ui::runHandler([this, comprobantes] { MnuGenerarComprobantesClick(comprobantes); }); });
+    }
+
     mGuarda.incluir(BitBtnAcepta());
     mGuarda.incluir(QVDBQbe1());
     mGuarda.incluir(ui->BitBtnErrores);
     mGuarda.incluir(cmbEmpresa());
+    // Closing the form under a walk would free what the walk stands on; the progress
+    // window's stop is the way out of a run.
+    mGuarda.incluir(BitBtnCancela());
+    if (mMnuGenerarComprobantes) mGuarda.incluir(mMnuGenerarComprobantes);
     for (QAction* menu : MnMnuPrincipal()->actions())
         if (menu->menu())
             for (QAction* a : menu->menu()->actions())
-                if (a->text() == QLatin1String("&Aceptar")) mGuarda.incluir(a);
+                if (a->text() == QLatin1String("&Aceptar") || a->text() == QLatin1String("&Salir"))
+                    mGuarda.incluir(a);
 }
 
 TFrmNmPlimo::~TFrmNmPlimo() {
@@ -250,6 +269,41 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (!DtmNmPlimo) return;
     const auto ejecucion = mGuarda.iniciar();
     DtmNmPlimo->GenerarJson(tipo, ruta);
+}
+
+void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
+    if (mGuarda.enCurso()) return;
+    const QString fecha = ui->EdtFecProc->text();
+    if (rt::Trim(fecha).isEmpty()) throw rt::Exception(kSinFecha);
+    gDtFechaProceso = leerFecha(fecha);
+    const QString ruta = ui->EdtPathFiles->text();
+    if (rt::Trim(ruta).isEmpty()) throw rt::Exception(kSinRuta);
+    gStRutaDestino = ruta;
+    gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
+    if (!DtmNmPlimo) return;
+    data::SClientDataSet* movimientos = DtmNmPlimo->CdsNmNcmov;
+    movimientos->Close();
+    movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+    try {
+        movimientos->Open();
+    } catch (const rt::Exception& e) {
+        // Movements that cannot be read (a value its column cannot hold, a server failure)
+        // fail the run: reported the way the run reports its own failures.
+        if (DtmGnLibre) {
+            DtmGnLibre->InicLog();
+            DtmGnLibre->GrabarLogQ2Cli(e.Message());
+        }
+        ui->BitBtnErrores->setEnabled(true);
+        ui::ShowMessage(QStringLiteral("Proceso terminado con errores"));
+        return;
+    }
+    // More than one file needs the bridge account on every bridge line.
+    if (movimientos->RecordCount() > nmplimo::kMovimientosPorComprobante && gStCuentaPuente.isEmpty()) {
+        movimientos->Close();
+        throw rt::Exception(kSinCuentaPuente);
+    }
+    const auto ejecucion = mGuarda.iniciar();
+    DtmNmPlimo->procesar();
 }
 
 void TFrmNmPlimo::BitBtnErroresClick(QObject*) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class QAction;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -37,8 +38,9 @@ inline constexpr char16_t kServerName[] = u"QNmPlimo.QNmPlimoDmr";
 ///
 /// Errors: the handlers raise rt::Exception with the operator's messages
 /// ("Por favor asigne una fecha de proceso", "Formato de fecha no válido",
-/// "Por favor asigne la ruta en la que se va a guardar el archivo"); FormCreate passes on
-/// the base creation's errors.
+/// "Por favor asigne la ruta en la que se va a guardar el archivo",
+/// "Por favor asigne la cuenta contable puente"); FormCreate passes on the base creation's
+/// errors.
 class TFrmNmPlimo : public TFrmFormaProcesos, public nmplimo::IFormaInterfaz {
     Q_OBJECT
 public:
@@ -53,6 +55,10 @@ public:
     void QVDBQbe1SetupParametros();
     void BitBtnAceptaClick(QObject* Sender) override;
     void BitBtnErroresClick(QObject* Sender);
+    /// The process menu's "Generar Comprobantes": the accept button's date and folder
+    /// checks, the bridge account from EdtCtaPte, then the ledger posting file over the
+    /// ledger movements of the date.
+    void MnuGenerarComprobantesClick(QObject* Sender);
 
     // ---- nmplimo::IFormaInterfaz ----
     data::SDCOMConnection* DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
@@ -87,6 +93,7 @@ private:
 
     std::unique_ptr<Ui::FrmNmPlimo> ui;
     nmplimo::GuardaEjecucion mGuarda;
+    QAction* mMnuGenerarComprobantes = nullptr;
 };
 
 /// The process form of the loaded plug-in (created third at load, freed first at unload).

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QWidget>
 #include <cstdio>
@@ -54,6 +56,14 @@ T* BatchRun::control(const char* name) const {
     return w;
 }
 
+QAction* BatchRun::menuItem(const QString& text) const {
+    auto* menu = control<QMenuBar>("MnMnuPrincipal");
+    for (QMenu* m : menu->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (QString(a->text()).remove(QLatin1Char('&')) == text && a->isEnabled()) return a;
+    throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
+}
+
 int BatchRun::run() {
     if (mOptions.fecha) {
         control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
@@ -61,17 +71,24 @@ int BatchRun::run() {
         if (failed()) return failedStatus();
     }
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
+    if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
 
-    // The process type is chosen by clicking its item, as the operator does.
-    auto* tipos = control<QGroupBox>("RgpTipProc");
-    const auto items = tipos->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
-    if (mOptions.tipo >= items.size())
-        throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
-    items[mOptions.tipo]->click();
-    if (failed()) return 2;
+    if (mOptions.comprobantes) {
+        // Chosen from the form's main menu, as the operator does.
+        menuItem(QStringLiteral("Generar Comprobantes"))->trigger();
+        if (failed()) return 2;
+    } else {
+        // The process type is chosen by clicking its item, as the operator does.
+        auto* tipos = control<QGroupBox>("RgpTipProc");
+        const auto items = tipos->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+        if (mOptions.tipo >= items.size())
+            throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
+        items[mOptions.tipo]->click();
+        if (failed()) return 2;
 
-    control<QAbstractButton>("BitBtnAcepta")->click();
-    if (failed()) return 2;
+        control<QAbstractButton>("BitBtnAcepta")->click();
+        if (failed()) return 2;
+    }
     const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
     if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QAction;
 class QWidget;
 
 namespace runner {
@@ -24,8 +25,9 @@ private:
 
 /// Drives a process form without a display, as a person would, in the order of the
 /// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
-/// EdtPathFiles; --tipo chosen in RgpTipProc; BitBtnAcepta pressed; with --errores FILE,
-/// BitBtnErrores pressed with the report going to FILE.
+/// EdtPathFiles; --puente typed into EdtCtaPte; --tipo chosen in RgpTipProc and
+/// BitBtnAcepta pressed, or with --comprobantes the menu item "Generar Comprobantes"
+/// chosen; with --errores FILE, BitBtnErrores pressed with the report going to FILE.
 ///
 /// run() returns the exit status: 2 as soon as a check of the form stopped a step (its
 /// message is printed on standard output); 1 when loading the movements failed for another
@@ -44,6 +46,8 @@ public:
 private:
     template <typename T>
     T* control(const char* name) const;
+    /// The enabled item of that text (mnemonics aside) in a menu of MnMnuPrincipal.
+    QAction* menuItem(const QString& text) const;
     bool failed() const { return mFailed; }
     /// Status of a step a handler stopped: 2 for the form's own checks, 1 otherwise.
     int failedStatus() const { return mCheckFailed ? 2 : 1; }

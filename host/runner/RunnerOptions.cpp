@@ -17,7 +17,8 @@ namespace {
 
 bool isBatchStep(const QString& name) {
     return name == QLatin1String("--fecha") || name == QLatin1String("--ruta") || name == QLatin1String("--tipo") ||
-           name == QLatin1String("--errores");
+           name == QLatin1String("--errores") || name == QLatin1String("--puente") ||
+           name == QLatin1String("--comprobantes");
 }
 
 int readInt(const QString& option, const QString& value, int min, int max) {
@@ -41,7 +42,7 @@ RunnerOptions parseOptions(const QStringList& args) {
         QStringLiteral("--alias"),    QStringLiteral("--protocolo"), QStringLiteral("--servidor"),
         QStringLiteral("--usuario"),  QStringLiteral("--empresa"),   QStringLiteral("--parametros"),
         QStringLiteral("--plugins"),  QStringLiteral("--fecha"),     QStringLiteral("--ruta"),
-        QStringLiteral("--tipo"),     QStringLiteral("--errores")};
+        QStringLiteral("--tipo"),     QStringLiteral("--errores"),   QStringLiteral("--puente")};
     QStringList steps;
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -60,6 +61,11 @@ RunnerOptions parseOptions(const QStringList& args) {
         }
         if (a == QLatin1String("--batch")) {
             o.batch = true;
+            continue;
+        }
+        if (a == QLatin1String("--comprobantes")) {
+            o.comprobantes = true;
+            steps << a;
             continue;
         }
         QString name = a, value;
@@ -89,6 +95,7 @@ RunnerOptions parseOptions(const QStringList& args) {
         else if (name == QLatin1String("--fecha")) o.fecha = value;
         else if (name == QLatin1String("--ruta")) o.ruta = value;
         else if (name == QLatin1String("--tipo")) o.tipo = readInt(name, value, 0, 2);
+        else if (name == QLatin1String("--puente")) o.puente = value;
         else if (name == QLatin1String("--errores")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
             o.errores = value;
@@ -127,6 +134,11 @@ QString usage() {
         "  --tipo 0|1|2        the process type chosen (default 0)\n"
         "                      then the accept button is pressed\n"
         "  --errores FILE      then the errors button is pressed; the error report goes to FILE as PDF\n"
+        "\n"
+        "Ledger posting file (batch mode):\n"
+        "  --puente TEXT       typed into the bridge-account box after --ruta\n"
+        "  --comprobantes      the menu item \"Generar Comprobantes\" is chosen in place of --tipo and\n"
+        "                      the accept button: the files NN-Comprobantes go to the --ruta folder\n"
         "\n"
         "Every message the run shows is printed on standard output, one line each.\n"
         "\n"

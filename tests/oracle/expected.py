@@ -9,6 +9,8 @@ told), CR LF after every line, no byte-order mark.
     expected.py --sqlite FILE --fecha 31/10/2020 [--empresa 1] [--decimal .]
                 [--flat OUT] [--json OUT] [--outdir DIR] [--list]
     expected.py --pg CONNINFO ...   (the movements through psql, in the server's order)
+    expected.py --sqlite FILE --fecha 31/10/2020 --comprobantes DIR [--puente ACCOUNT]
+                (the ledger posting files of the ledger movements NM_NCMOV instead)
 
 --outdir DIR writes both files under the product's own names
 (ArchivoPlano_QNmPlimo_DDMMYYYY.txt, Json_QNmPlimo_DDMMYYYY.json). --list prints, per
@@ -177,6 +179,76 @@ def json_pairs(fields):
     return "".join(out)
 
 
+# --- the ledger posting files --------------------------------------------------------------
+
+LEDGER_TITLES = ["Document date", "DocType", "Doc No", "Posting Date", "Curr.", "Rate", "Transl.Date", "Ref.Doc",
+                 "Header Text", "ItemNbr", "Document Ind", "AccType", "D/C Ind.", "Account", "New C/code", "AmountLC",
+                 "Amount", "Tax Ind", "Bus.Area", "PaymTerms", "PaymMeth", "PaymBlockInd", "Basel.Date", "Allocation",
+                 "ItemTxt", "ValueDate", "TaxCode", "WBS", "Cost center", "Profit center", "Posting Key",
+                 "Special GL indic", "Invoice Ref", "SCB Ind"]
+LEDGER_NAME_WIDTH = 20  # the calculated account-name field of the ledger data set
+PER_FILE = 992
+
+
+def ledger_line(row, name, date, item, sep):
+    f = [""] * 35
+    date_text = date.strftime("%d.%m.%Y")
+    period = (CLASSIFICATION.get(as_read(row["TIP_CONT"]), "NO INCLUIDO") + " " +
+              MONTHS[date.month - 1] + " " + date.strftime("%Y"))
+    sub_cue2 = as_read(row["SUB_CUE2"])
+    cco = as_read(row["CCO_RELA"])
+    f[1], f[2], f[4], f[5] = date_text, "AC", date_text, "CO$"
+    f[8] = f[9] = period
+    f[10] = str(item)
+    f[11] = "O"
+    f[12] = trim(sub_cue2)
+    f[13] = trim(as_read(row["NAT_TRAN"]))
+    third = trim(as_read(row["COD_TREL"]))
+    f[14] = third if sub_cue2 == "K" and third not in ("", "0") else trim(as_read(row["SUB_CUE1"]))
+    f[17] = number_text(row["VAL_TRAN"], sep)
+    f[19] = "CBA"
+    f[22] = "A" if sub_cue2 == "K" else ""
+    f[25] = trim(as_read(row["COD_CUEN"])) + " - " + trim(name)
+    f[27] = "Z2" if trim(sub_cue2) == "S" else ""
+    f[28] = trim(cco) if trim(cco)[:1] == "Z" else ""
+    f[29] = trim(cco) if cco[:1] != "Z" else ""
+    return "".join(v + "\t" for v in f[1:])
+
+
+def bridge_line(obs, date, debit, credit, item, account, sep):
+    date_text = date.strftime("%d.%m.%Y")
+    nature = "D" if credit >= debit else "C"
+    f = [date_text, "AC", "", date_text, "CO$", "", "", obs, obs, str(item), "O", "S", nature, account, "", "",
+         number_text(abs(debit - credit), sep), "", "CBA", "", "", "", "", "", obs + " - CUENTA PUENTE"]
+    return "".join(v + "\t" for v in f)
+
+
+def ledger_files(rows, names, date, sep, account):
+    """[(file name, text)] of the ledger run over the rows in the order given."""
+    files = []
+    chunks = [rows[i:i + PER_FILE] for i in range(0, len(rows), PER_FILE)] or [[]]
+    debit_all = credit_all = 0.0
+    for number, chunk in enumerate(chunks, start=1):
+        lines = ["\t".join(LEDGER_TITLES)]
+        debit = credit = 0.0
+        for item, row in enumerate(chunk, start=1):
+            lines.append(ledger_line(row, account_name(names, row)[:LEDGER_NAME_WIDTH], date, item, sep))
+            value = float(row["VAL_TRAN"] or 0)
+            if as_read(row["NAT_TRAN"]) == "D":
+                debit += value
+                debit_all += value
+            else:
+                credit += value
+                credit_all += value
+        if len(chunks) > 1:
+            lines.append(bridge_line(as_read(chunk[-1]["OBS_ERVA"]), date, debit, credit, len(chunk) + 1, account, sep))
+        if number == len(chunks):
+            lines.append("\t\t\t\tD\t" + number_text(debit_all, sep) + "\tC\t" + number_text(credit_all, sep) + "\r\r")
+        name = ("%02d" % number if number <= 99 else str(number)) + "-Comprobantes"
+        files.append((name, "".join(l + "\r\n" for l in lines)))
+    return files
+
+
 # --- reading the database ------------------------------------------------------------
 
 def read_sqlite(path, date, company):
@@ -215,6 +287,26 @@ def read_pg(conninfo, date, company):
     for r in psql_rows(conninfo, "SELECT COD_CONT, COD_CUEN, NOM_CUEN FROM NM_NCMCO WHERE COD_EMPR = %d" % company):
         names[(int(r["COD_CONT"]), r["COD_CUEN"])] = r["NOM_CUEN"]
     return rows, names
+
+
+LEDGER_QUERY = "SELECT * FROM NM_NCMOV WHERE FEC_PROC = "
+
+
+def read_ledger_sqlite(path, date):
+    con = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
+    try:
+        con.row_factory = sqlite3.Row
+        return [dict(r) for r in con.execute(LEDGER_QUERY + "'" + date.strftime("%Y-%m-%d") + " 00:00:00'")]
+    finally:
+        con.close()
+
+
+def read_ledger_pg(conninfo, date):
+    rows = psql_rows(conninfo, LEDGER_QUERY + "CAST('" + date.strftime("%Y-%m-%d") + " 00:00:00' AS TIMESTAMP)")
+    for r in rows:
+        r["VAL_TRAN"] = None if r["VAL_TRAN"] is None else float(r["VAL_TRAN"])
+        r["COD_CONT"] = None if r["COD_CONT"] is None else int(r["COD_CONT"])
+    return rows
 
 
 def account_name(names, row):
@@ -275,6 +367,9 @@ def main(argv):
     ap.add_argument("--json", metavar="OUT")
     ap.add_argument("--outdir", metavar="DIR")
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--comprobantes", metavar="DIR",
+                    help="write the ledger posting files of NM_NCMOV (01-Comprobantes ...) into DIR instead")
+    ap.add_argument("--puente", default="", help="bridge account of the ledger files")
     ap.add_argument("--repeat-nature", action="store_true",
                     help="field 13 repeats the previous indicator for other natures")
     a = ap.parse_args(argv)
@@ -282,6 +377,12 @@ def main(argv):
         raise SystemExit("expected.py: --decimal takes one character")
 
     date = parse_date(a.fecha)
+    if a.comprobantes:
+        _, names = read_sqlite(a.sqlite, date, a.empresa) if a.sqlite else read_pg(a.pg, date, a.empresa)
+        rows = read_ledger_sqlite(a.sqlite, date) if a.sqlite else read_ledger_pg(a.pg, date)
+        for name, text in ledger_files(rows, names, date, a.decimal, a.puente):
+            write_bytes(os.path.join(a.comprobantes, name), encode(text, a.codepage))
+        return 0
     rows, names = read_sqlite(a.sqlite, date, a.empresa) if a.sqlite else read_pg(a.pg, date, a.empresa)
     if not rows:
         print("No hay movimientos para procesar en la fecha de proceso", file=sys.stderr)

@@ -383,13 +383,18 @@ TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
     aceptar([&](QWidget*) {
         if (++vueltas > 3) return;  // a few rounds of clicks; without the guard each nests a run
         for (QWidget* c : {static_cast<QWidget*>(form->BitBtnAcepta()), static_cast<QWidget*>(form->QVDBQbe1()),
-                           static_cast<QWidget*>(form->BitBtnErrores()), static_cast<QWidget*>(form->cmbEmpresa())})
+                           static_cast<QWidget*>(form->BitBtnErrores()), static_cast<QWidget*>(form->cmbEmpresa()),
+                           static_cast<QWidget*>(form->BitBtnCancela())})
             if (c->isEnabled()) habilitados << c->objectName();
+        // The process menu's items (accept, the ledger files, exit) are closed as well.
+        for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+            if (a->isEnabled() && !a->isSeparator()) habilitados << a->text();
         // As an operator would: query, accept, errors, and another company from the keyboard.
         QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
         QTest::mouseClick(form->BitBtnAcepta(), Qt::LeftButton);
         QTest::mouseClick(form->BitBtnErrores(), Qt::LeftButton);
         QTest::keyClick(form->cmbEmpresa(), Qt::Key_Down);
+        QTest::mouseClick(form->BitBtnCancela(), Qt::LeftButton);
         form->BitBtnAcepta()->click();
         form->QVDBQbe1()->Click();
     });
@@ -403,6 +408,7 @@ TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
     EXPECT_TRUE(form->BitBtnAcepta()->isEnabled());
     EXPECT_TRUE(form->QVDBQbe1()->isEnabled());
     EXPECT_TRUE(form->cmbEmpresa()->isEnabled());
+    EXPECT_TRUE(form->BitBtnCancela()->isEnabled());
     EXPECT_FALSE(form->BitBtnErrores()->isEnabled());
     for (QAction* menu : form->MnMnuPrincipal()->actions()) {
         if (!menu->menu()) continue;

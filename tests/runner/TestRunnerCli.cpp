@@ -72,7 +72,8 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quorvat-run [options] PROGRAM\n")));
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
-                            "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores"})
+                            "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
+                            "--puente", "--comprobantes"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;
 }
 
@@ -85,6 +86,8 @@ TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
         {{"--batch", "--empresa=uno", "QNmPlimo"}, "Invalid value 'uno' for --empresa"},
         {{"--batch", "--empresa", "70000", "QNmPlimo"}, "Invalid value '70000' for --empresa"},
         {{"--fecha", "31/10/2020", "QNmPlimo"}, "Option --fecha is a batch step: it needs --batch"},
+        {{"--comprobantes", "QNmPlimo"}, "Option --comprobantes is a batch step: it needs --batch"},
+        {{"--batch", "QNmPlimo", "--puente"}, "Option --puente needs a value"},
         {{"--batch"}, "No PROGRAM given"},
         {{"--batch", "QNmPlimo", "QOtro"}, "Unexpected argument 'QOtro'"},
         {{"--batch", "--clave", "x", "QNmPlimo"}, "The password is not an option"},

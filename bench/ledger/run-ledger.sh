@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The ledger posting file (--comprobantes) beside the flat-file export (type 0) over the same
+# movements, in one run: N generated movements of 31 October 2020 on SQLite, in NM_DNCMO for
+# the export and copied into NM_NCMOV for the ledger. Best of QUORVAT_BENCH_REPEAT runs
+# (default 5; the machine is shared: the processor times are printed too); peak memory
+# from getrusage.
+# Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB.
+#
+#   bench/ledger/run-ledger.sh [N]        (default: 98208, that is 99 full files)
+#
+# Needs quorvat-run, the plug-in and data_movements (bench/data's generator) of a Release
+# build: bench/run builds them in build-bench/; QUORVAT_BENCH_BIN names another bin folder.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+bin=${QUORVAT_BENCH_BIN:-$top/build-bench/stage/bin}
+repeat=${QUORVAT_BENCH_REPEAT:-5}
+n=${1:-98208}
+
+for tool in quorvat-run data_movements; do
+  if [ ! -x "$bin/$tool" ]; then
+    echo "run-ledger.sh: $bin/$tool is not built (bench/run builds it; QUORVAT_BENCH_BIN names another folder)" >&2
+    exit 1
+  fi
+done
+command -v sqlite3 >/dev/null || { echo "run-ledger.sh: the sqlite3 shell is not installed" >&2; exit 1; }
+# Peak memory (kB) and processor time (ms, user and system) of a child.
+peak_of() {
+  python3 -c 'import resource, subprocess, sys
+rc = subprocess.call(sys.argv[2:])
+u = resource.getrusage(resource.RUSAGE_CHILDREN)
+open(sys.argv[1], "w").write("%d %d\n" % (u.ru_maxrss, round((u.ru_utime + u.ru_stime) * 1000)))
+sys.exit(rc)' "$@"
+}
+
+work=$(mktemp -d /tmp/quorvat-ledger.XXXXXX)
+trap '[ -n "${QUORVAT_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
+mkdir -p "$work/settings/Version" "$work/out"
+printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n' \
+  > "$work/settings/Version/Textos.ini"
+
+# Runs "$@" once; prints "milliseconds peak_kB cpu_ms"; fails when the command does.
+measure() {
+  local start end
+  start=$(date +%s%N)
+  peak_of "$work/time.txt" "$@" >"$work/stdout.txt" 2>"$work/stderr.txt" || {
+    echo "run-ledger.sh: failed: $*" >&2
+    cat "$work/stdout.txt" "$work/stderr.txt" >&2
+    return 1
+  }
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$work/time.txt")"
+}
+
+# Best wall time and best processor time of $repeat runs, and the highest peak memory.
+best() {
+  local b=0 m=0 c=0 t k u
+  for _ in $(seq "$repeat"); do
+    rm -f "$work"/out/*
+    read -r t k u < <(measure "$@")
+    [ -n "${t:-}" ] || exit 1
+    if [ "$b" -eq 0 ] || [ "$t" -lt "$b" ]; then b=$t; fi
+    if [ "$c" -eq 0 ] || [ "$u" -lt "$c" ]; then c=$u; fi
+    if [ "$k" -gt "$m" ]; then m=$k; fi
+  done
+  echo "$b $m $c"
+}
+
+# The generator puts one movement in fifty on another date: ask for enough rows that
+# exactly n fall on 31 October 2020.
+rows=$(awk -v n="$n" 'BEGIN { r = n; while (r - int(r / 50) < n) r++; print r }')
+db="$work/mov.db"
+"$bin/data_movements" gen --sqlite "$db" "$rows" >/dev/null
+# The same movements as ledger movements, in the order the export walks them.
+sqlite3 "$db" "INSERT INTO NM_NCMOV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_CONT, FEC_PROC, COD_IPRO, CAM_RELA,
+  COD_CONC, COD_CUEN, SUB_CUE1, SUB_CUE2, SUB_CUE3, SUB_CUE4, SUB_CUE5, TIP_CONT, VAL_TRAN, NAT_TRAN, OBS_ERVA,
+  NRO_DOCU, FEC_DOCU, EST_MOVI, CCO_RELA, COD_TREL, VAL_BASE, CAS_CONT)
+ SELECT D.ACT_USUA, D.ACT_HORA, D.ACT_ESTA, D.COD_EMPR, D.COD_CONT, D.FEC_PROC, D.COD_IPRO, D.CAM_RELA, D.COD_CONC,
+  D.COD_CUEN, D.SUB_CUE1, D.SUB_CUE2, D.SUB_CUE3, D.SUB_CUE4, D.SUB_CUE5, D.TIP_CONT, D.VAL_TRAN, D.NAT_TRAN,
+  D.OBS_ERVA, D.NRO_DOCU, D.FEC_DOCU, D.EST_MOVI, D.CCO_RELA, D.COD_TREL, 0, D.rowid
+ FROM NM_DNCMO D, BI_EMPLE B
+ WHERE B.COD_EMPR = D.COD_EMPR AND B.COD_EMPL = D.COD_EMPL AND D.FEC_PROC = '2020-10-31 00:00:00';
+ ANALYZE;"
+got=$(sqlite3 "$db" "SELECT COUNT(*) FROM NM_NCMOV WHERE FEC_PROC = '2020-10-31 00:00:00'")
+[ "$got" -eq "$n" ] || { echo "run-ledger.sh: $got ledger movements, not $n" >&2; exit 1; }
+printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$db" > "$work/settings/Conexiones.ini"
+sqlite3 "$db" "SELECT COUNT(*) FROM NM_DNCMO" >/dev/null   # warms the page cache
+
+run=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020
+     --ruta "$work/out/")
+read -r flat_ms flat_kb flat_cpu < <(best "${run[@]}" --tipo 0 QNmPlimo)
+[ -n "${flat_ms:-}" ] || exit 1
+grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
+read -r ms kb cpu < <(best "${run[@]}" --puente 2815 --comprobantes QNmPlimo)
+[ -n "${ms:-}" ] || exit 1
+grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
+
+files=$(( (n + 991) / 992 ))
+[ "$files" -ge 1 ] || files=1
+count=$(ls "$work/out" | grep -c -- '-Comprobantes$' || true)
+[ "$count" -eq "$files" ] || { echo "run-ledger.sh: $count ledger files, not $files" >&2; exit 1; }
+lines=$(cat "$work"/out/*-Comprobantes | wc -l)
+# Every file: its title and movements, a bridge line when there are several files; the
+# totals line once.
+want=$(( n + files + (files > 1 ? files : 0) + 1 ))
+[ "$lines" -eq "$want" ] || { echo "run-ledger.sh: $lines lines written, not $want" >&2; exit 1; }
+
+ratio=$(awk -v a="$ms" -v b="$flat_ms" 'BEGIN { printf "%.2f", a / b }')
+cpu_ratio=$(awk -v a="$cpu" -v b="$flat_cpu" 'BEGIN { printf "%.2f", a / b }')
+verdict=ok
+status=0
+if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }'; then verdict="SLOWER THAN TARGET"; status=1; fi
+if [ "$kb" -ge 204800 ]; then verdict="$verdict; MEMORY OVER TARGET"; status=1; fi
+echo "N=$n: type 0 ${flat_ms} ms (processor ${flat_cpu} ms), peak $((flat_kb / 1024)) MB"
+echo "N=$n: ledger ${ms} ms (processor ${cpu} ms, ratio ${cpu_ratio}) in $files files (ratio ${ratio}, target <= 1.2), peak $((kb / 1024)) MB (target < 200): $verdict"
+[ "$status" -eq 0 ] && echo "targets met" || echo "targets missed (see above)"

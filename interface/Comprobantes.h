@@ -1,0 +1,67 @@
+#pragma once
+
+#include "runtime/DateTime.h"
+#include "runtime/NumberFormat.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace data { class TDataSet; class TField; }
+
+namespace nmplimo {
+
+/// Movements per ledger posting file; the title line makes a full file 993 lines.
+inline constexpr int32_t kMovimientosPorComprobante = 992;
+
+/// What one ledger run did, kept after the run for whoever reports on it.
+struct CuentasComprobantes {
+    int32_t escritos = 0;      ///< movement lines added to the files of the run
+    int32_t fallidos = 0;      ///< movements whose line failed (left out)
+    int32_t errores = 0;       ///< every failure counted, the movements' included
+    double totalDebito = 0;    ///< grand totals, as the totals line writes them
+    double totalCredito = 0;
+    QStringList archivos;      ///< the files completed, in order (full paths)
+};
+
+/// The title line: the 34 column titles joined by tabs, no tab at either end.
+QString TituloComprobantes();
+
+/// The file name of ledger file `numero` (no folder): '01-Comprobantes' to '99-Comprobantes',
+/// then '100-Comprobantes' and on, so a run never overwrites its own earlier files.
+QString NombreComprobante(int32_t numero);
+
+/// Builds the movement line of the current record of a data set with the ledger fields
+/// (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_CUEN, DtfNomCuen,
+/// CCO_RELA). Fields are looked up once; a missing one makes every build raise
+/// "Field 'X' not found". Make one per run (it holds the data set's field objects).
+class ConstructorComprobante {
+public:
+    ConstructorComprobante(const data::TDataSet& movimientos, rt::TDateTime fechaProceso, QChar decimalSeparator);
+
+    /// One movement, read whole before anything is kept, so a failed read leaves nothing
+    /// half counted.
+    struct Movimiento {
+        QString linea;       ///< the 34 values, each followed by a tab; no line break
+        double valor = 0;    ///< VAL_TRAN
+        bool debito = false; ///< NAT_TRAN as read is "D"
+    };
+
+    /// Fills `out` from the current record; `contador` is its item number in the file.
+    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError); an amount
+    /// that is no finite number, or a value holding a tab or line break (which would add a
+    /// column or forge a line), raises rt::EConvertError naming the movement.
+    void construir(int32_t contador, Movimiento& out) const;
+
+private:
+    enum Campo { TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_CUEN, DtfNomCuen, CCO_RELA, kCount };
+    const data::TDataSet* mDataSet;
+    std::array<const data::TField*, kCount> mFields{};
+    QString mMissing;
+    QString mFecha;          ///< "DD.MM.YYYY"
+    QString mSufijoPeriodo;  ///< " MONTH YYYY", after the classification
+    QChar mSep;
+};
+
+} // namespace nmplimo

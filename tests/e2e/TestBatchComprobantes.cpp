@@ -1,0 +1,201 @@
+// Batch runs of the ledger posting file (--comprobantes) on SQLite and PostgreSQL: the files
+// against the oracle's, the bridge-account check, and a disk that fills up in the middle of
+// the third file.
+#include "E2eSupport.h"
+#include "testmain/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString kFecha = QStringLiteral("31/10/2020");
+const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
+const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
+
+QStringList comprobantes(const QString& ruta, const QString& fecha = kFecha) {
+    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--comprobantes")};
+}
+
+// The oracle's ledger files for `fecha` in a new folder of the workspace.
+QString oracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& puente, const QString& folder) {
+    const QString dir = ws.path(folder);
+    QDir().mkpath(dir);
+    QStringList args{QStringLiteral(QV_SOURCE_DIR) + QStringLiteral("/tests/oracle/expected.py")};
+    if (ws.db() == Workspace::Db::SQLite)
+        args << QStringLiteral("--sqlite") << ws.path(QStringLiteral("demo.db"));
+    else
+        args << QStringLiteral("--pg") << ws.pgConnInfo();
+    args << QStringLiteral("--fecha") << fecha << QStringLiteral("--decimal") << QString(decimal) << QStringLiteral("--puente")
+         << puente << QStringLiteral("--comprobantes") << dir;
+    QByteArray out, err;
+    EXPECT_EQ(runCommand(QStringLiteral("python3"), args, &out, &err), 0) << err.toStdString();
+    return dir + QLatin1Char('/');
+}
+
+// Every file of the oracle's folder is in `dir` with the same bytes, and nothing else is.
+void sameFiles(const QString& dir, const QString& expected) {
+    EXPECT_EQ(entries(dir), entries(expected)) << "a temporary file was left behind, or a file is missing";
+    for (const QString& f : entries(expected)) {
+        if (!QFile::exists(dir + f)) continue;
+        EXPECT_TRUE(readBytes(dir + f) == readBytes(expected + f)) << f.toStdString() << " differs from the oracle's";
+    }
+}
+
+// n ledger movements of company 1 on 15 November 2020 (sqlite3 shell).
+void ledgerMovements(const Workspace& ws, int n) {
+    ws.sql(QStringLiteral(
+               "INSERT INTO NM_NCMOV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_CONT, FEC_PROC, COD_IPRO, CAM_RELA, "
+               "COD_CONC, COD_CUEN, SUB_CUE1, SUB_CUE2, SUB_CUE3, SUB_CUE4, SUB_CUE5, TIP_CONT, VAL_TRAN, NAT_TRAN, "
+               "OBS_ERVA, EST_MOVI, CCO_RELA, COD_TREL, VAL_BASE, CAS_CONT) "
+               "SELECT 'ADMIN', '2020-11-15 00:00:00', 'A', 1, 1, '2020-11-15 00:00:00', 1, 'SUELDO', 1100, "
+               "CASE i % 3 WHEN 0 THEN '510515' ELSE '510506' END, '510506', CASE i % 4 WHEN 0 THEN 'K' ELSE 'S' END, "
+               "'', '', '', 'N', 1000 + i * 0.25, CASE i % 2 WHEN 1 THEN 'D' ELSE 'C' END, 'NOMINA QUINCENA ' || i, 'A', "
+               "CASE i % 5 WHEN 0 THEN 'Z-' || i ELSE '10' || (i % 7) END, '9' || i, 0, i "
+               "FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) SELECT i FROM s);")
+               .arg(n));
+}
+
+TEST(BatchComprobantes, TheDemoDateIsTheOraclesFile) {
+    for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SCOPED_TRACE(std::string(1, char(sep.unicode())));
+        Workspace ws(sep);
+        const QString expected = oracle(ws, kFecha, sep, QString(), QStringLiteral("oracle"));
+        ASSERT_EQ(entries(expected), QStringList{QStringLiteral("01-Comprobantes")});
+        writeBytes(ws.out() + QStringLiteral("01-Comprobantes"), "ANTERIOR\r\n");
+
+        const RunResult r = ws.run(comprobantes(ws.out()));
+
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{kOk});
+        sameFiles(ws.out(), expected);
+        QV_EXPECT_NO_SECRET(ws, r);
+    }
+}
+
+TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
+    QV_REQUIRE_PG();
+    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+    const QString expected = oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle"));
+    const RunResult r = ws.run(comprobantes(ws.out()));
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    sameFiles(ws.out(), expected);
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+// More than one file needs the bridge account; given, each file carries its bridge line.
+TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
+    Workspace ws;
+    ledgerMovements(ws, 2000);
+
+    RunResult r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")));
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 2) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{QStringLiteral("Por favor asigne la cuenta contable puente")});
+    EXPECT_TRUE(entries(ws.out()).isEmpty());
+
+    r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")) << QStringLiteral("--puente") << QStringLiteral(" 2815 "));
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
+    EXPECT_EQ(entries(expected).size(), 3);
+    sameFiles(ws.out(), expected);
+}
+
+// Text in an amount fails that movement only: the others are written and numbered on, the
+// totals leave it out, the run ends with errors, and the error list names the movement. The
+// oracle's file is that of the same date without the movement.
+TEST(BatchComprobantes, TextInTheAmountFailsOnlyItsMovement) {
+    Workspace ws;
+    ws.sql(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines().value(0), kWithErrors);
+    ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
+    sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
+    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+    const QString report = pdfText(pdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
+}
+
+// A tab or line break inside a value would add a column or forge a line: that movement is
+// left out like any failed one. A character the code page cannot hold is written as "?"
+// and the error list says so.
+TEST(BatchComprobantes, ValuesTheFileCannotHoldAreReported) {
+    Workspace ws;
+    ws.sql(QStringLiteral("UPDATE NM_NCMCO SET NOM_CUEN = 'SUEL' || char(13) || char(10) || 'DOS' WHERE COD_CUEN = '510';"
+                          "UPDATE NM_NCMCO SET NOM_CUEN = 'SUELDOS Ω' WHERE COD_CUEN = '510506'"));
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    const QByteArray file = readBytes(ws.out() + QStringLiteral("01-Comprobantes"));
+    EXPECT_FALSE(file.contains("SUEL\r\n")) << file.toStdString();
+    for (const QByteArray& line : file.split('\n'))
+        if (!line.isEmpty() && !line.startsWith("\t\t\t\tD\t") && !line.startsWith("Document date")) {
+            EXPECT_EQ(line.count('\t'), 34) << line.toStdString();
+        }
+    const QString report = pdfText(pdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("contiene un tabulador o un salto de línea"))) << report.toStdString();
+    EXPECT_TRUE(file.contains("510506 - SUELDOS ?")) << file.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("que la página de códigos 1252 no puede representar"))) << report.toStdString();
+}
+
+// A tmpfs, in a mount namespace of the run's own, with room for the first two files and half
+// the third: those two are whole, the third is not there at all, nothing is left behind, and
+// the error report tells why.
+TEST(BatchComprobantes, ADiskFullInTheThirdFileKeepsTheFirstTwo) {
+    Workspace ws;
+    ledgerMovements(ws, 3000);
+    const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
+    ASSERT_EQ(entries(expected).size(), 4);
+    auto paginas = [&](const char* f) { return (QFileInfo(expected + QLatin1String(f)).size() + 4095) / 4096; };
+    const qint64 kib = 4 * (paginas("01-Comprobantes") + paginas("02-Comprobantes") + paginas("03-Comprobantes") / 2);
+
+    const QString folder = ws.path(QStringLiteral("lleno/")), inspect = ws.path(QStringLiteral("despues/"));
+    for (const QString& d : {folder, inspect}) QDir().mkpath(d);
+    const QString script = QStringLiteral(
+        "m=$1 d=$2 k=$3; shift 3\n"
+        "mount -t tmpfs -o size=${k}k,mode=0755 qv-e2e-lleno \"$m\" || exit 97\n"
+        "\"$@\"; rc=$?\n"
+        "cp -a \"$m\". \"$d\"\n"
+        "exit $rc\n");
+    const QStringList prefix = {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                QStringLiteral("sh"), folder, inspect, QString::number(kib)};
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(comprobantes(folder, QStringLiteral("15/11/2020"))
+                                   << QStringLiteral("--puente") << QStringLiteral("2815") << QStringLiteral("--errores") << pdf,
+                               prefix);
+
+    if (r.exitCode == 97 || r.err.startsWith("unshare:")) GTEST_SKIP() << "this machine cannot set up the fault: " << r.err.toStdString();
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
+    EXPECT_EQ(entries(inspect), (QStringList{QStringLiteral("01-Comprobantes"), QStringLiteral("02-Comprobantes")}));
+    for (const char* f : {"01-Comprobantes", "02-Comprobantes"}) {
+        if (QFile::exists(inspect + QLatin1String(f))) {
+            EXPECT_TRUE(readBytes(inspect + QLatin1String(f)) == readBytes(expected + QLatin1String(f))) << f;
+        }
+    }
+    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("No space left on device"))) << pdfText(pdf).toStdString();
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+} // namespace
