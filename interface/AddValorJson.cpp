@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-void TDtmNmPlimo::AddValorJson(nmplimo::ISuperObject& pJson, nmplimo::ISuperObject& pJsonSub, const QString& pStCampo,
+void TDtmNmPlimo::AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
                                const QString& pStValor, const QString& pStAccion) {
     if (!gBoGenJson) return;
-    using namespace nmplimo;
+    using namespace controls;
     if (pStAccion == QLatin1String("C")) {
         pJsonSub = SO(QStringLiteral("{}"));
     } else if (pStAccion == QLatin1String("I")) {

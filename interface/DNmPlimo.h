@@ -3,8 +3,8 @@
 #include "Comprobantes.h"
 #include "FormaInterfaz.h"
 #include "PdfExport.h"
-#include "SuperObject.h"
 
+#include "controls/SuperObject.h"
 #include "data/SClientDataSet.h"
 #include "http/HttpClient.h"
 #include "runtime/DateTime.h"
@@ -48,7 +48,7 @@ public:
     /// As EnviarJson, for a document already in the regional code page (the body as sent).
     void EnviarDocumentoJson(const QByteArray& pCuerpo);
     /// The JSON object builder (acts only while gBoGenJson is on).
-    void AddValorJson(nmplimo::ISuperObject& pJson, nmplimo::ISuperObject& pJsonSub, const QString& pStCampo,
+    void AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
                       const QString& pStValor, const QString& pStAccion);
     /// Nothing in the system turns the builder on; tests do, to check what it builds.
     void setGBoGenJson(bool on) { gBoGenJson = on; }

@@ -1,5 +1,6 @@
 // The export builds one interface record per movement and renders it as a flat line and as
 // JSON pairs; both go into the output held in memory.
+#include "interface/Movimientos.h"
 #include "interface/RegistroInterfaz.h"
 
 #include "data/SClientDataSet.h"
@@ -13,21 +14,7 @@ namespace {
 
 // Movements that mix the rules' values as a payroll run does.
 std::unique_ptr<data::SClientDataSet> movimientos(int n) {
-    using namespace data;
-    auto ds = std::make_unique<SClientDataSet>();
-    ds->AddField(QStringLiteral("TIP_CONT"), ftFixedChar, 1);
-    ds->AddField(QStringLiteral("SUB_CUE1"), ftFixedChar, 20);
-    ds->AddField(QStringLiteral("SUB_CUE2"), ftFixedChar, 20);
-    ds->AddField(QStringLiteral("NAT_TRAN"), ftFixedChar, 1);
-    ds->AddField(QStringLiteral("COD_TREL"), ftFixedChar, 30);
-    ds->AddField(QStringLiteral("VAL_TRAN"), ftFloat);
-    ds->AddField(QStringLiteral("COD_INTE"), ftString, 20);
-    ds->AddField(QStringLiteral("COD_CUEN"), ftFixedChar, 30);
-    ds->AddField(QStringLiteral("DtfNomCuen"), ftString, 60);
-    ds->AddField(QStringLiteral("CCO_RELA"), ftString, 100);
-    ds->AddField(QStringLiteral("COD_EMPL"), ftFloat);
-    ds->AddField(QStringLiteral("COD_CONC"), ftSmallint);
-    ds->CreateDataSet();
+    auto ds = qvtest::movimientosVacios();
     const char* const tipos[] = {"N", "A", "S", "P", "O"};
     const char* const sub2[] = {"S", "K", "C", "P"};
     const char* const centros[] = {"D-01", "C-200", "I-3000", "Z-100", "101", "D-PROYECTO ESPECIAL 2020"};

@@ -128,8 +128,20 @@ rt::Variant AppServer::Call(const QString& method, std::vector<rt::Variant>& arg
     return ejecutar ? EjecutarSQL(args) : DiviPol(args);
 }
 
-rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
+rt::Variant AppServer::methodResult(std::vector<rt::Variant>& args, const std::function<rt::Variant()>& body) {
     try {
+        args[1] = body();
+        args[2] = rt::Variant(QString());
+        return rt::Variant(int32_t(0));
+    } catch (const rt::Exception& e) {
+        if (dynamic_cast<const rt::EDatabaseError*>(&e)) dropBrokenSession();
+        args[2] = rt::Variant(e.Message());
+        return rt::Variant(int32_t(1));
+    }
+}
+
+rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
+    return methodResult(args, [&] {
         const rt::Variant& in = args[0];
         if (!in.IsArray() || in.Count() == 0 || !in[0].IsText() || in[0].AsString().trimmed().isEmpty())
             fail(QStringLiteral("EjecutarSQL: the first argument must be an array whose element 0 is the statement text"));
@@ -141,15 +153,8 @@ rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
             fail(QStringLiteral("EjecutarSQL: the statement has %1 parameters and %2 values were given")
                      .arg(names)
                      .arg(values.size()));
-        const int rows = mDb.ExecSQL(sql, values);
-        args[1] = rt::Variant(int32_t(rows));
-        args[2] = rt::Variant(QString());
-        return rt::Variant(int32_t(0));
-    } catch (const rt::Exception& e) {
-        if (dynamic_cast<const rt::EDatabaseError*>(&e)) dropBrokenSession();
-        args[2] = rt::Variant(e.Message());
-        return rt::Variant(int32_t(1));
-    }
+        return rt::Variant(int32_t(mDb.ExecSQL(sql, values)));
+    });
 }
 
 rt::Variant AppServer::DiviPol(std::vector<rt::Variant>& args) {
@@ -160,7 +165,7 @@ rt::Variant AppServer::DiviPol(std::vector<rt::Variant>& args) {
         "SELECT NOM_MPIO FROM GN_DIVIP WHERE COD_PAIS = :P AND COD_DPTO = :D AND COD_MPIO = :M AND COD_LOCA = :L",
     };
     static const char* const kNames[] = {"P", "D", "M", "L"};
-    try {
+    return methodResult(args, [&] {
         const rt::Variant& in = args[0];
         if (!in.IsArray() || in.Count() < 1 || in.Count() > 4)
             fail(QStringLiteral("DiviPol: the codes must be an array of one to four values "
@@ -185,14 +190,8 @@ rt::Variant AppServer::DiviPol(std::vector<rt::Variant>& args) {
             names.emplace_back(found.Rows.rowCount() > 0 && !found.Rows.isNull(0, 0) ? found.Rows.textAt(0, 0)
                                                                                     : QStringLiteral("NO EXISTE"));
         }
-        args[1] = rt::Variant::Array(std::move(names));
-        args[2] = rt::Variant(QString());
-        return rt::Variant(int32_t(0));
-    } catch (const rt::Exception& e) {
-        if (dynamic_cast<const rt::EDatabaseError*>(&e)) dropBrokenSession();
-        args[2] = rt::Variant(e.Message());
-        return rt::Variant(int32_t(1));
-    }
+        return rt::Variant::Array(std::move(names));
+    });
 }
 
 } // namespace appserver

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QHash>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -81,6 +82,9 @@ private:
     data::SQuery& prepared(Provider& p, const QString& commandText, const data::TParams& params);
     data::SQuery& statement(std::list<std::pair<QString, std::unique_ptr<data::SQuery>>>& cache, const QString& sql);
     void dropBrokenSession() noexcept;
+    /// Runs a method's body: its result into args[1] and "" into args[2], status 0; or,
+    /// when it raises, the message into args[2], status 1 (and a broken session dropped).
+    rt::Variant methodResult(std::vector<rt::Variant>& args, const std::function<rt::Variant()>& body);
     rt::Variant EjecutarSQL(std::vector<rt::Variant>& args);
     rt::Variant DiviPol(std::vector<rt::Variant>& args);
 

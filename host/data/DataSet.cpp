@@ -8,6 +8,7 @@
 #include "runtime/Exceptions.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace data {
 
@@ -336,29 +337,22 @@ bool TDataSet::IsEmpty() const { return mState != dsInsert && (!Active() || visi
 
 // ---- editing ----
 
-void TDataSet::Append() {
+void TDataSet::Append() { startInsert(TModifyKind::mkAppend); }
+
+void TDataSet::Insert() { startInsert(TModifyKind::mkInsert); }
+
+// A new record after the last (append) or before the current one (insert).
+void TDataSet::startInsert(TModifyKind kind) {
     checkBrowseMode();
-    checkCanModify(TModifyKind::mkAppend);
-    mInsertAt = -1;
+    checkCanModify(kind);
+    const bool append = kind == TModifyKind::mkAppend;
+    mInsertAt = !append && mCur >= 0 ? storeRow(mCur) : -1;
     mEdit.assign(size_t(mStore.columnCount()), Cell{});
     mEditing = true;
     mModified = false;
     mState = dsInsert;
     mBof = false;
-    mEof = true;
-    std::fill(mCalc.begin(), mCalc.end(), Cell{});
-    notify(DataEvent::StateChanged);
-}
-
-void TDataSet::Insert() {
-    checkBrowseMode();
-    checkCanModify(TModifyKind::mkInsert);
-    mInsertAt = mCur >= 0 ? storeRow(mCur) : -1;
-    mEdit.assign(size_t(mStore.columnCount()), Cell{});
-    mEditing = true;
-    mModified = false;
-    mState = dsInsert;
-    mBof = mEof = false;
+    mEof = append;
     std::fill(mCalc.begin(), mCalc.end(), Cell{});
     notify(DataEvent::StateChanged);
 }
@@ -512,36 +506,27 @@ void TDataSet::rebuildView() {
 }
 
 void TDataSet::Filter(const QString& expression) {
-    if (expression == mFilter) return;
-    if (!Active() || !mFiltered) {
-        mFilter = expression;
-        return;
-    }
-    checkBrowseMode();
-    const QString old = mFilter;
-    mFilter = expression;
-    try {
-        compileFilter();
-    } catch (...) {
-        mFilter = old;
-        throw;
-    }
-    rebuildView();
-    First();
+    if (expression != mFilter) setFilterPart(mFilter, expression, Active() && mFiltered);
 }
 
 void TDataSet::Filtered(bool filtered) {
-    if (filtered == mFiltered) return;
-    if (!Active()) {
-        mFiltered = filtered;
+    if (filtered != mFiltered) setFilterPart(mFiltered, filtered, Active());
+}
+
+// Sets the filter text or the switch; when that changes the records in view, the new filter
+// is compiled first (a bad one leaves the old in place and raises) and the view rebuilt.
+template <class T>
+void TDataSet::setFilterPart(T& part, T value, bool refilter) {
+    if (!refilter) {
+        part = std::move(value);
         return;
     }
     checkBrowseMode();
-    mFiltered = filtered;
+    T old = std::exchange(part, std::move(value));
     try {
         compileFilter();
     } catch (...) {
-        mFiltered = !filtered;
+        part = std::move(old);
         throw;
     }
     rebuildView();

@@ -188,6 +188,9 @@ private:
     void rebuildNameIndex();
     void rebuildView();
     void compileFilter();
+    template <class T>
+    void setFilterPart(T& part, T value, bool refilter);
+    void startInsert(TModifyKind kind);
     qsizetype visibleCount() const { return mUseView ? qsizetype(mView.size()) : mStore.rowCount(); }
     qsizetype storeRow(qsizetype pos) const { return mUseView ? mView[size_t(pos)] : pos; }
     void moveTo(qsizetype pos, bool bof, bool eof);

@@ -13,14 +13,8 @@ namespace {
 
 // The button over a real remote data set: the demo database through the application
 // server, as a process form has it.
-class QbeTest : public ::testing::Test {
+class QbeTest : public qvtest::DemoSessionTest {
 protected:
-    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-
     void SetUp() override {
         ds.Name(QStringLiteral("CdsEmpresa"));
         ds.ProviderName = QStringLiteral("DtsPTemporal");
@@ -38,14 +32,11 @@ protected:
 
     QString empresa() { return ds.FieldByName(QStringLiteral("NOM_EMPR"))->AsString(); }
 
-    static qvtest::DemoSession* session;
     data::SDCOMConnection conn;
     data::SClientDataSet ds;
     controls::TQVDBQbe button;
     QStringList log;
 };
-
-qvtest::DemoSession* QbeTest::session = nullptr;
 
 TEST_F(QbeTest, ClickThenParametersThenTheDataSetOpensAfresh) {
     ds.ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(1);

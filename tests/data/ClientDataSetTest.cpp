@@ -114,14 +114,6 @@ protected:
         conn.Close();   // frees the server
         DbTest::TearDown();
     }
-    QString error(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const rt::EDatabaseError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("<no error>");
-    }
 
     SDCOMConnection conn;
     SClientDataSet cta;
@@ -181,7 +173,7 @@ TEST_P(RemoteTest, ProviderOwnStatementFiltersAndLocate) {
 TEST_P(RemoteTest, LookupErrorReachesTheMovingOperation) {
     movs_.Open();
     cta.ProviderName = QStringLiteral("DtsPBad");
-    const QString msg = error([&] { movs_.Next(); });
+    const QString msg = qvtest::databaseError([&] { movs_.Next(); });
     EXPECT_TRUE(msg.contains(QStringLiteral("no_tabla"), Qt::CaseInsensitive)) << msg.toStdString();
     EXPECT_FALSE(cta.Active());   // the failed open left the lookup closed
     EXPECT_TRUE(movs_.Active());
@@ -192,16 +184,16 @@ TEST_P(RemoteTest, LookupErrorReachesTheMovingOperation) {
 
 TEST_P(RemoteTest, FailuresLeaveTheClientClosed) {
     movs_.CommandText = QStringLiteral("SELECT * FROM NO_EXISTE");
-    EXPECT_FALSE(error([&] { movs_.Open(); }).isEmpty());
+    EXPECT_FALSE(qvtest::databaseError([&] { movs_.Open(); }).isEmpty());
     EXPECT_FALSE(movs_.Active());
     movs_.ProviderName = QStringLiteral("DtsPNada");
-    EXPECT_EQ(error([&] { movs_.Open(); }), QStringLiteral("Provider 'DtsPNada' not found"));
+    EXPECT_EQ(qvtest::databaseError([&] { movs_.Open(); }), QStringLiteral("Provider 'DtsPNada' not found"));
     EXPECT_FALSE(movs_.Active());
     // A declared field the provider does not return.
     movs_.ProviderName = QStringLiteral("DtsPCta");
     movs_.CommandText.clear();
     movs_.OnCalcFields = nullptr;
-    EXPECT_EQ(error([&] { movs_.Open(); }), QStringLiteral("Field 'COD_EMPR' not found"));
+    EXPECT_EQ(qvtest::databaseError([&] { movs_.Open(); }), QStringLiteral("Field 'COD_EMPR' not found"));
     EXPECT_FALSE(movs_.Active());
 }
 
@@ -209,9 +201,9 @@ TEST_P(RemoteTest, ConnectionNeedsAFactoryAndAKnownServer) {
     SDCOMConnection other;
     other.Name(QStringLiteral("DCOMOtro"));
     other.ServerName = QStringLiteral("Desconocido");
-    EXPECT_EQ(error([&] { other.Open(); }), QStringLiteral("Application server 'Desconocido' not found"));
+    EXPECT_EQ(qvtest::databaseError([&] { other.Open(); }), QStringLiteral("Application server 'Desconocido' not found"));
     setAppServerFactory(nullptr);
-    EXPECT_EQ(error([&] { other.Open(); }),
+    EXPECT_EQ(qvtest::databaseError([&] { other.Open(); }),
               QStringLiteral("No application server available for connection 'DCOMOtro': no server factory is installed"));
     EXPECT_FALSE(other.Connected());
     EXPECT_THROW(conn.Open(), rt::EDatabaseError);
@@ -223,7 +215,7 @@ TEST_P(RemoteTest, LateBoundCallsPassArgumentsByReference) {
     const rt::Variant r = conn.AppServer()->Call(QStringLiteral("Eco"), args);
     EXPECT_TRUE(r.IsArray());
     EXPECT_EQ(args[1].AsString(), QStringLiteral("respuesta"));
-    EXPECT_EQ(error([&] { conn.AppServer()->Call(QStringLiteral("DiviPol"), args); }),
+    EXPECT_EQ(qvtest::databaseError([&] { conn.AppServer()->Call(QStringLiteral("DiviPol"), args); }),
               QStringLiteral("Method 'DiviPol' not supported by the application server"));
 }
 

@@ -1,6 +1,8 @@
 // The data-set framework on in-memory client data sets: fields, states, navigation,
 // calculated fields, filters, Locate and the data-source notifications.
 
+#include "DbFixture.h"
+
 #include "data/SClientDataSet.h"
 #include "data/SDataSource.h"
 
@@ -13,15 +15,6 @@
 using namespace data;
 
 namespace {
-
-QString message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // A small table: code (16-bit), name (text 10), amount (float), day (date-time).
 class MemTable : public ::testing::Test {
@@ -64,7 +57,7 @@ TEST_F(MemTable, FieldsKeepDeclarationOrderAndMetadata) {
     EXPECT_EQ(cds.Fields(3)->DataType(), ftDateTime);
     EXPECT_EQ(cds.FindField(QStringLiteral("nom")), cds.Fields(1));
     EXPECT_EQ(cds.FindField(QStringLiteral("NOPE")), nullptr);
-    EXPECT_EQ(message([&] { cds.FieldByName(QStringLiteral("NOPE")); }), QStringLiteral("Field 'NOPE' not found"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.FieldByName(QStringLiteral("NOPE")); }), QStringLiteral("Field 'NOPE' not found"));
     EXPECT_THROW(cds.Fields(4), rt::EListError);
 }
 
@@ -87,7 +80,7 @@ TEST_F(MemTable, NavigationAndCounts) {
     EXPECT_TRUE(cds.Eof() && cds.Bof());
     EXPECT_TRUE(cds.FieldByName(QStringLiteral("COD"))->IsNull());
     cds.Close();
-    EXPECT_EQ(message([&] { cds.First(); }), QStringLiteral("CdsTest: Cannot perform this operation on a closed dataset"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.First(); }), QStringLiteral("CdsTest: Cannot perform this operation on a closed dataset"));
 }
 
 TEST_F(MemTable, EditInsertDeleteCancel) {
@@ -118,9 +111,9 @@ TEST_F(MemTable, EditInsertDeleteCancel) {
     EXPECT_EQ(cds.FieldByName(QStringLiteral("COD"))->AsInteger(), 9);
     EXPECT_EQ(codes(), (std::vector<int>{9, 2, 3}));
 
-    EXPECT_EQ(message([&] { cds.FieldByName(QStringLiteral("COD"))->AsInteger(5); }),
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.FieldByName(QStringLiteral("COD"))->AsInteger(5); }),
               QStringLiteral("CdsTest: Dataset not in edit or insert mode"));
-    EXPECT_EQ(message([&] { cds.Post(); }), QStringLiteral("CdsTest: Dataset not in edit or insert mode"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.Post(); }), QStringLiteral("CdsTest: Dataset not in edit or insert mode"));
 }
 
 TEST_F(MemTable, FieldValuesAreTypedCutAndRangeChecked) {
@@ -129,7 +122,7 @@ TEST_F(MemTable, FieldValuesAreTypedCutAndRangeChecked) {
     nom->AsString(QStringLiteral("un nombre demasiado largo"));
     EXPECT_EQ(nom->AsString(), QStringLiteral("un nombre "));
     TField* cod = cds.FieldByName(QStringLiteral("COD"));
-    EXPECT_EQ(message([&] { cod->AsInteger(70000); }),
+    EXPECT_EQ(qvtest::errorMessage([&] { cod->AsInteger(70000); }),
               QStringLiteral("70000 is not a valid value for field 'COD'. The allowed range is -32768 to 32767"));
     cod->AsString(QStringLiteral("-32768"));
     EXPECT_EQ(cod->AsVariant().Type(), rt::VarType::SmallInt);
@@ -147,7 +140,7 @@ TEST_F(MemTable, FieldValuesAreTypedCutAndRangeChecked) {
     TField* dia = cds.FieldByName(QStringLiteral("DIA"));
     dia->AsString(QStringLiteral("2024-03-04 05:06:07"));
     EXPECT_EQ(dia->AsDateTime(), rt::EncodeDate(2024, 3, 4) + rt::EncodeTime(5, 6, 7, 0));
-    EXPECT_EQ(message([&] { dia->AsBoolean(); }), QStringLiteral("Cannot access field 'DIA' as type Boolean"));
+    EXPECT_EQ(qvtest::errorMessage([&] { dia->AsBoolean(); }), QStringLiteral("Cannot access field 'DIA' as type Boolean"));
     cds.Cancel();
 }
 
@@ -156,7 +149,7 @@ TEST_F(MemTable, RequiredFieldRefusesPost) {
     t.AddField(QStringLiteral("A"), ftInteger).Required(true);
     t.CreateDataSet();
     t.Append();
-    EXPECT_EQ(message([&] { t.Post(); }), QStringLiteral("Field 'A' must have a value"));
+    EXPECT_EQ(qvtest::errorMessage([&] { t.Post(); }), QStringLiteral("Field 'A' must have a value"));
     EXPECT_EQ(t.State(), dsInsert);
     t.FieldByName(QStringLiteral("A"))->AsInteger(1);
     t.Post();
@@ -191,8 +184,8 @@ TEST_F(MemTable, FilterExpressions) {
     EXPECT_EQ(codes(), (std::vector<int>{1, 2, 3, 4}));
     cds.Filtered(true);
     EXPECT_EQ(codes(), (std::vector<int>{3, 4}));
-    EXPECT_EQ(message([&] { cds.Filter(QStringLiteral("XXX = 1")); }), QStringLiteral("Field 'XXX' not found"));
-    EXPECT_TRUE(message([&] { cds.Filter(QStringLiteral("COD = ")); }).startsWith(QStringLiteral("Invalid filter expression 'COD = '")));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.Filter(QStringLiteral("XXX = 1")); }), QStringLiteral("Field 'XXX' not found"));
+    EXPECT_TRUE(qvtest::errorMessage([&] { cds.Filter(QStringLiteral("COD = ")); }).startsWith(QStringLiteral("Invalid filter expression 'COD = '")));
     EXPECT_EQ(codes(), (std::vector<int>{3, 4}));   // a rejected filter leaves the old one
 
     // A record posted while filtered is visible only when it passes.
@@ -221,7 +214,7 @@ TEST_F(MemTable, LocateOnOneAndSeveralKeys) {
     cds.Filter(QStringLiteral("COD > 3"));
     cds.Filtered(true);
     EXPECT_FALSE(cds.Locate(QStringLiteral("COD"), rt::Variant(int32_t(3))));
-    EXPECT_EQ(message([&] { cds.Locate(QStringLiteral("COD;XX"), rt::VarArrayOf({1, 2})); }), QStringLiteral("Field 'XX' not found"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.Locate(QStringLiteral("COD;XX"), rt::VarArrayOf({1, 2})); }), QStringLiteral("Field 'XX' not found"));
 }
 
 TEST_F(MemTable, LocateFindsNullKeys) {
@@ -267,21 +260,21 @@ TEST_F(CalcFields, ComputedOnEveryMoveAndCutToWidth) {
     EXPECT_TRUE(cds.Locate(QStringLiteral("COD"), rt::Variant(int32_t(300))));
     EXPECT_EQ(calc(), QStringLiteral("600"));
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(message([&] { cds.FieldByName(QStringLiteral("DOBLE"))->AsString(QStringLiteral("x")); }),
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.FieldByName(QStringLiteral("DOBLE"))->AsString(QStringLiteral("x")); }),
               QStringLiteral("Dataset not in edit or insert mode"));
 }
 
 TEST_F(CalcFields, ErrorReachesTheMove) {
     failOn = 200;
     cds.First();
-    EXPECT_EQ(message([&] { cds.Next(); }), QStringLiteral("lookup failed"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.Next(); }), QStringLiteral("lookup failed"));
     EXPECT_EQ(cds.RecNo(), 2);            // the move happened
     EXPECT_EQ(cds.State(), dsBrowse);
     EXPECT_TRUE(cds.FieldByName(QStringLiteral("DOBLE"))->IsNull());
     cds.Next();
     EXPECT_EQ(calc(), QStringLiteral("600"));
     failOn = 100;
-    EXPECT_EQ(message([&] { cds.First(); }), QStringLiteral("lookup failed"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.First(); }), QStringLiteral("lookup failed"));
 }
 
 // What a grid reads: any visible record without moving; a calculated field has a value on
@@ -327,7 +320,7 @@ TEST_F(CalcFields, CancelledInsertReturnsToTheCurrentRecord) {
 
 TEST_F(CalcFields, ErrorDuringOpenLeavesItClosed) {
     failOn = 100;
-    EXPECT_EQ(message([&] { cds.LoadFromPacket(cds.Data()); }), QStringLiteral("lookup failed"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.LoadFromPacket(cds.Data()); }), QStringLiteral("lookup failed"));
     EXPECT_FALSE(cds.Active());
 }
 
@@ -377,10 +370,10 @@ TEST(DataSetEvents, DataSourceOutlivesDataSet) {
 TEST(ClientDataSet, OpenWithoutProviderOrPacket) {
     SClientDataSet cds;
     cds.Name(QStringLiteral("CdsX"));
-    EXPECT_EQ(message([&] { cds.Open(); }), QStringLiteral("CdsX: Missing data provider or data packet"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.Open(); }), QStringLiteral("CdsX: Missing data provider or data packet"));
     cds.ProviderName = QStringLiteral("DtsP");
-    EXPECT_EQ(message([&] { cds.Open(); }), QStringLiteral("CdsX: Remote server not assigned"));
-    EXPECT_EQ(message([&] { cds.CreateDataSet(); }), QStringLiteral("CdsX: No fields defined. Cannot create dataset"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.Open(); }), QStringLiteral("CdsX: Remote server not assigned"));
+    EXPECT_EQ(qvtest::errorMessage([&] { cds.CreateDataSet(); }), QStringLiteral("CdsX: No fields defined. Cannot create dataset"));
     EXPECT_FALSE(cds.Active());
 }
 
@@ -398,7 +391,7 @@ TEST(Params, TypedSettersNamesAndNulls) {
     empresa->Value(rt::Variant(QStringLiteral("12")));   // a declared type stays
     EXPECT_EQ(empresa->DataType(), ftSmallint);
     EXPECT_EQ(empresa->AsSmallInt(), 12);
-    EXPECT_EQ(message([&] { empresa->AsSmallInt(40000); }),
+    EXPECT_EQ(qvtest::errorMessage([&] { empresa->AsSmallInt(40000); }),
               QStringLiteral("40000 is not a valid value for parameter 'PSM_COD_EMPR'. The allowed range is -32768 to 32767"));
     TParam& prog = params[1];
     prog.Value(rt::Variant(int32_t(5)));            // an untyped one takes the value's kind
@@ -409,7 +402,7 @@ TEST(Params, TypedSettersNamesAndNulls) {
     EXPECT_EQ(prog.DataType(), ftDate);
     prog.Clear();
     EXPECT_TRUE(prog.IsNull());
-    EXPECT_EQ(message([&] { params.ParamByName(QStringLiteral("PIN_RMT_LOGP")); }),
+    EXPECT_EQ(qvtest::errorMessage([&] { params.ParamByName(QStringLiteral("PIN_RMT_LOGP")); }),
               QStringLiteral("Parameter 'PIN_RMT_LOGP' not found"));
     EXPECT_THROW(params[2], rt::EListError);
 }

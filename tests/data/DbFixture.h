@@ -3,9 +3,11 @@
 #include "testmain/TestSupport.h"
 
 #include "data/SDatabase.h"
+#include "runtime/Exceptions.h"
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -33,6 +35,20 @@ protected:
 };
 
 std::string driverName(const ::testing::TestParamInfo<Driver>& info);
+
+/// The message of the error of type E that `f` raises, or "<no error>" when it raises none.
+template <class E>
+QString raisedMessage(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no error>");
+}
+/// The same for any of the system's errors, or for a database error only.
+inline QString errorMessage(const std::function<void()>& f) { return raisedMessage<rt::Exception>(f); }
+inline QString databaseError(const std::function<void()>& f) { return raisedMessage<rt::EDatabaseError>(f); }
 
 } // namespace qvtest
 

@@ -15,15 +15,6 @@ using namespace data;
 
 namespace {
 
-QString error(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rt::EDatabaseError& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 class SqliteFault : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,7 +39,7 @@ TEST_F(SqliteFault, LockedFileGivesADatabaseErrorAfterTheTimeout) {
     q.ParamByName(QStringLiteral("A"))->AsInteger(2);
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(error([&] { q.ExecSQL(); }), QStringLiteral("database is locked"));
+    EXPECT_EQ(qvtest::databaseError([&] { q.ExecSQL(); }), QStringLiteral("database is locked"));
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_LT(t.elapsed(), 3000);
     holder.Commit();
@@ -88,13 +79,13 @@ TEST_F(SqliteFault, TextInAFloatColumnFailsOnlyWhereItIsRead) {
     SQuery t;
     t.Connection = &holder;
     t.SQL = QStringList{QStringLiteral("SELECT A FROM T")};
-    EXPECT_EQ(error([&] { t.Open(); }), QStringLiteral("Invalid numeric value 'doce' in column 'A'"));
+    EXPECT_EQ(qvtest::databaseError([&] { t.Open(); }), QStringLiteral("Invalid numeric value 'doce' in column 'A'"));
 }
 
 TEST_F(SqliteFault, MissingOrBrokenFilesFailAtConnect) {
     SDatabase missing;
     missing.Params = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + dir.filePath(QStringLiteral("nada.db"))};
-    EXPECT_TRUE(error([&] { missing.Open(); }).startsWith(QStringLiteral("unable to open database file")));
+    EXPECT_TRUE(qvtest::databaseError([&] { missing.Open(); }).startsWith(QStringLiteral("unable to open database file")));
     EXPECT_FALSE(missing.Connected());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nada.db"))));   // not created by accident
 
@@ -102,12 +93,12 @@ TEST_F(SqliteFault, MissingOrBrokenFilesFailAtConnect) {
     qvtest::writeFile(text, QByteArray("this is not a database, just some text long enough to look like a header\n").repeated(20));
     SDatabase broken;
     broken.Params = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + text};
-    EXPECT_EQ(error([&] { broken.Open(); }), QStringLiteral("file is not a database"));
+    EXPECT_EQ(qvtest::databaseError([&] { broken.Open(); }), QStringLiteral("file is not a database"));
     EXPECT_FALSE(broken.Connected());
 
     SDatabase unknown;
     unknown.Params = {QStringLiteral("DriverID=MSSQL")};
-    EXPECT_EQ(error([&] { unknown.Open(); }), QStringLiteral("Driver 'MSSQL' is not supported (use SQLite or PG)"));
+    EXPECT_EQ(qvtest::databaseError([&] { unknown.Open(); }), QStringLiteral("Driver 'MSSQL' is not supported (use SQLite or PG)"));
 }
 
 TEST_F(SqliteFault, AfterConnectErrorClosesAgain) {
@@ -116,7 +107,7 @@ TEST_F(SqliteFault, AfterConnectErrorClosesAgain) {
         ++calls;
         d->ExecSQL(QStringLiteral("SET DATEFORMAT dmy"));   // SQL Server only: fails here
     };
-    EXPECT_FALSE(error([&] { other.Open(); }).isEmpty());
+    EXPECT_FALSE(qvtest::databaseError([&] { other.Open(); }).isEmpty());
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(other.Connected());
 }
@@ -140,12 +131,12 @@ TEST(PgFault, TerminatedBackendGivesADatabaseError) {
     kill.Open();
     EXPECT_TRUE(kill.FieldByName(QStringLiteral("ok"))->AsBoolean());
 
-    const QString msg = error([&] { pid.Open(); });
+    const QString msg = qvtest::databaseError([&] { pid.Open(); });
     EXPECT_TRUE(msg.contains(QStringLiteral("terminat")) || msg.contains(QStringLiteral("closed the connection")))
         << msg.toStdString();
     EXPECT_FALSE(pid.Active());
     // The next use fails the same way instead of hanging; reconnecting recovers.
-    EXPECT_NE(error([&] { pid.Open(); }), QStringLiteral("<no error>"));
+    EXPECT_NE(qvtest::databaseError([&] { pid.Open(); }), QStringLiteral("<no error>"));
     victim.Close();
     pid.Open();
     EXPECT_GT(pid.FieldByName(QStringLiteral("pid"))->AsInteger(), 0);
@@ -162,7 +153,7 @@ TEST(PgFault, BadPasswordMessageHoldsNoSecret) {
     b.Params = {QStringLiteral("DriverID=PG"),
                 QStringLiteral("Database=") + qvtest::pgConnInfo() + QStringLiteral(" dbname=no_existe_db user=qv_secreto"),
                 QStringLiteral("Password=Centinela#2024")};
-    const QString msg = error([&] { b.Open(); });
+    const QString msg = qvtest::databaseError([&] { b.Open(); });
     EXPECT_TRUE(msg.contains(QStringLiteral("no_existe_db"))) << msg.toStdString();
     EXPECT_FALSE(msg.contains(QStringLiteral("Centinela")));
     a.ExecSQL(QStringLiteral("DROP ROLE qv_secreto"));

@@ -33,14 +33,6 @@ protected:
         r->SQL = QStringList{sql};
         return r;
     }
-    QString error(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const rt::EDatabaseError& e) {
-            return e.Message();
-        }
-        return QStringLiteral("<no error>");
-    }
     void insertIds(std::initializer_list<int> ids) {
         auto ins = query(QStringLiteral("INSERT INTO T (ID, T) VALUES (:ID, :T)"));
         for (int id : ids) {
@@ -156,7 +148,7 @@ TEST_P(QueryTest, NamedParameterUsedTwiceAndDialectBlocks) {
     std::vector<int> ids;
     for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName(QStringLiteral("X"))->AsInteger());
     EXPECT_EQ(ids, (std::vector<int>{1, 2}));
-    EXPECT_EQ(error([&] { q.ParamByName(QStringLiteral("Q")); }), QStringLiteral("Parameter 'Q' not found"));
+    EXPECT_EQ(qvtest::databaseError([&] { q.ParamByName(QStringLiteral("Q")); }), QStringLiteral("Parameter 'Q' not found"));
 }
 
 TEST_P(QueryTest, PreparedOnceAndReusedAcrossReopens) {
@@ -195,20 +187,20 @@ TEST_P(QueryTest, ExpressionColumnsAndEmptyAggregates) {
 
 TEST_P(QueryTest, ServerErrorsLeaveTheQueryClosed) {
     q.SQL = QStringList{QStringLiteral("SELECT * FROM NM_NOEXISTE")};
-    const QString missingTable = error([&] { q.Open(); });
+    const QString missingTable = qvtest::databaseError([&] { q.Open(); });
     EXPECT_TRUE(missingTable.contains(isPg() ? QStringLiteral("relation \"nm_noexiste\" does not exist")
                                              : QStringLiteral("no such table: NM_NOEXISTE")))
         << missingTable.toStdString();
     EXPECT_FALSE(q.Active());
     q.SQL = QStringList{QStringLiteral("SELECT NO_COLUMNA FROM T")};
-    const QString missingColumn = error([&] { q.Open(); });
+    const QString missingColumn = qvtest::databaseError([&] { q.Open(); });
     EXPECT_TRUE(missingColumn.contains(QStringLiteral("no_columna"), Qt::CaseInsensitive)) << missingColumn.toStdString();
     EXPECT_FALSE(q.Active());
     q.SQL = QStringList{QStringLiteral("INSERT INTO T (ID) VALUES (1)")};
-    EXPECT_EQ(error([&] { q.Open(); }), QStringLiteral("QryTest: The statement returns no rows; use ExecSQL"));
+    EXPECT_EQ(qvtest::databaseError([&] { q.Open(); }), QStringLiteral("QryTest: The statement returns no rows; use ExecSQL"));
     SQuery loose;
     loose.SQL = QStringList{QStringLiteral("SELECT 1")};
-    EXPECT_EQ(error([&] { loose.Open(); }), QStringLiteral("Connection is not defined"));
+    EXPECT_EQ(qvtest::databaseError([&] { loose.Open(); }), QStringLiteral("Connection is not defined"));
     // The connection is still usable.
     q.SQL = QStringList{QStringLiteral("SELECT ID FROM T")};
     q.Open();
@@ -227,7 +219,7 @@ TEST_P(QueryTest, DeclaredFieldsAreTheOnlyOnesAndMustExist) {
     EXPECT_EQ(q.FindField(QStringLiteral("I16")), nullptr);
     q.Close();
     q.AddField(QStringLiteral("FALTA"), ftInteger);
-    EXPECT_EQ(error([&] { q.Open(); }), QStringLiteral("Field 'FALTA' not found"));
+    EXPECT_EQ(qvtest::databaseError([&] { q.Open(); }), QStringLiteral("Field 'FALTA' not found"));
     EXPECT_FALSE(q.Active());
 }
 
@@ -256,7 +248,7 @@ TEST_P(QueryTest, ExecSqlTransactionsAndRules) {
 TEST_P(QueryTest, CachedUpdatesInsertPendingRows) {
     insertIds({2});
     q.SQL = QStringList{QStringLiteral("SELECT ID, T, I16 FROM T WHERE 1 = 0")};
-    EXPECT_EQ(error([&] {
+    EXPECT_EQ(qvtest::databaseError([&] {
                   q.Open();
                   q.Append();
               }),

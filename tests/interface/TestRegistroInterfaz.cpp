@@ -1,6 +1,7 @@
 #include "interface/DNmPlimo.h"
 #include "interface/RegistroInterfaz.h"
 
+#include "Movimientos.h"
 #include "testmain/TestSupport.h"
 
 #include "data/SClientDataSet.h"
@@ -35,22 +36,8 @@ struct Movimiento {
 
 /// An in-memory data set with the movement's fields, one record per movement.
 std::unique_ptr<data::SClientDataSet> movimientos(const std::vector<Movimiento>& rows) {
-    auto ds = std::make_unique<data::SClientDataSet>();
+    auto ds = qvtest::movimientosVacios();
     ds->Name(QStringLiteral("CdsNmDncmo"));
-    using namespace data;
-    ds->AddField(QStringLiteral("TIP_CONT"), ftFixedChar, 1);
-    ds->AddField(QStringLiteral("SUB_CUE1"), ftFixedChar, 20);
-    ds->AddField(QStringLiteral("SUB_CUE2"), ftFixedChar, 20);
-    ds->AddField(QStringLiteral("NAT_TRAN"), ftFixedChar, 1);
-    ds->AddField(QStringLiteral("COD_TREL"), ftFixedChar, 30);
-    ds->AddField(QStringLiteral("VAL_TRAN"), ftFloat);
-    ds->AddField(QStringLiteral("COD_INTE"), ftString, 20);
-    ds->AddField(QStringLiteral("COD_CUEN"), ftFixedChar, 30);
-    ds->AddField(QStringLiteral("DtfNomCuen"), ftString, 60);
-    ds->AddField(QStringLiteral("CCO_RELA"), ftString, 100);
-    ds->AddField(QStringLiteral("COD_EMPL"), ftFloat);
-    ds->AddField(QStringLiteral("COD_CONC"), ftSmallint);
-    ds->CreateDataSet();
     for (const Movimiento& m : rows) {
         ds->Append();
         const std::pair<const char*, const rt::Variant*> values[] = {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees: allowed uses pass, every kind of stray use fails with
-the file, the line and what was used, and a list that would let uses point up is refused."""
+the file, the line and what was used, link lines that differ from the list fail, and a list
+that would let uses point up is refused."""
 
 import os
 import subprocess
@@ -36,6 +37,23 @@ BASE = {
     'out/CMakeCache.txt': '',
     'out/runtime/Gen.cpp': '#include "library/Lib.h"\n',
     'db/README.md': '#include "library/Lib.h"\n',
+}
+
+# The same layers as CMake targets, each linking exactly its line (a comment is no link).
+LINKED = {
+    **BASE,
+    'host/runtime/CMakeLists.txt': 'add_library(QvRuntime SHARED Text.cpp)\n'
+                                   'add_library(quorvat::runtime ALIAS QvRuntime)\n'
+                                   'target_link_libraries(QvRuntime PUBLIC Qt6::Core)\n',
+    'host/data/CMakeLists.txt': 'add_library(QvData SHARED DataSet.cpp)\nadd_library( quorvat::data ALIAS QvData )\n'
+                                'target_link_libraries(QvData PUBLIC quorvat::runtime)  # not quorvat::ui\n',
+    'host/ui/CMakeLists.txt': 'add_library(QvUi SHARED)\nadd_library(quorvat::ui ALIAS QvUi)\n'
+                              'target_link_libraries(QvUi PUBLIC quorvat::runtime)\n',
+    'library/CMakeLists.txt': 'add_library(QvLib SHARED)\nadd_library(quorvat::library ALIAS QvLib)\n'
+                              'target_link_libraries(QvLib PUBLIC quorvat::data\n  quorvat::ui quorvat::runtime)\n',
+    'plugin/CMakeLists.txt': 'add_library(QvCore STATIC)\nadd_library(quorvat::core ALIAS QvCore)\n'
+                             'add_library(Plug MODULE Plugin.cpp)\n'
+                             'target_link_libraries(Plug PRIVATE quorvat::core quorvat::library)\n',
 }
 
 
@@ -88,6 +106,31 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(message, out)
                 self.assertIn('1 include(s) break the layers', out)
+
+    def test_link_lines_mirror_the_list(self):
+        code, out = run(LINKED)
+        self.assertEqual(code, 0, out)
+        self.assertIn('and 6 links between layer targets keep to the layers', out)
+        plugin = LINKED['plugin/CMakeLists.txt']
+        library = LINKED['library/CMakeLists.txt']
+        cases = [
+            ('a layer its line does not name', 'plugin/CMakeLists.txt',
+             plugin.replace('quorvat::library', 'quorvat::library quorvat::data'),
+             'plugin/CMakeLists.txt: plugin links data, which its line in the list does not name'),
+            ('a layer its line names left out', 'library/CMakeLists.txt', library.replace('quorvat::ui ', ''),
+             'library/CMakeLists.txt: library does not link ui, which its line in the list names'),
+            ('a layer by its own name', 'plugin/CMakeLists.txt', plugin.replace('quorvat::library)', 'QvLib)'),
+             'plugin/CMakeLists.txt:4: plugin links QvLib by its own name; link quorvat::library'),
+            ('its own layer by its own name', 'plugin/CMakeLists.txt',
+             plugin.replace('PRIVATE quorvat::core', 'PRIVATE QvCore'),
+             'plugin/CMakeLists.txt:4: plugin links QvCore by its own name; link quorvat::core'),
+        ]
+        for name, path, text, message in cases:
+            with self.subTest(name):
+                code, out = run({**LINKED, path: text})
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, out)
+                self.assertIn('1 link line(s) differ from the layers', out)
 
     def test_a_list_that_cannot_hold_is_refused(self):
         cases = [

@@ -63,13 +63,8 @@ struct Registry {
     }
 };
 
-class ExportsTest : public ::testing::Test {
+class ExportsTest : public qvtest::DemoSessionTest {
 protected:
-    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
         ASSERT_NE(plugin.handle, nullptr) << dlerror();
         auto rec = std::make_unique<ui::RecordingDialogs>();
@@ -88,12 +83,9 @@ protected:
                                                u(parametros), u(version));
     }
 
-    static qvtest::DemoSession* session;
     Plugin plugin;
     std::unique_ptr<ui::IDialogs> saved;
 };
-
-qvtest::DemoSession* ExportsTest::session = nullptr;
 
 TEST_F(ExportsTest, IdentityValuesHaveTheirFormsAndWorkBeforeALoad) {
     const QRegularExpression guid(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));

@@ -1,7 +1,7 @@
 // The process form's "Generar Comprobantes" menu item over the demo database: its checks,
 // the bridge account from its box, and the ledger posting file it runs.
 
-#include "proce/DemoSession.h"
+#include "FormFixture.h"
 
 #include "data/SClientDataSet.h"
 #include "interface/DNmPlimo.h"
@@ -26,39 +26,15 @@
 
 namespace {
 
-class FrmComprobantesTest : public ::testing::Test {
+class FrmComprobantesTest : public qvtest::FrmNmPlimoFixture {
 protected:
-    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
-        rt::FormatSettings fs = rt::formatSettings();
-        savedFormat = fs;
-        fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-        fs.DateSeparator = QChar();
-        rt::setFormatSettings(fs);
-        auto rec = std::make_unique<ui::RecordingDialogs>();
-        dialogs = rec.get();
-        savedDialogs = ui::setDialogs(std::move(rec));
-        ui::Application()->setTag(1);
-        gStCodiUsua = QStringLiteral("ADMIN");
-        DtmGnLibre = new TDtmGnLibre(ui::Application());
-        DtmNmPlimo = new TDtmNmPlimo(ui::Application());
-        form = std::make_unique<TFrmNmPlimo>();
-        form->FormCreate(form.get());
+        FrmNmPlimoFixture::SetUp();
         form->show();
         gStCuentaPuente.clear();
     }
     void TearDown() override {
-        form.reset();
-        delete DtmNmPlimo;
-        DtmNmPlimo = nullptr;
-        delete DtmGnLibre;
-        DtmGnLibre = nullptr;
-        ui::setDialogs(std::move(savedDialogs));
-        rt::setFormatSettings(savedFormat);
+        FrmNmPlimoFixture::TearDown();
         gStCuentaPuente.clear();
     }
 
@@ -74,14 +50,7 @@ protected:
         form->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
     }
 
-    static qvtest::DemoSession* session;
-    rt::FormatSettings savedFormat;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> savedDialogs;
-    std::unique_ptr<TFrmNmPlimo> form;
 };
-
-qvtest::DemoSession* FrmComprobantesTest::session = nullptr;
 
 TEST_F(FrmComprobantesTest, TheMenuItemChecksItsInputsAndWritesTheLedgerFile) {
     QAction* comprobantes = item();

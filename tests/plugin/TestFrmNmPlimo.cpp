@@ -1,7 +1,7 @@
 // The interface process form over the demo database: its layout, its creation and its
 // handlers, with the interface and library modules it talks to.
 
-#include "proce/DemoSession.h"
+#include "FormFixture.h"
 
 #include "controls/DataSetModel.h"
 #include "controls/QNotas.h"
@@ -44,41 +44,13 @@
 
 namespace {
 
-class FrmNmPlimoTest : public ::testing::Test {
+class FrmNmPlimoTest : public qvtest::FrmNmPlimoFixture {
 protected:
-    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
-        rt::FormatSettings fs = rt::formatSettings();
-        savedFormat = fs;
-        fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-        fs.DateSeparator = QChar();
-        rt::setFormatSettings(fs);
-        auto rec = std::make_unique<ui::RecordingDialogs>();
-        dialogs = rec.get();
-        savedDialogs = ui::setDialogs(std::move(rec));
-        ui::Application()->setTag(1);
-        gStCodiUsua = QStringLiteral("ADMIN");
-        DtmGnLibre = new TDtmGnLibre(ui::Application());
-        DtmNmPlimo = new TDtmNmPlimo(ui::Application());
-        form = std::make_unique<TFrmNmPlimo>();
-        form->FormCreate(form.get());
+        FrmNmPlimoFixture::SetUp();
         gDtFechaProceso = 0;
         gStRutaDestino.clear();
     }
-    void TearDown() override {
-        form.reset();
-        delete DtmNmPlimo;
-        DtmNmPlimo = nullptr;
-        delete DtmGnLibre;
-        DtmGnLibre = nullptr;
-        ui::setDialogs(std::move(savedDialogs));
-        rt::setFormatSettings(savedFormat);
-    }
-
     template <typename T = QWidget>
     T* w(const char* name) {
         T* found = form->findChild<T*>(QString::fromLatin1(name));
@@ -95,14 +67,7 @@ protected:
         return QString();
     }
 
-    static qvtest::DemoSession* session;
-    rt::FormatSettings savedFormat;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> savedDialogs;
-    std::unique_ptr<TFrmNmPlimo> form;
 };
-
-qvtest::DemoSession* FrmNmPlimoTest::session = nullptr;
 
 TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
     EXPECT_EQ(form->objectName(), QStringLiteral("FrmNmPlimo"));

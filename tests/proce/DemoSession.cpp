@@ -7,6 +7,8 @@
 
 namespace qvtest {
 
+DemoSession* DemoSessionTest::session = nullptr;
+
 DemoSession::DemoSession()
     : mDb(std::make_unique<DemoDatabase>(DemoDriver::SQLite)), mSettings(std::make_unique<SettingsDir>()) {
     mSettings->writeConexiones(mDb->conexiones(QStringLiteral("DEMO")));

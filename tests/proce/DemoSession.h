@@ -4,6 +4,7 @@
 #include "testmain/TestSupport.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace qvtest {
@@ -25,6 +26,19 @@ public:
 private:
     std::unique_ptr<DemoDatabase> mDb;
     std::unique_ptr<SettingsDir> mSettings;
+};
+
+/// A suite whose cases share one DemoSession: made before the first case, gone after the
+/// last (building the demo database for every case would be slow).
+class DemoSessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { session = new DemoSession; }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+
+    static DemoSession* session;
 };
 
 } // namespace qvtest

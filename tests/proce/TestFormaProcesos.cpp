@@ -36,13 +36,8 @@ public:
     }
 };
 
-class FormaProcesosTest : public ::testing::Test {
+class FormaProcesosTest : public qvtest::DemoSessionTest {
 protected:
-    static void SetUpTestSuite() { session = new qvtest::DemoSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
         ui::Application()->setTag(1);
         auto rec = std::make_unique<ui::RecordingDialogs>();
@@ -53,13 +48,10 @@ protected:
 
     QString campo(const char* name) { return forma.CdsGnEmpre()->FieldByName(QString::fromLatin1(name))->AsString(); }
 
-    static qvtest::DemoSession* session;
     ui::RecordingDialogs* dialogs = nullptr;
     std::unique_ptr<ui::IDialogs> saved;
     FormaDePrueba forma;
 };
-
-qvtest::DemoSession* FormaProcesosTest::session = nullptr;
 
 TEST_F(FormaProcesosTest, CreationConnectsAndOpensTheCurrentCompanyLast) {
     ui::Application()->setTag((7 << 16) | 2);  // only the low 16 bits are the company

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace nmplimo {
+namespace controls {
 
 /// A reference to a JSON value (object, array, string...), shared like the host's JSON
 /// interface: copies refer to the same value. A null reference is "no object".
@@ -30,4 +30,4 @@ void saveTo(const ISuperObject& value, const QString& fileName);
 /// The compact ASCII text of the value.
 QString asJson(const ISuperObject& value);
 
-} // namespace nmplimo
+} // namespace controls

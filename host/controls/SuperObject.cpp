@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace nmplimo {
+namespace controls {
 
 ISuperObject SO(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -43,4 +43,4 @@ void saveTo(const ISuperObject& value, const QString& fileName) {
     out.commit();
 }
 
-} // namespace nmplimo
+} // namespace controls
