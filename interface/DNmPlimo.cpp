@@ -279,17 +279,30 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     CdsNmPlimo2->AfterOpen = [this](TDataSet* ds) { CdsNmPlimo2AfterOpen(ds); };
     CdsNmPlimo2->AfterClose = [this](TDataSet* ds) { CdsNmPlimo2AfterClose(ds); };
     CdsNmNcmov->AfterOpen = [this](TDataSet* ds) { CdsNmNcmovAfterOpen(ds); };
-    CdsNmNcmov->AfterClose = [this](TDataSet* ds) { CdsNmNcmovAfterClose(ds); };
+    CdsNmNcmov->AfterClose = [this](TDataSet* ds) {
+        TerminarLectura();
+        CdsNmNcmovAfterClose(ds);
+    };
     CdsNmNcmov->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     CdsNmDncmo->AfterOpen = [this](TDataSet* ds) { CdsNmDncmoAfterOpen(ds); };
+    CdsNmDncmo->AfterClose = [this](TDataSet*) { TerminarLectura(); };
     CdsNmDncmo->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
+    // A fresh query sees fresh names, and its rows and the names looked up while they are
+    // walked come from one state of the database.
+    for (SClientDataSet* ds : {CdsNmNcmov, CdsNmDncmo})
+        ds->BeforeOpen = [this](TDataSet*) {
+            TerminarLectura();
+            IniciarLectura();
+        };
 }
 
 TDtmNmPlimo::~TDtmNmPlimo() {
     // The form may already be gone at unload: no caption is written while the data sets
     // are released.
     mForm = nullptr;
+    TerminarLectura();
     for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo}) {
+        ds->BeforeOpen = nullptr;
         ds->AfterOpen = nullptr;
         ds->AfterClose = nullptr;
         ds->OnCalcFields = nullptr;
@@ -297,6 +310,7 @@ TDtmNmPlimo::~TDtmNmPlimo() {
 }
 
 void TDtmNmPlimo::bindForm(nmplimo::IFormaInterfaz* form) {
+    TerminarLectura();
     mForm = form;
     SDCOMConnection* connection = form ? form->DCOMCnction() : nullptr;
     for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo}) ds->RemoteServer = connection;
@@ -324,14 +338,45 @@ void TDtmNmPlimo::CdsNmDncmoAfterOpen(TDataSet* DataSet) {
     if (mForm) mForm->setCaptionGrpbxJSON(countCaption(DataSet));
 }
 
+data::IAppServer* TDtmNmPlimo::servidor() const {
+    // Only a server already connected: ending a read must never connect.
+    SDCOMConnection* c = CdsNmDncmo->RemoteServer;
+    return c && c->Connected() ? c->AppServer() : nullptr;
+}
+
+void TDtmNmPlimo::IniciarLectura() {
+    SDCOMConnection* c = CdsNmDncmo->RemoteServer;
+    if (c) c->AppServer()->AS_BeginRead();
+}
+
+void TDtmNmPlimo::TerminarLectura() noexcept {
+    mNombresCuenta.clear();
+    if (data::IAppServer* s = servidor()) s->AS_EndRead();
+}
+
+const TDtmNmPlimo::CamposCuenta& TDtmNmPlimo::camposCuenta(TDataSet* ds) {
+    // The module's two movement data sets keep their declared fields; any other data set
+    // is looked up each time.
+    CamposCuenta& slot = mCampos[ds == CdsNmNcmov ? 0 : ds == CdsNmDncmo ? 1 : 2];
+    if (slot.ds != ds || &slot == &mCampos[2])
+        slot = {ds, ds->FieldByName(QStringLiteral("COD_CUEN")), ds->FieldByName(QStringLiteral("COD_CONT")),
+                ds->FieldByName(QStringLiteral("DtfNomCuen"))};
+    return slot;
+}
+
 void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
-    CdsNmNcmco->Close();
-    CdsNmNcmco->ParamByName(QStringLiteral("P_COD_EMPR"))->AsSmallInt(ui::currentCompany());
-    CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CUEN"))->AsString(DataSet->FieldByName(QStringLiteral("COD_CUEN"))->AsString());
-    CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CONT"))
-        ->AsSmallInt(int16_t(DataSet->FieldByName(QStringLiteral("COD_CONT"))->AsInteger()));
-    CdsNmNcmco->Open();
-    TField* nombre = DataSet->FieldByName(QStringLiteral("DtfNomCuen"));
-    const QString texto = CdsNmNcmco->FieldByName(QStringLiteral("NOM_CUEN"))->AsString();
-    nombre->AsString(nombre->Size() > 0 ? texto.left(nombre->Size()) : texto);
+    static const QString kNomCuen = QStringLiteral("NOM_CUEN");
+    const CamposCuenta& campos = camposCuenta(DataSet);
+    CuentaClave clave{ui::currentCompany(), int16_t(campos.plan->AsInteger()), campos.cuenta->AsString()};
+    auto it = mNombresCuenta.constFind(clave);
+    if (it == mNombresCuenta.constEnd()) {
+        CdsNmNcmco->Close();
+        CdsNmNcmco->ParamByName(QStringLiteral("P_COD_EMPR"))->AsSmallInt(clave.empresa);
+        CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CUEN"))->AsString(clave.cuenta);
+        CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CONT"))->AsSmallInt(clave.plan);
+        CdsNmNcmco->Open();
+        it = mNombresCuenta.insert(std::move(clave), CdsNmNcmco->FieldByName(kNomCuen)->AsString());
+    }
+    TField* nombre = campos.nombre;
+    nombre->AsString(nombre->Size() > 0 ? it.value().left(nombre->Size()) : it.value());
 }

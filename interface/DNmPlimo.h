@@ -9,6 +9,7 @@
 #include "http/HttpClient.h"
 #include "runtime/DateTime.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -93,13 +94,50 @@ public:
     void CdsNmNcmovAfterClose(data::TDataSet* DataSet);
     void CdsNmDncmoAfterOpen(data::TDataSet* DataSet);
     /// Fills DtfNomCuen of the current record of whichever data set asks (CdsNmNcmov or
-    /// CdsNmDncmo) from the chart of accounts, cut to that field's width.
+    /// CdsNmDncmo) from the chart of accounts, cut to that field's width. Names found are
+    /// kept (by company, chart and account code as read) until the run ends or either
+    /// movement data set is opened or closed, so a walk asks the chart once per account;
+    /// a lookup that fails is not kept.
     void CdsNmNcmovCalcFields(data::TDataSet* DataSet);
 
+    /// Ends what the movement data sets keep for one run: the account names found and the
+    /// server's consistent read. The export run calls it at its end; closing or opening
+    /// a movement data set does the same.
+    void TerminarLectura() noexcept;
+
 private:
+    struct CuentaClave {
+        int16_t empresa;
+        int16_t plan;
+        QString cuenta;
+        bool operator==(const CuentaClave& o) const {
+            return empresa == o.empresa && plan == o.plan && cuenta == o.cuenta;
+        }
+    };
+    friend size_t qHash(const CuentaClave& k, size_t seed) noexcept {
+        return qHashMulti(seed, k.empresa, k.plan, k.cuenta);
+    }
+
+    /// The fields the account-name handler reads and writes, per data set that asks
+    /// (declared fields: they live as long as their data set).
+    struct CamposCuenta {
+        const data::TDataSet* ds = nullptr;
+        data::TField* cuenta = nullptr;
+        data::TField* plan = nullptr;
+        data::TField* nombre = nullptr;
+    };
+    const CamposCuenta& camposCuenta(data::TDataSet* ds);
+    CamposCuenta mCampos[3];  // CdsNmNcmov, CdsNmDncmo, any other
+
+    /// Starts the server's consistent read for the query and the walk that follows it.
+    void IniciarLectura();
+    data::IAppServer* servidor() const;
+
     nmplimo::IFormaInterfaz* mForm = nullptr;
     /// Switch of the JSON object builder; nothing in the system sets it.
     bool gBoGenJson = false;
+    /// Account names of the current run, uncut.
+    QHash<CuentaClave, QString> mNombresCuenta;
     nmplimo::CuentasComprobantes mComprobantes;
 };
 

@@ -91,6 +91,9 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         } else {
             data::SClientDataSet& mov = *CdsNmDncmo;
             if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
+            // A second run over the same query reads one state of the database again.
+            mNombresCuenta.clear();
+            IniciarLectura();
             if (mov.IsEmpty()) {
                 // Told plainly, and no file: an empty file would pass for a day without postings.
                 registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
@@ -178,6 +181,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
     }
 
+    TerminarLectura();
     progreso.reset();
     if (mForm) mForm->setErroresEnabled(errores > 0);
     ui::ShowMessage(errores > 0 ? kMsgConErrores : kMsgSinErrores);

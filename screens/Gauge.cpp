@@ -36,8 +36,9 @@ int Gauge::PercentDone() const {
 }
 
 void Gauge::refresh() {
-    if (isVisible())
-        repaint();
+    // Painted with the next pending input: a run moves the bar far more often than a
+    // screen can show.
+    if (isVisible()) update();
 }
 
 void Gauge::paintEvent(QPaintEvent*) {

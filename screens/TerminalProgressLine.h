@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <unistd.h>
+
 namespace nmplimo {
 
 /// One self-overwriting status line on a terminal ("\r" + text), for runs without a window.
@@ -18,6 +20,12 @@ public:
     TerminalProgressLine(const TerminalProgressLine&) = delete;
     TerminalProgressLine& operator=(const TerminalProgressLine&) = delete;
 
+    /// Whether the descriptor is a terminal (lines are written at all); callers need not
+    /// build a text otherwise.
+    bool isTerminal() {
+        if (mIsTerminal < 0) mIsTerminal = ::isatty(mFd) ? 1 : 0;
+        return mIsTerminal == 1;
+    }
     /// Shows `text` as the current line (now, or at the next update or finish()).
     void show(const QString& text);
     /// Writes the pending text, if any, and ends the line with a newline; a line never

@@ -16,6 +16,16 @@ namespace {
 
 const QString kMascaraTranscurrido = QStringLiteral("h\"h\":nn\"m\":ss\"s\"");
 
+// Nobody reads a label that changes faster than this, and a click waits at most this long:
+// a run of a million items repaints and pumps input a few thousand times, not a million.
+constexpr rt::TDateTime kIntervaloPintura = 50.0 / rt::MSecsPerDay;
+constexpr rt::TDateTime kIntervaloEventos = 20.0 / rt::MSecsPerDay;
+constexpr rt::TDateTime kNunca = -1e9;
+
+bool paso(rt::TDateTime ahora, rt::TDateTime desde, rt::TDateTime intervalo) {
+    return ahora - desde >= intervalo || ahora < desde;  // a clock set back counts as due
+}
+
 // The layout is in pixels, as drawn for an 8-point sans serif at 96 dpi (11 pixels high);
 // a pixel size keeps the texts inside their places whatever the screen's dpi.
 QFont fuenteDelFormulario() {
@@ -57,7 +67,10 @@ TFrmInfoP50::TFrmInfoP50(QObject* owner)
     ui->BSalir->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
-TFrmInfoP50::~TFrmInfoP50() = default;
+TFrmInfoP50::~TFrmInfoP50() {
+    // The terminal line ends with the exact final state, also after a stop.
+    if (mItemPendiente || mTiemposPendientes) refrescar(mClock());
+}
 
 void TFrmInfoP50::setClock(Clock clock) { mClock = clock ? std::move(clock) : Clock(&rt::Now); }
 
@@ -90,36 +103,76 @@ void TFrmInfoP50::MostrarTiempoTranscurrido() {
 // --- public operations -------------------------------------------------------------------
 
 void TFrmInfoP50::NombreItemActual(const QString& Value) {
-    ponerTexto(ui->LNombreItemActual, Value);
-    AsignarItemActual(FItemActual + 1);
-    iniciarItem();
+    mTextoItem = Value;
+    mEsEmpleado = false;
+    iniciarItem(FItemActual + 1);
 }
 
 void TFrmInfoP50::NombreItemActual(const QString& Value, int32_t pInRegActu) {
-    ponerTexto(ui->LNombreItemActual, Value);
-    AsignarItemActual(pInRegActu);
-    iniciarItem();
+    mTextoItem = Value;
+    mEsEmpleado = false;
+    iniciarItem(pInRegActu);
 }
 
-void TFrmInfoP50::iniciarItem() {
+void TFrmInfoP50::EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre) {
+    empleado(pIdentificacion, pNombre);
+    iniciarItem(FItemActual + 1);
+}
+
+void TFrmInfoP50::EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre, int32_t pInRegActu) {
+    empleado(pIdentificacion, pNombre);
+    iniciarItem(pInRegActu);
+}
+
+void TFrmInfoP50::empleado(rt::Extended id, const QString& nombre) {
+    // Written out only when shown.
+    mIdEmpleado = id;
+    mTextoItem = nombre;
+    mEsEmpleado = true;
+}
+
+QString TFrmInfoP50::textoItem() const {
+    return mEsEmpleado ? rt::FormatFloat(QStringLiteral("0"), mIdEmpleado) + QStringLiteral("   ") + mTextoItem
+                       : mTextoItem;
+}
+
+void TFrmInfoP50::iniciarItem(int32_t numero) {
+    FItemActual = numero;
+    mItemPendiente = true;
     const rt::TDateTime ahora = mClock();
     if (!FHoraDeInicioTransAsignada) {
         FHoraDeInicioTrans = ahora;
         FHoraDeInicioTransAsignada = true;
     }
     FHoraDeInicioItem = ahora;
-    if (!mInicializando) reportarEnTerminal();
+    mPintarItem = mInicializando || paso(ahora, mUltimaPintura, kIntervaloPintura);
+    if (mPintarItem) {
+        mostrarItem();
+        if (!mInicializando) reportarEnTerminal();
+        mUltimaPintura = ahora;
+    }
     // The operator's clicks (the stop request among them) reach the window only here.
-    ui::Application()->ProcessMessages();
+    if (mInicializando || paso(ahora, mUltimosEventos, kIntervaloEventos)) {
+        mUltimosEventos = ahora;
+        ui::Application()->ProcessMessages();
+    }
 }
 
-void TFrmInfoP50::EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre) {
-    NombreItemActual(rt::FormatFloat(QStringLiteral("0"), pIdentificacion) + QStringLiteral("   ") + pNombre);
+void TFrmInfoP50::mostrarItem() {
+    ponerTexto(ui->LNombreItemActual, textoItem());
+    AsignarItemActual(FItemActual);
+    mItemPendiente = false;
 }
 
-void TFrmInfoP50::EmpleadoActual(rt::Extended pIdentificacion, const QString& pNombre, int32_t pInRegActu) {
-    NombreItemActual(rt::FormatFloat(QStringLiteral("0"), pIdentificacion) + QStringLiteral("   ") + pNombre,
-                     pInRegActu);
+void TFrmInfoP50::refrescar(rt::TDateTime ahora) {
+    if (mItemPendiente) mostrarItem();
+    if (mTiemposPendientes) {
+        MostrarUltimoTiempo();
+        MostrarTiempoTranscurrido();
+        mTiemposPendientes = false;
+    }
+    reportarEnTerminal();
+    mUltimaPintura = ahora;
 }
 
 void TFrmInfoP50::MensajeDelProceso(const QString& Value) {
@@ -128,6 +181,7 @@ void TFrmInfoP50::MensajeDelProceso(const QString& Value) {
 }
 
 void TFrmInfoP50::UltimoError(const QString& Value) {
+    if (mItemPendiente) mostrarItem();  // the error names the item as it is now
     if (Value.isEmpty()) {
         ponerTexto(ui->LUltimoError, QString());
         return;
@@ -166,6 +220,8 @@ void TFrmInfoP50::Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) {
 
     // An empty run has no colour walk (and must not divide by zero).
     FPasosDeColor = pCantidadDeRegistros > 0 ? 255.0 / (pCantidadDeRegistros / 2.0) : 0.0;
+    mTiemposPendientes = false;
+    mUltimaPintura = kNunca;  // the first item shows at once
 
     mostrarVentana();
     reportarEnTerminal();
@@ -173,18 +229,25 @@ void TFrmInfoP50::Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) {
 }
 
 void TFrmInfoP50::ItemActualTerminado() {
-    MostrarUltimoTiempo();
-    MostrarTiempoTranscurrido();
     const int actual = ui->GBarraDeAvance->Progress();
-    avanzarBarra(actual < std::numeric_limits<int>::max() ? actual + 1 : actual);
+    terminarItem(actual < std::numeric_limits<int>::max() ? actual + 1 : actual);
 }
 
 void TFrmInfoP50::EmpleadoActualTerminado() { ItemActualTerminado(); }
 
-void TFrmInfoP50::EmpleadoActualTerminado(int32_t pInRegActu) {
-    MostrarUltimoTiempo();
-    MostrarTiempoTranscurrido();
-    avanzarBarra(pInRegActu);
+void TFrmInfoP50::EmpleadoActualTerminado(int32_t pInRegActu) { terminarItem(pInRegActu); }
+
+void TFrmInfoP50::terminarItem(int32_t posicion) {
+    // The bar and its colour follow every item (they cost nothing until painted); the
+    // texts follow at the painting pace, and exactly once the bar is full.
+    avanzarBarra(posicion);
+    mTiemposPendientes = true;
+    const Gauge* barra = ui->GBarraDeAvance;
+    const rt::TDateTime ahora = mClock();
+    if (mPintarItem || barra->Progress() >= barra->MaxValue() || paso(ahora, mUltimaPintura, kIntervaloPintura)) {
+        mPintarItem = false;
+        refrescar(ahora);
+    }
 }
 
 void TFrmInfoP50::avanzarBarra(int32_t posicion) {
@@ -199,7 +262,6 @@ void TFrmInfoP50::avanzarBarra(int32_t posicion) {
         if (FColorRojo > 255) FColorRojo = 255;
     }
     aplicarColor();
-    reportarEnTerminal();
 }
 
 void TFrmInfoP50::aplicarColor() {
@@ -207,6 +269,7 @@ void TFrmInfoP50::aplicarColor() {
 }
 
 void TFrmInfoP50::Finalizar() {
+    if (mItemPendiente || mTiemposPendientes) refrescar(mClock());
     MostrarTiempoTranscurrido();
     MensajeDelProceso(QStringLiteral("PROCESO TERMINADO"));
     ui->BSalir->setEnabled(true);
@@ -267,7 +330,7 @@ void TFrmInfoP50::mostrarVentana() {
 }
 
 void TFrmInfoP50::reportarEnTerminal() {
-    if (!ui::Application()->batch()) return;
+    if (!ui::Application()->batch() || !mLineaTerminal.isTerminal()) return;
     mLineaTerminal.show(ui->LNombreItemActual->text() + QLatin1Char(' ') + ui->LItemActual->text()
                         + QStringLiteral(" %1%").arg(ui->GBarraDeAvance->PercentDone(), 3));
 }

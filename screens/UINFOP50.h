@@ -19,7 +19,11 @@ namespace nmplimo {
 /// elapsed, and a bar that turns from green through yellow to red over the run (blue once
 /// finished). It carries the operator's stop request back to the process through
 /// `ContinuarProceso`. Modeless and top-level; pending input (the stop click included) is
-/// handled only at each item start and at `Inicializar`.
+/// handled at `Inicializar` and at an item start once 20 ms have passed since it was last
+/// handled. The item and time labels (and the terminal line) follow at most every 50 ms;
+/// the bar, its colour and the counts follow every item, and every text is exact at the
+/// first item, when the bar is full, at `UltimoError`, at `Finalizar` and at destruction.
+/// Both paces go by the window's clock (setClock).
 ///
 /// Two-phase creation: construct, then call `FormCreate()` (installProgressWindow's
 /// factory does both). In batch mode (ui::Application()->batch()) the window is never
@@ -75,7 +79,12 @@ private:
     void MostrarUltimoTiempo();
     void MostrarTiempoTranscurrido();
 
-    void iniciarItem();
+    void iniciarItem(int32_t numero);
+    void empleado(rt::Extended id, const QString& nombre);
+    QString textoItem() const;
+    void mostrarItem();
+    void refrescar(rt::TDateTime ahora);
+    void terminarItem(int32_t posicion);
     void avanzarBarra(int32_t posicion);
     void aplicarColor();
     void ubicarBandas();
@@ -89,6 +98,16 @@ private:
     bool mCentrada = false;
     bool mInicializando = false;
     int mTopeGrupo = 0;
+
+    // The current item as given, written out only when it is shown.
+    QString mTextoItem;
+    rt::Extended mIdEmpleado = 0;
+    bool mEsEmpleado = false;
+    bool mItemPendiente = false;      // item labels behind the state
+    bool mTiemposPendientes = false;  // time labels behind the state
+    bool mPintarItem = false;         // this item's start was shown: show its end too
+    rt::TDateTime mUltimaPintura = -1e9;
+    rt::TDateTime mUltimosEventos = -1e9;
 
     bool FContinuarProceso = false;
     int32_t FItemActual = 0;

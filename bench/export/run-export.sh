@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Whole batch runs of the export, process types 0 (flat file) and 1 (JSON), over N generated
-# movements of one date on SQLite, side by side with the sqlite3 shell printing the same
-# rows with the same per-row account lookup (a correlated subquery) as tab-separated text
-# into a file of the same folder. Best of QUORVAT_BENCH_REPEAT runs (default 3; the machine
-# is shared); peak memory from /usr/bin/time (or getrusage). Targets: at most 1.5 times the shell's time,
-# peak memory under 1 GB at N = 1,000,000.
+# movements of one date, side by side with the database's own shell doing the same job: the
+# movement query with the per-row account lookup (a correlated subquery) written as
+# tab-separated text into a file of the same folder (sqlite3; psql on PostgreSQL). Runs
+# alternate (shell, type 0, type 1, ...), QUORVAT_BENCH_REPEAT rounds (default 3); every
+# figure is the median of its runs. Also measured: SQLite alone reading the query and every
+# lookup inside one read transaction with no output (the limit of reading), and loading the
+# movements into the window (the query step of a batch run that then stops: process start
+# included). Peak memory from /usr/bin/time (or getrusage).
+#
+# Targets: types 0 and 1 at most 0.7 times the shell and at most 1.5 times the limit of
+# reading (SQLite), at most 0.7 times psql (PostgreSQL); loading under 4 s on SQLite and
+# under 6 s on PostgreSQL at N = 1,000,000; peak memory of any run under 500 MB.
 #
 #   bench/export/run-export.sh [N ...]        (default: 100000 1000000)
 #
+# PostgreSQL runs when QUORVAT_TEST_PG names a server (a database per N is created there
+# and dropped), or in a throwaway cluster when the server binaries are installed;
+# QUORVAT_BENCH_PG=0 skips it.
 # Needs quorvat-run, the plug-in and data_movements (bench/data's generator) of a Release
 # build: bench/run builds them in build-bench/; QUORVAT_BENCH_BIN names another bin folder.
 # For N up to 100,000 the files are also checked against tests/oracle/expected.py.
@@ -38,21 +48,41 @@ sys.exit(rc)' "$@"
 fi
 
 work=$(mktemp -d /tmp/quorvat-export.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+pg_conn="" started_pg=0 pg_dbs=()
+cleanup() {
+  for d in "${pg_dbs[@]}"; do psql -X -q -d "$pg_conn" -c "DROP DATABASE IF EXISTS $d WITH (FORCE)" >/dev/null 2>&1 || true; done
+  if [ "$started_pg" -eq 1 ]; then pg_cluster_stop; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir -p "$work/settings/Version" "$work/out"
 printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n' \
   > "$work/settings/Version/Textos.ini"
 
+if [ "${QUORVAT_BENCH_PG:-1}" != 0 ] && command -v psql >/dev/null; then
+  if [ -n "${QUORVAT_TEST_PG:-}" ]; then
+    pg_conn=$QUORVAT_TEST_PG
+  elif ls -d /usr/lib/postgresql/*/bin >/dev/null 2>&1; then
+    # shellcheck source=scripts/pg-cluster
+    source "$top/scripts/pg-cluster"
+    pg_cluster_start && started_pg=1 && pg_conn=$QUORVAT_TEST_PG
+  fi
+fi
+
 # The movement query of the interface, and the account name of each row as the data set
 # looks it up (company 1, the row's chart and account code).
-columns="D.COD_EMPR, D.COD_EMPL, D.NRO_CONT, B.COD_INTE, D.COD_CONT, D.CAM_RELA, D.COD_CONC, D.TIP_CONT,
- D.VAL_TRAN, D.NAT_TRAN, D.CUE_PART, D.COD_CUEN, D.CUE_CONT, D.OBS_ERVA, D.SUB_CUE1, D.SUB_CUE2,
- D.SUB_CUE3, D.SUB_CUE4, D.SUB_CUE5, D.SUB_CTR1, D.SUB_CTR2, D.SUB_CTR3, D.SUB_CTR4, D.SUB_CTR5,
- D.NRO_DOCU, D.FEC_DOCU, D.EST_MOVI, D.CCO_RELA, D.COD_TREL, D.ACT_USUA, D.ACT_ESTA, D.ACT_HORA"
-shell_sql="SELECT $columns,
- (SELECT C.NOM_CUEN FROM NM_NCMCO C WHERE C.COD_EMPR = 1 AND C.COD_CONT = D.COD_CONT AND C.COD_CUEN = D.COD_CUEN)
-FROM NM_DNCMO D, BI_EMPLE B
-WHERE B.COD_EMPR = D.COD_EMPR AND B.COD_EMPL = D.COD_EMPL AND FEC_PROC = '2020-10-31 00:00:00';"
+column_list="D.COD_EMPR D.COD_EMPL D.NRO_CONT B.COD_INTE D.COD_CONT D.CAM_RELA D.COD_CONC D.TIP_CONT
+ D.VAL_TRAN D.NAT_TRAN D.CUE_PART D.COD_CUEN D.CUE_CONT D.OBS_ERVA D.SUB_CUE1 D.SUB_CUE2
+ D.SUB_CUE3 D.SUB_CUE4 D.SUB_CUE5 D.SUB_CTR1 D.SUB_CTR2 D.SUB_CTR3 D.SUB_CTR4 D.SUB_CTR5
+ D.NRO_DOCU D.FEC_DOCU D.EST_MOVI D.CCO_RELA D.COD_TREL D.ACT_USUA D.ACT_ESTA D.ACT_HORA"
+columns=$(echo $column_list | sed 's/ /, /g')
+lookup="(SELECT C.NOM_CUEN FROM NM_NCMCO C WHERE C.COD_EMPR = 1 AND C.COD_CONT = D.COD_CONT AND C.COD_CUEN = D.COD_CUEN)"
+from="FROM NM_DNCMO D, BI_EMPLE B
+WHERE B.COD_EMPR = D.COD_EMPR AND B.COD_EMPL = D.COD_EMPL AND FEC_PROC = '2020-10-31 00:00:00'"
+shell_sql="SELECT $columns, $lookup $from;"
+# Every value read and the lookup made, nothing written: the engine's own share of the job.
+lengths=$(for c in $column_list; do printf 'sum(length(%s)) + ' "$c"; done)
+limit_sql="BEGIN; SELECT ${lengths}sum(length($lookup)) $from; COMMIT;"
 
 # Runs "$@" once; prints "milliseconds peak_kB"; fails when the command does.
 measure() {
@@ -66,60 +96,112 @@ measure() {
   end=$(date +%s%N)
   echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$work/time.txt")"
 }
-
-# Best time of $repeat runs, and the highest peak memory seen.
-best() {
-  local b=0 m=0 t k
-  for _ in $(seq "$repeat"); do
-    rm -f "$work"/out/*
-    read -r t k < <(measure "$@")
-    [ -n "${t:-}" ] || exit 1
-    if [ "$b" -eq 0 ] || [ "$t" -lt "$b" ]; then b=$t; fi
-    if [ "$k" -gt "$m" ]; then m=$k; fi
-  done
-  echo "$b $m"
-}
-
+# Median of the numbers given.
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+over() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r > t) }'; }
 
 status=0
+verdict() {   # value, limit: sets V to ok or MISSED (and status when missed); targets hold at 1,000,000
+  if [ "$cur_n" -lt 1000000 ]; then V="(target <= $2 at N = 1000000)"
+  elif over "$1" "$2"; then V="MISSED (target <= $2)"; status=1
+  else V="ok (target <= $2)"; fi
+}
+
+# One engine at one size: alternating rounds of the peer and both types.
+#   run_engine LABEL N PEER_COMMAND...    (settings/Conexiones.ini already names the database)
+run_engine() {
+  local label=$1 n=$2; shift 2
+  cur_n=$n
+  local -a peer=("$@") peer_ms=() t0_ms=() t1_ms=() kb_max=0 t k
+  local ours=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020
+              --ruta "$work/out/")
+  "${peer[@]}" >/dev/null   # warms the caches
+  for _ in $(seq "$repeat"); do
+    read -r t k < <(measure "${peer[@]}"); [ -n "${t:-}" ] || exit 1; peer_ms+=("$t")
+    for tipo in 0 1; do
+      rm -f "$work"/out/*_QNmPlimo_*
+      read -r t k < <(measure "${ours[@]}" --tipo "$tipo" QNmPlimo); [ -n "${t:-}" ] || exit 1
+      grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || {
+        echo "run-export.sh: $label type $tipo did not end satisfactorily:" >&2; cat "$work/stdout.txt" >&2; exit 1; }
+      if [ "$tipo" -eq 0 ]; then t0_ms+=("$t"); file="$work/out/ArchivoPlano_QNmPlimo_31102020.txt" want=$n
+      else t1_ms+=("$t"); file="$work/out/Json_QNmPlimo_31102020.json" want=$((1 + 35 * n)); fi
+      [ "$k" -gt "$kb_max" ] && kb_max=$k
+      lines=$(wc -l < "$file")
+      [ "$lines" -eq "$want" ] || { echo "run-export.sh: $file has $lines lines, not $want" >&2; exit 1; }
+      if [ "$n" -le 100000 ]; then
+        cmp -s "$file" "$work/oracle/$(basename "$file")" \
+          || { echo "run-export.sh: $label type $tipo differs from the oracle's file" >&2; exit 1; }
+      fi
+    done
+  done
+  # Loading alone: the query step, then a run that stops at once (type 2 without a file).
+  local load_ms=() kb
+  rm -f "$work"/out/*_QNmPlimo_*
+  for _ in $(seq "$repeat"); do
+    local start; start=$(date +%s%N)
+    peak_of "$work/time.txt" "${ours[@]}" --tipo 2 QNmPlimo >/dev/null 2>&1 || true
+    load_ms+=("$(( ($(date +%s%N) - start) / 1000000 ))")
+  done
+  local p0 p1 pp pl
+  pp=$(median "${peer_ms[@]}"); p0=$(median "${t0_ms[@]}"); p1=$(median "${t1_ms[@]}"); pl=$(median "${load_ms[@]}")
+  echo "$label N=$n: peer ${pp} ms"
+  for tipo in 0 1; do
+    local ms=$p0; [ "$tipo" -eq 1 ] && ms=$p1
+    local r; r=$(ratio "$ms" "$pp")
+    verdict "$r" 0.7
+    echo "$label N=$n: type $tipo ${ms} ms, ratio to the peer ${r}: $V"
+    if [ -n "${limit_ms:-}" ]; then
+      r=$(ratio "$ms" "$limit_ms")
+      verdict "$r" 1.5
+      echo "$label N=$n: type $tipo ratio to the limit of reading ${r}: $V"
+    fi
+  done
+  verdict "$((kb_max / 1024))" 500
+  echo "$label N=$n: peak memory $((kb_max / 1024)) MB: $V"
+  local load_target=4000; [ "$label" = PostgreSQL ] && load_target=6000
+  verdict "$pl" "$load_target"
+  echo "$label N=$n: loading the movements ${pl} ms: $V"
+}
+
 for n in "${sizes[@]}"; do
   # bench/data's generator puts one movement in fifty on another date: ask for enough rows
   # that exactly n fall on 31 October 2020.
   rows=$(awk -v n="$n" 'BEGIN { r = n; while (r - int(r / 50) < n) r++; print r }')
   db="$work/mov-$n.db"
   "$bin/data_movements" gen --sqlite "$db" "$rows" >/dev/null
-  got=$(sqlite3 "$db" "SELECT COUNT(*) FROM NM_DNCMO D, BI_EMPLE B WHERE B.COD_EMPR = D.COD_EMPR AND B.COD_EMPL = D.COD_EMPL AND FEC_PROC = '2020-10-31 00:00:00'")
+  got=$(sqlite3 "$db" "SELECT COUNT(*) $from")
   [ "$got" -eq "$n" ] || { echo "run-export.sh: the generator gave $got movements, not $n" >&2; exit 1; }
+  if [ "$n" -le 100000 ]; then
+    mkdir -p "$work/oracle"
+    python3 "$top/tests/oracle/expected.py" --sqlite "$db" --fecha 31/10/2020 --outdir "$work/oracle" >/dev/null
+  fi
+
+  # The limit of reading, median of its runs.
+  sqlite3 "$db" "$limit_sql" >/dev/null
+  lim=()
+  for _ in $(seq "$repeat"); do read -r t k < <(measure sqlite3 "$db" "$limit_sql"); lim+=("$t"); done
+  limit_ms=$(median "${lim[@]}")
+  echo "SQLite N=$n: limit of reading (query and lookups in one read transaction, no output) ${limit_ms} ms"
   printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$db" > "$work/settings/Conexiones.ini"
-  shell=(sqlite3 -batch -tabs -cmd ".output $work/out/shell.tsv" "$db" "$shell_sql")
-  "${shell[@]}"   # warms the page cache
-  read -r shell_ms shell_kb < <(best "${shell[@]}")
-  [ -n "${shell_ms:-}" ] || exit 1
-  echo "N=$n: sqlite3 shell ${shell_ms} ms, peak $((shell_kb / 1024)) MB"
-  for tipo in 0 1; do
-    read -r ms kb < <(best env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen \
-      "$bin/quorvat-run" --batch --fecha 31/10/2020 --ruta "$work/out/" --tipo "$tipo" QNmPlimo)
-    [ -n "${ms:-}" ] || exit 1
-    grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || {
-      echo "run-export.sh: type $tipo did not end satisfactorily:" >&2; cat "$work/stdout.txt" >&2; exit 1; }
-    if [ "$tipo" -eq 0 ]; then
-      file="$work/out/ArchivoPlano_QNmPlimo_31102020.txt" want=$n
-    else
-      file="$work/out/Json_QNmPlimo_31102020.json" want=$((1 + 35 * n))
-    fi
-    lines=$(wc -l < "$file")
-    [ "$lines" -eq "$want" ] || { echo "run-export.sh: $file has $lines lines, not $want" >&2; exit 1; }
+  run_engine SQLite "$n" sqlite3 -batch -tabs -cmd ".output $work/out/shell.tsv" "$db" "$shell_sql"
+  limit_ms=""
+  rm -f "$db"
+
+  if [ -n "$pg_conn" ]; then
+    name="quorvat_bench_$n"
+    pg_dbs+=("$name")
+    psql -X -q -d "$pg_conn" -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS $name" \
+      -c "CREATE DATABASE $name" >/dev/null
+    conn=$(sed -E "s/dbname=[^ ]*//" <<<"$pg_conn")" dbname=$name"
+    "$bin/data_movements" gen --pg "$conn" "$rows" >/dev/null
     if [ "$n" -le 100000 ]; then
-      python3 "$top/tests/oracle/expected.py" --sqlite "$db" --fecha 31/10/2020 --outdir "$work" >/dev/null
-      cmp -s "$file" "$work/$(basename "$file")" \
-        || { echo "run-export.sh: type $tipo differs from the oracle's file" >&2; exit 1; }
+      python3 "$top/tests/oracle/expected.py" --pg "$conn" --fecha 31/10/2020 --outdir "$work/oracle" >/dev/null
     fi
-    ratio=$(awk -v a="$ms" -v b="$shell_ms" 'BEGIN { printf "%.2f", a / b }')
-    mb=$((kb / 1024))
-    verdict=ok
-    if awk -v r="$ratio" 'BEGIN { exit !(r > 1.5) }'; then verdict="SLOWER THAN TARGET"; status=1; fi
-    if [ "$n" -ge 1000000 ] && [ "$kb" -ge 1048576 ]; then verdict="$verdict; MEMORY OVER TARGET"; status=1; fi
-    echo "N=$n: type $tipo ${ms} ms (ratio ${ratio}, target <= 1.5), peak ${mb} MB, $(du -m "$file" | cut -f1) MB written: $verdict"
-  done
+    printf '[DEMO]\r\nDriver=PG\r\nDatabase=%s\r\n' "$conn" > "$work/settings/Conexiones.ini"
+    run_engine PostgreSQL "$n" psql -X -q -A -t -F $'\t' -d "$conn" -o "$work/out/psql.tsv" -c "$shell_sql"
+    psql -X -q -d "$pg_conn" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null
+  fi
 done
+echo "The ledger file's target (at most 1.2 times type 0 over the same movements) is measured with the ledger run."
 [ "$status" -eq 0 ] && echo "targets met" || echo "targets missed (see above)"

@@ -86,7 +86,39 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
     return q;
 }
 
+void AppServer::BeginRead() {
+    if (mReading || mDb.InTransaction()) return;  // a caller's own transaction is left alone
+    try {
+        if (mPg) {
+            mDb.ExecSQL(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        } else {
+            data::SQuery& q = statement(mMethodQueries, QStringLiteral("PRAGMA journal_mode"));
+            const data::DataPacket mode = q.FetchPacket();
+            if (mode.Rows.rowCount() == 0 ||
+                mode.Rows.textAt(0, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                return;
+            mDb.ExecSQL(QStringLiteral("BEGIN"));
+        }
+    } catch (const rt::EDatabaseError&) {
+        dropBrokenSession();
+        throw;
+    }
+    mReading = true;
+}
+
+void AppServer::EndRead() noexcept {
+    if (!mReading) return;
+    mReading = false;
+    try {
+        if (mDb.InTransaction()) mDb.ExecSQL(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A read has nothing to keep: a session that cannot end it is of no further use.
+        mDb.Close();
+    }
+}
+
 void AppServer::dropBrokenSession() noexcept {
+    if (mPg) EndRead();
     // A PostgreSQL session whose server went away fails every later request; probing it
     // after a failure lets the next request connect again instead.
     if (!mPg || !mDb.Connected() || mDb.InTransaction()) return;
@@ -102,6 +134,9 @@ data::DataPacket AppServer::GetRecords(const QString& name, const QString& comma
     try {
         return prepared(p, commandText, params).FetchPacket();
     } catch (const rt::EDatabaseError&) {
+        // The request that failed may have been the one that opens the run's rows: no read
+        // is left open behind a failure.
+        EndRead();
         dropBrokenSession();
         throw;
     }
@@ -109,6 +144,7 @@ data::DataPacket AppServer::GetRecords(const QString& name, const QString& comma
 
 int AppServer::Execute(const QString& name, const QString& commandText, const data::TParams& params) {
     Provider& p = provider(name);
+    EndRead();
     try {
         data::SQuery& q = prepared(p, commandText, params);
         q.ExecSQL();
@@ -153,6 +189,7 @@ rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
             fail(QStringLiteral("EjecutarSQL: the statement has %1 parameters and %2 values were given")
                      .arg(names)
                      .arg(values.size()));
+        EndRead();
         return rt::Variant(int32_t(mDb.ExecSQL(sql, values)));
     });
 }

@@ -56,6 +56,14 @@ namespace appserver {
 /// (n given)"; a provider's statement that fails raises the server's message. After a
 /// failure on PostgreSQL a broken session is dropped, and the next request connects anew.
 /// The password is handed to the driver only; it is in no message.
+///
+/// Consistent reads (BeginRead / EndRead): on PostgreSQL one REPEATABLE READ READ ONLY
+/// transaction; on SQLite in WAL mode one read transaction (readers there never hold a
+/// writer back); on SQLite in any other journal mode none at all, since a long read
+/// would make every writer wait and fail after its busy time-out. A statement that
+/// writes (Execute, EjecutarSQL) ends the read first; a failed request ends it too (on
+/// PostgreSQL the transaction could run nothing more, and the failure may have been the
+/// query that would have opened the run).
 class AppServer {
 public:
     AppServer(const ConnectionAlias& alias, const QString& user, const QString& password);
@@ -66,6 +74,11 @@ public:
     data::DataPacket GetRecords(const QString& provider, const QString& commandText, const data::TParams& params);
     int Execute(const QString& provider, const QString& commandText, const data::TParams& params);
     rt::Variant Call(const QString& method, std::vector<rt::Variant>& args);
+
+    void BeginRead();
+    void EndRead() noexcept;
+    /// Whether a consistent read holds a transaction open now.
+    bool Reading() const { return mReading; }
 
     const ConnectionAlias& alias() const { return mAlias; }
     /// Whether this server was opened with `password` (servers are shared per session).
@@ -91,6 +104,7 @@ private:
     ConnectionAlias mAlias;
     QString mPassword;
     bool mPg = false;
+    bool mReading = false;   // our read transaction is open
     data::SDatabase mDb;
     std::map<QString, Provider> mProviders;   // by upper-cased name
     QHash<QString, Provider*> mByName;        // as spelled in Providers.h: the usual request

@@ -26,6 +26,8 @@ public:
         return mServer->Execute(provider, commandText, params);
     }
     rt::Variant Call(const QString& method, std::vector<rt::Variant>& args) override { return mServer->Call(method, args); }
+    void AS_BeginRead() override { mServer->BeginRead(); }
+    void AS_EndRead() noexcept override { mServer->EndRead(); }
 
 private:
     std::shared_ptr<AppServer> mServer;

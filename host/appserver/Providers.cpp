@@ -62,11 +62,15 @@ QString plimo(const data::TParams&, bool) {
 // The account code arrives as read, possibly blank-filled to the field's width: the
 // provider compares it without its trailing blanks (Adjust trims the value once).
 QString ncmco(const data::TParams&, bool pg) {
+    // PostgreSQL orders texts by the database's collation, where a text followed by more
+    // blanks still sorts after it: the codes with trailing blanks lie between the code and
+    // the code filled with blanks to the column's 30 characters (P_COD_CUEN_BLANCOS), a
+    // range the key serves; the RTRIM test picks the match.
     if (pg)
         return QStringLiteral(
             "SELECT COD_CUEN, NOM_CUEN FROM NM_NCMCO\n"
             "WHERE COD_EMPR = :P_COD_EMPR AND COD_CONT = :P_COD_CONT\n"
-            "  AND RTRIM(COD_CUEN) = :P_COD_CUEN");
+            "  AND COD_CUEN >= :P_COD_CUEN AND COD_CUEN <= :P_COD_CUEN_BLANCOS AND RTRIM(COD_CUEN) = :P_COD_CUEN");
     // SQLite compares texts byte by byte, so every code that is the wanted one followed
     // by blanks lies between the code and the code + ' ' + the highest character
     // (P_COD_CUEN_HASTA): the range keeps the lookup on the key's index, the RTRIM test
@@ -78,11 +82,15 @@ QString ncmco(const data::TParams&, bool pg) {
 }
 
 void ncmcoAdjust(data::TParams& p) {
-    static const QString kCuenta = QStringLiteral("P_COD_CUEN"), kHasta = QStringLiteral("P_COD_CUEN_HASTA");
+    static const QString kCuenta = QStringLiteral("P_COD_CUEN"), kHasta = QStringLiteral("P_COD_CUEN_HASTA"),
+                         kBlancos = QStringLiteral("P_COD_CUEN_BLANCOS");
+    constexpr qsizetype kAnchoCodigo = 30;  // NM_NCMCO.COD_CUEN
     data::TParam* cuenta = findParam(p, kCuenta, 2);
     data::TParam* hasta = findParam(p, kHasta, 3);
+    data::TParam* blancos = findParam(p, kBlancos, 2);
     if (!cuenta || cuenta->IsNull()) {
         if (hasta) hasta->Clear();
+        if (blancos) blancos->Clear();
         return;
     }
     QString code = cuenta->AsString();
@@ -91,6 +99,7 @@ void ncmcoAdjust(data::TParams& p) {
     code.truncate(n);
     cuenta->AsString(code);
     if (hasta) hasta->AsString(code + QLatin1Char(' ') + QChar(QChar::highSurrogate(0x10FFFF)) + QChar(QChar::lowSurrogate(0x10FFFF)));
+    if (blancos) blancos->AsString(code.size() < kAnchoCodigo ? code.leftJustified(kAnchoCodigo, QLatin1Char(' ')) : code);
 }
 
 QString webse(const data::TParams&, bool) {

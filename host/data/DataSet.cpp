@@ -173,6 +173,7 @@ void TDataSet::unbind() {
 
 void TDataSet::Open() {
     if (Active()) return;
+    if (BeforeOpen) BeforeOpen(this);
     DataPacket p = openData();
     mColumns = std::move(p.Fields);
     mStore = std::move(p.Rows);

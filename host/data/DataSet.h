@@ -149,6 +149,9 @@ public:
     rt::Variant valueAt(int recNo, int fieldIndex) const;
 
     // ---- events ----
+    /// Runs before the records are fetched by Open (not when the data set is already open);
+    /// an error it raises leaves the data set closed.
+    std::function<void(TDataSet*)> BeforeOpen;
     std::function<void(TDataSet*)> AfterOpen;
     std::function<void(TDataSet*)> AfterClose;
     std::function<void(TDataSet*)> AfterScroll;

@@ -38,6 +38,15 @@ public:
     /// return value. An unknown method raises rt::EDatabaseError
     /// "Method 'X' not supported by the application server".
     virtual rt::Variant Call(const QString& methodName, std::vector<rt::Variant>& args) = 0;
+
+    /// Starts a consistent read: until AS_EndRead the providers' statements see one state
+    /// of the database, where the engine can give that without making any writer wait.
+    /// A second call while one is under way changes nothing. A statement that writes ends
+    /// the read first, so a write is never refused for it. Errors: the server's message
+    /// when the read cannot be started.
+    virtual void AS_BeginRead() {}
+    /// Ends the consistent read, if one is under way; never raises.
+    virtual void AS_EndRead() noexcept {}
 };
 
 } // namespace data

@@ -4,6 +4,7 @@
 #include "Regional.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,8 @@ CodePage::CodePage(int number) : mNumber(number) {
         mToUnicode[b] = u;
     }
     iconv_close(cd);
+    mAsciiSame = true;
+    for (int b = 0; b < 0x80; ++b) mAsciiSame = mAsciiSame && mToUnicode[b] == char16_t(b);
     for (int b = 0; b < 256; ++b)
         if (mToUnicode[b] >= 0x80 || b >= 0x80) mFromUnicode.emplace_back(mToUnicode[b], uint8_t(b));
     std::sort(mFromUnicode.begin(), mFromUnicode.end());
@@ -70,7 +73,22 @@ qsizetype CodePage::encodeAppend(const QString& text, QByteArray& out) const {
     qsizetype n = 0;
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype len = text.size();
-    for (qsizetype i = 0; i < len; ++i) {
+    qsizetype i = 0;
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian && mAsciiSame) {
+        // Four ASCII characters at a time: most of a file is plain text.
+        while (i + 4 <= len) {
+            uint64_t w;
+            std::memcpy(&w, src + i, 8);
+            if (w & 0xFF80FF80FF80FF80ull) break;
+            dst[n] = char(w);
+            dst[n + 1] = char(w >> 16);
+            dst[n + 2] = char(w >> 32);
+            dst[n + 3] = char(w >> 48);
+            n += 4;
+            i += 4;
+        }
+    }
+    for (; i < len; ++i) {
         const char16_t c = src[i];
         if (c < 0x80 && mToUnicode[c] == c) {
             dst[n++] = char(c);

@@ -31,6 +31,7 @@ public:
 private:
     int mNumber;
     char16_t mToUnicode[256];
+    bool mAsciiSame = false;  // bytes 0..127 are ASCII itself (every Windows code page)
     std::vector<std::pair<char16_t, unsigned char>> mFromUnicode; // sorted, for chars >= 0x80
 };
 

@@ -4,10 +4,13 @@
 #include "appserver/ClientDeclarations.h"
 #include "appserver/ServerFixture.h"
 
+#include "appserver/Providers.h"
 #include "data/SClientDataSet.h"
+#include "data/SQuery.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 
+#include <QRegularExpression>
 #include <optional>
 
 using namespace qvtest;
@@ -93,6 +96,10 @@ TEST_P(ProviderTest, AccountLookupComparesCodesWithoutTrailingBlanks) {
     // A stored code with trailing blanks is found by the bare code, and the other way round.
     ejecutar(QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN) VALUES (:E, :C, :CU, :N)"),
              {Variant(int16_t(1)), Variant(int16_t(1)), Variant(QStringLiteral("777777  ")), Variant(QStringLiteral("CON BLANCOS"))});
+    // Quotes, backslashes, commas and braces are text like any other in a code.
+    const QString raro = QStringLiteral("7\"7\\7,{}");
+    ejecutar(QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN) VALUES (:E, :C, :CU, :N)"),
+             {Variant(int16_t(1)), Variant(int16_t(1)), Variant(raro + QStringLiteral(" ")), Variant(QStringLiteral("RARA"))});
     struct Case {
         int empr;
         std::optional<QString> cuenta;
@@ -109,6 +116,9 @@ TEST_P(ProviderTest, AccountLookupComparesCodesWithoutTrailingBlanks) {
         {1, QStringLiteral("510578"), 1, QStringLiteral("APORTES SENA   ")},
         {1, QStringLiteral("777777"), 1, QStringLiteral("CON BLANCOS")},
         {1, QStringLiteral("777777").leftJustified(30, QLatin1Char(' ')), 1, QStringLiteral("CON BLANCOS")},
+        {1, raro, 1, QStringLiteral("RARA")},
+        {1, raro.leftJustified(30, QLatin1Char(' ')), 1, QStringLiteral("RARA")},
+        {1, QStringLiteral("7\"7"), 1, std::nullopt},
         {1, QStringLiteral("  510506"), 1, std::nullopt},   // leading blanks count
         {1, QStringLiteral("51050"), 1, std::nullopt},
         {1, QStringLiteral("510506"), 3, std::nullopt},
@@ -129,6 +139,45 @@ TEST_P(ProviderTest, AccountLookupComparesCodesWithoutTrailingBlanks) {
         if (c.nombre) {
             EXPECT_EQ(cds.FieldByName(QStringLiteral("NOM_CUEN"))->AsString(), *c.nombre);
         }
+    }
+}
+
+// The lookup runs once per account of a run: it must reach its row through the chart's key,
+// not by reading the chart.
+TEST_P(ProviderTest, AccountLookupIsServedByTheKey) {
+    const appserver::ProviderSpec* spec = nullptr;
+    for (const appserver::ProviderSpec& s : appserver::providerSpecs())
+        if (QLatin1String(s.Name) == QLatin1String("DtsPNmNcmco")) spec = &s;
+    ASSERT_NE(spec, nullptr);
+    data::TParams client;
+    client.CreateParam(data::ftSmallint, QStringLiteral("P_COD_EMPR")).AsSmallInt(1);
+    client.CreateParam(data::ftString, QStringLiteral("P_COD_CUEN")).AsString(QStringLiteral("510506    "));
+    client.CreateParam(data::ftSmallint, QStringLiteral("P_COD_CONT")).AsSmallInt(1);
+
+    std::unique_ptr<data::SDatabase> db = demo->open();
+    // A chart of the size payroll has (the demo's is too small for a planner to bother
+    // with a key).
+    if (isPg()) {
+        db->ExecSQL(QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN) "
+                                   "SELECT 1, 1, 'X' || g, 'N' FROM generate_series(1, 600) g"));
+        db->ExecSQL(QStringLiteral("ANALYZE NM_NCMCO"));
+    }
+    data::SQuery q;
+    q.Connection = db.get();
+    q.SQL = QStringList{(isPg() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
+                        spec->Statement(client, isPg())};
+    for (int i = 0; i < q.Params().Count(); ++i)
+        if (const data::TParam* c = appserver::findParam(client, q.Params()[i].Name())) q.Params()[i].AssignValue(*c);
+    if (spec->Adjust) spec->Adjust(q.Params());
+    q.Open();
+    QString plan;
+    for (q.First(); !q.Eof(); q.Next()) plan += q.Fields(q.FieldCount() - 1)->AsString() + QLatin1Char('\n');
+    SCOPED_TRACE(plan.toStdString());
+    if (isPg()) {
+        EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan")));
+        EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral("Index Cond: .*cod_cuen"))));
+    } else {
+        EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral("USING (PRIMARY KEY|INDEX).*COD_CUEN>"))));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/Exceptions.h"
 #include "ui/Application.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -95,12 +96,21 @@ TEST_P(DatosInterfaz, MovementsOfADateWithTheirCountAndAccountNames) {
     EXPECT_EQ(ds->FieldByName(QStringLiteral("COD_INTE"))->DisplayLabel(), QStringLiteral("Código Interno"));
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("DtfNomCuen"))->IsCalculated());
 
-    // Opening computed the first record; walking computes each of the others once.
+    // Opening computed the first record; the walk asks the chart once per account, and
+    // whoever opens the movements again asks afresh.
     EXPECT_EQ(lookups(), 1);
     int walked = 0;
-    for (ds->First(); !ds->Eof(); ds->Next()) ++walked;
+    QSet<QString> cuentas;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        ++walked;
+        cuentas << ds->FieldByName(QStringLiteral("COD_CONT"))->AsString() + QLatin1Char('|') +
+                       ds->FieldByName(QStringLiteral("COD_CUEN"))->AsString();
+    }
     EXPECT_EQ(walked, 329);
-    EXPECT_EQ(lookups(), 1 + 329);
+    EXPECT_EQ(lookups(), cuentas.size());
+    ASSERT_LT(cuentas.size(), 329);
+    abrir(ds, k31Oct2020);
+    EXPECT_EQ(lookups(), cuentas.size() + 1);
 
     // Closing leaves the count; a date without movements shows zero.
     ds->Close();
@@ -128,6 +138,9 @@ TEST_P(DatosInterfaz, AccountNamesAreCutToTheFieldWidth) {
     EXPECT_EQ(module->CdsNmNcmov->FieldCount(), 45);
     ASSERT_TRUE(module->CdsNmNcmov->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QStringLiteral("M0070"))));
     EXPECT_EQ(module->CdsNmNcmov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), largo.left(20));
+    // The name found through the 20-character data set is kept whole for the other one.
+    ASSERT_TRUE(module->CdsNmDncmo->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QStringLiteral("M0070"))));
+    EXPECT_EQ(module->CdsNmDncmo->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), largo);
     module->CdsNmNcmov->Close();
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(0)"));
 }

@@ -51,6 +51,8 @@ public:
         return mServer->AS_Execute(provider, commandText, params);
     }
     rt::Variant Call(const QString& method, std::vector<rt::Variant>& args) override { return mServer->Call(method, args); }
+    void AS_BeginRead() override { mServer->AS_BeginRead(); }
+    void AS_EndRead() noexcept override { mServer->AS_EndRead(); }
 
 private:
     std::unique_ptr<data::IAppServer> mServer;

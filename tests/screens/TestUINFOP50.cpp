@@ -180,7 +180,10 @@ TEST_F(ProgressWindow, StopClickKeepsItsMessageThroughFinalizar) {
 }
 
 TEST_F(ProgressWindow, ClickDuringAnItemIsHandledAtTheNextItemStart) {
-    // Walk as the export driver does: check the flag before each movement.
+    // Walk as the export driver does: check the flag before each movement; each item
+    // takes longer than the input pace.
+    rt::TDateTime now = rt::EncodeDate(2020, 10, 31);
+    w->setClock([&now] { return now += rt::EncodeTime(0, 0, 0, 30); });
     w->Inicializar(10, true);
     int walked = 0;
     for (int recNo = 1; recNo <= 10 && w->ContinuarProceso(); ++recNo) {
@@ -198,6 +201,8 @@ TEST_F(ProgressWindow, ClickDuringAnItemIsHandledAtTheNextItemStart) {
 }
 
 TEST_F(ProgressWindow, ItemTextsAndNumbers) {
+    rt::TDateTime now = rt::EncodeDate(2020, 10, 31);
+    w->setClock([&now] { return now += rt::EncodeTime(0, 0, 0, 60); });  // every change is due to show
     w->Inicializar(10, true);
     w->EmpleadoActual(17, QStringLiteral(" "));
     EXPECT_EQ(text("LNombreItemActual"), QStringLiteral("17    "));
@@ -212,6 +217,49 @@ TEST_F(ProgressWindow, ItemTextsAndNumbers) {
     w->NombreItemActual(QStringLiteral("Cuenta 5110"), 3);
     EXPECT_EQ(text("LNombreItemActual"), QStringLiteral("Cuenta 5110"));
     EXPECT_EQ(text("LItemActual"), QStringLiteral("3 de 10"));
+}
+
+// A long run shows its texts at most every 50 ms and handles input every 20 ms; the bar
+// follows every item, and the texts are exact once the bar is full and at Finalizar.
+TEST_F(ProgressWindow, TextsAndInputFollowAtAHumanPace) {
+    rt::TDateTime now = rt::EncodeDate(2020, 10, 31);
+    w->setClock([&now] { return now; });
+    const rt::TDateTime ms = rt::EncodeTime(0, 0, 0, 1);
+
+    w->Inicializar(1000, true);
+    int cambios = 0, detenidoEn = -1;
+    QString visto = text("LItemActual");
+    for (int i = 1; i <= 1000 && w->ContinuarProceso(); ++i) {
+        now += ms;
+        w->EmpleadoActual(i, QStringLiteral(" "));
+        if (text("LItemActual") != visto) {
+            ++cambios;
+            visto = text("LItemActual");
+        }
+        if (i == 100) QMetaObject::invokeMethod(button("BDetenerProceso"), "click", Qt::QueuedConnection);
+        w->EmpleadoActualTerminado();
+        EXPECT_EQ(bar()->Progress(), i);
+        detenidoEn = i;
+    }
+    EXPECT_FALSE(w->ContinuarProceso());
+    EXPECT_GT(detenidoEn, 100);
+    EXPECT_LE(detenidoEn, 121);           // within 20 ms of the click
+    EXPECT_LE(cambios, detenidoEn / 50 + 2);  // the first item, then every 50 ms
+    w->Finalizar();
+    EXPECT_EQ(text("LItemActual"), QString::number(detenidoEn) + QStringLiteral(" de 1000"));
+    EXPECT_EQ(text("LNombreItemActual"), QString::number(detenidoEn) + QStringLiteral("    "));
+
+    // With no time passing at all, only the first item and the full bar are shown.
+    w->Inicializar(510, true);  // a colour step of exactly 1
+    for (int i = 1; i <= 510; ++i) {
+        w->EmpleadoActual(i, QStringLiteral(" "));
+        w->EmpleadoActualTerminado();
+        if (i == 255) {
+            EXPECT_EQ(text("LItemActual"), QStringLiteral("1 de 510"));
+        }
+    }
+    EXPECT_EQ(text("LItemActual"), QStringLiteral("510 de 510"));
+    EXPECT_EQ(colour(), (Rgb{255, 0, 0}));
 }
 
 TEST_F(ProgressWindow, TimesDropHoursFromTheItemAndCountThemForTheRun) {

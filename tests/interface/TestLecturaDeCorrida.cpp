@@ -1,0 +1,232 @@
+// What one export run reads while payroll keeps writing: one state of the database where
+// the engine allows it without making a writer wait, and no transaction left behind.
+#include "FormaPrueba.h"
+
+#include "appserver/DemoDatabase.h"
+#include "interface/DNmPlimo.h"
+#include "interface/ProgressWindow.h"
+#include "library/DemoServer.h"
+#include "library/UGnLibre.h"
+
+#include "testmain/TestSupport.h"
+
+#include "data/SQuery.h"
+#include "runtime/Exceptions.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Motor { SqliteWal, SqliteDiario, PG };
+
+// Runs `accion` once, after the second finished movement: the moment another program writes.
+class ProgresoQueEscribe : public nmplimo::IProgressWindow {
+public:
+    ProgresoQueEscribe(std::function<void()> accion, int detenerTras) : mAccion(std::move(accion)), mDetenerTras(detenerTras) {}
+    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
+    void NombreItemActual(const QString&) override {}
+    void NombreItemActual(const QString&, int32_t) override {}
+    void EmpleadoActual(rt::Extended, const QString&) override {}
+    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
+    void MensajeDelProceso(const QString&) override {}
+    void UltimoError(const QString&) override {}
+    void ItemActualTerminado() override {}
+    void EmpleadoActualTerminado() override {
+        ++mTerminados;
+        if (mTerminados == 2 && mAccion) mAccion();
+        if (mTerminados == mDetenerTras) mContinuar = false;
+    }
+    void EmpleadoActualTerminado(int32_t) override {}
+    void Finalizar() override {}
+    bool ContinuarProceso() const override { return mContinuar; }
+    void setContinuarProceso(bool value) override { mContinuar = value; }
+
+private:
+    std::function<void()> mAccion;
+    int mDetenerTras;
+    int mTerminados = 0;
+    bool mContinuar = false;
+};
+
+class LecturaDeCorrida : public ::testing::TestWithParam<Motor> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Motor::PG) QV_REQUIRE_PG();
+        demo = std::make_unique<qvtest::DemoDatabase>(GetParam() == Motor::PG ? qvtest::DemoDriver::PG
+                                                                              : qvtest::DemoDriver::SQLite);
+        escritor = demo->open();
+        if (GetParam() == Motor::SqliteWal) escritor->ExecSQL(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A writer that would have to wait fails at once instead.
+        if (GetParam() != Motor::PG) escritor->ExecSQL(QStringLiteral("PRAGMA busy_timeout=0"));
+        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
+        server = std::make_unique<qvtest::DemoServerScope>(
+            QStringList{QStringLiteral("DriverID=") + demo->driverName(), QStringLiteral("Database=") + demo->database()});
+        ui::Application()->setTag(1);
+        lib = std::make_unique<TDtmGnLibre>(nullptr);
+        DtmGnLibre = lib.get();
+        module = std::make_unique<TDtmNmPlimo>(nullptr);
+        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
+        module->bindForm(form.get());
+        dialogs = new ui::RecordingDialogs;
+        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
+        out = dir.path() + QStringLiteral("/");
+    }
+
+    void TearDown() override {
+        nmplimo::progressWindowFactory() = nullptr;
+        if (oldDialogs) ui::setDialogs(std::move(oldDialogs));
+        module.reset();
+        DtmGnLibre = nullptr;
+        lib.reset();
+        server.reset();
+        escritor.reset();
+    }
+
+    void consultar() {
+        gDtFechaProceso = rt::EncodeDate(2020, 10, 31);
+        module->CdsNmDncmo->Close();
+        module->CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+        module->CdsNmDncmo->Open();
+    }
+
+    /// Renames account `cuenta` (chart 1) and adds a movement of the run's date, as payroll
+    /// would while the run goes on.
+    void escribirAMitad(const QString& cuenta) {
+        escritor->ExecSQL(QStringLiteral("UPDATE NM_NCMCO SET NOM_CUEN = 'CUENTA RENOMBRADA' "
+                                         "WHERE COD_EMPR = 1 AND COD_CONT = 1 AND COD_CUEN = :C"),
+                          std::vector<rt::Variant>{rt::Variant(cuenta)});
+        escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET NRO_DOCU = 'MOVIDO' WHERE NRO_DOCU = 'M0001'"));
+    }
+
+    /// Open transactions of other sessions on the database (PostgreSQL), or whether a
+    /// reader still holds the WAL (SQLite: a checkpoint that cannot finish).
+    bool lecturaAbierta() {
+        data::SQuery q;
+        q.Connection = escritor.get();
+        if (GetParam() == Motor::PG) {
+            q.SQL = QStringList{QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                               "AND pid <> pg_backend_pid() AND state LIKE 'idle in transaction%'")};
+            q.Open();
+            return q.Fields(0)->AsInteger() > 0;
+        }
+        if (GetParam() == Motor::SqliteWal) {
+            q.SQL = QStringList{QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")};
+            q.Open();
+            return q.Fields(0)->AsInteger() != 0;  // busy
+        }
+        // Rollback journal: a writer gets its lock only when nobody reads.
+        escritor->ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+        escritor->ExecSQL(QStringLiteral("COMMIT"));
+        return false;
+    }
+
+    std::unique_ptr<qvtest::DemoDatabase> demo;
+    std::unique_ptr<data::SDatabase> escritor;
+    qvtest::SettingsDir settings;
+    QTemporaryDir dir;
+    QString out;
+    std::unique_ptr<qvtest::DemoServerScope> server;
+    std::unique_ptr<TDtmGnLibre> lib;
+    std::unique_ptr<TDtmNmPlimo> module;
+    std::unique_ptr<qvtest::FormaPrueba> form;
+    ui::RecordingDialogs* dialogs = nullptr;
+    std::unique_ptr<ui::IDialogs> oldDialogs;
+};
+
+TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
+    consultar();
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    // An account first met at the end of the walk, so its name is looked up after the write.
+    mov->Last();
+    const QString cuenta = mov->FieldByName(QStringLiteral("COD_CUEN"))->AsString().trimmed();
+    const QString antes = mov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString().trimmed();
+    ASSERT_FALSE(antes.isEmpty());
+    for (mov->First(); mov->RecNo() <= 3; mov->Next())
+        ASSERT_NE(mov->FieldByName(QStringLiteral("COD_CUEN"))->AsString().trimmed(), cuenta);
+
+    struct Caso { const char* nombre; int detenerTras; };
+    for (const Caso& c : {Caso{"whole run", -1}, Caso{"stopped run", 5}}) {
+        SCOPED_TRACE(c.nombre);
+        consultar();
+        bool escrito = false;
+        nmplimo::progressWindowFactory() = [&](QObject*) {
+            return std::make_unique<ProgresoQueEscribe>(
+                [&] {
+                    escribirAMitad(cuenta);
+                    escrito = true;
+                },
+                c.detenerTras);
+        };
+        module->GenerarJson(0, out);
+        ASSERT_TRUE(escrito);  // the writer never waited (it would have failed at once)
+        EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado satisfactoriamente"));
+        EXPECT_FALSE(lecturaAbierta());
+
+        const QString archivo = QString::fromLatin1(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
+        if (c.detenerTras < 0) {
+            // A long read would make the rollback journal's writers wait: there the names
+            // are read as they are at each lookup.
+            const QString visto = GetParam() == Motor::SqliteDiario ? QStringLiteral("CUENTA RENOMBRADA") : antes;
+            EXPECT_TRUE(archivo.contains(QLatin1Char('\t') + cuenta + QStringLiteral(" - ") + visto + QLatin1Char('\t')));
+            EXPECT_EQ(archivo.contains(QStringLiteral("CUENTA RENOMBRADA")), GetParam() == Motor::SqliteDiario);
+        }
+
+        // A new query sees what was written.
+        consultar();
+        mov->Last();
+        EXPECT_EQ(mov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), QStringLiteral("CUENTA RENOMBRADA"));
+        EXPECT_TRUE(mov->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QStringLiteral("MOVIDO"))));
+
+        // Back as it was for the next case.
+        escritor->ExecSQL(QStringLiteral("UPDATE NM_NCMCO SET NOM_CUEN = :N WHERE COD_EMPR = 1 AND COD_CONT = 1 AND COD_CUEN = :C"),
+                          std::vector<rt::Variant>{rt::Variant(antes), rt::Variant(cuenta)});
+        escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET NRO_DOCU = 'M0001' WHERE NRO_DOCU = 'MOVIDO'"));
+    }
+    module->CdsNmDncmo->Close();
+    EXPECT_FALSE(lecturaAbierta());
+}
+
+// A write through the module's own server during a read (the error log, a counter) ends
+// the read first: it is never refused as a write in a read-only transaction.
+TEST_P(LecturaDeCorrida, AWriteOfTheSameSessionEndsTheRead) {
+    consultar();
+    std::vector<rt::Variant> args{
+        rt::Variant::Array({rt::Variant(QStringLiteral("UPDATE NM_NCMCO SET NOM_CUEN = NOM_CUEN WHERE COD_EMPR = :E")),
+                            rt::Variant(int32_t(1))}),
+        rt::Variant(), rt::Variant()};
+    EXPECT_EQ(server->connection.AppServer()->Call(QStringLiteral("EjecutarSQL"), args).AsInteger(), 0)
+        << args[2].AsString().toStdString();
+    EXPECT_FALSE(lecturaAbierta());
+    // The walk goes on outside a transaction.
+    module->CdsNmDncmo->Last();
+    EXPECT_FALSE(module->CdsNmDncmo->FieldByName(QStringLiteral("DtfNomCuen"))->AsString().isEmpty());
+}
+
+// A query that fails leaves no read behind it.
+TEST_P(LecturaDeCorrida, AFailedQueryLeavesNoReadOpen) {
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    const QString texto = mov->CommandText;
+    mov->CommandText = QStringLiteral("SELECT * FROM NM_NO_EXISTE WHERE FEC_PROC = :PDTFEC_PROC");
+    EXPECT_THROW(consultar(), rt::EDatabaseError);
+    EXPECT_FALSE(mov->Active());
+    EXPECT_FALSE(lecturaAbierta());
+    mov->CommandText = texto;
+    consultar();
+    EXPECT_TRUE(mov->Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, LecturaDeCorrida, ::testing::Values(Motor::SqliteWal, Motor::SqliteDiario, Motor::PG),
+                         [](const ::testing::TestParamInfo<Motor>& p) {
+                             switch (p.param) {
+                             case Motor::SqliteWal: return "SQLiteWal";
+                             case Motor::SqliteDiario: return "SQLiteRollbackJournal";
+                             default: return "PG";
+                             }
+                         });
+
+} // namespace
