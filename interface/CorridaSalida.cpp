@@ -133,6 +133,14 @@ qsizetype ArchivoSalida::writeText(const QString& text, const rt::CodePage& cp) 
     return faltantes;
 }
 
+void ArchivoSalida::write(const QByteArray& bytes) {
+    if (mArchivo && !mDigest) return mArchivo->write(bytes);
+    if (!mArchivo) return;  // a dry run has nothing to encode
+    vaciar();
+    mDigest->add(bytes);
+    mArchivo->write(bytes);
+}
+
 qsizetype ArchivoSalida::writeLine(const QString& text, const rt::CodePage& cp) {
     if (mArchivo && !mDigest) return mArchivo->writeLine(text, cp);
     const qsizetype faltantes = cp.encodeAppend(text, mBuffer);

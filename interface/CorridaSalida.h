@@ -104,6 +104,8 @@ public:
     qsizetype writeLine(const QString& text, const rt::CodePage& cp);
     /// The text in the code page; returns as writeLine.
     qsizetype writeText(const QString& text, const rt::CodePage& cp);
+    /// Bytes already in the file's code page, as they stand.
+    void write(const QByteArray& bytes);
     /// Completes the file: the movements written since the last file count as written.
     /// Raises what rt::AtomicFile::commit raises.
     void commit();

@@ -46,13 +46,14 @@ public:
     void GenerarJson(int16_t pSmAccion, const QString& pSmRuta);
     /// Posts a JSON document to the company's accounting web service.
     void EnviarJson(const QString& pJson);
-    /// Posts the text of the JSON file `pStArchivo` as EnviarJson does, kept in the record
+    /// Posts the body of the JSON file `pStArchivo` (already in the regional code page, as
+    /// sent) as EnviarDocumentoJson does, kept in the record
     /// of posts (EnvioRegistrado.cpp): a document this address already accepted is posted
     /// again only when the operator confirms, with a fresh Idempotency-Key; a record that
     /// cannot be written fails the post before anything is sent; a dry run posts and
     /// records nothing and says what it would post. Raises what EnviarJson raises, and
     /// rt::Exception for a refused repeat or a record that cannot be written.
-    void EnviarJsonRegistrado(const QString& pJson, const QString& pStArchivo);
+    void EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo);
     /// The service address of the current company: WES_URLU + "/employees". Raises the
     /// missing-settings error when the company has no type "C" row.
     QString DireccionServicio();
@@ -60,6 +61,8 @@ public:
     /// rt::EHttpError "Error on request:\r\n" + the HTTP client's message, with the reply's
     /// status code (0 when no reply came).
     http::HttpResponse EnviarCuerpo(const QString& url, const QByteArray& body, const QByteArray& clave);
+    /// As EnviarJson, for a document already in the regional code page (the body as sent).
+    void EnviarDocumentoJson(const QByteArray& pCuerpo);
     /// The JSON object builder (acts only while gBoGenJson is on).
     void AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
                       const QString& pStValor, const QString& pStAccion);

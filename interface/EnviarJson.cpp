@@ -1,28 +1,13 @@
 // The web-service sender: posts a JSON document to the company's accounting service.
 #include "DNmPlimo.h"
 
+#include "ServicioWeb.h"
+
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
-#include "runtime/IniFile.h"
-#include "runtime/Regional.h"
 #include "ui/Application.h"
 
 #include <QCryptographicHash>
-
-namespace {
-
-// Limits so a hung service can never hold the operator's window for ever; settings file
-// section [ServicioWeb], in milliseconds.
-void applyTimeouts(http::HttpRequest& request) {
-    const rt::TIniFile ini(rt::textosIniPath());
-    const QString sec = QStringLiteral("ServicioWeb");
-    // The bundle, when set, replaces the system's trusted certificates (a private CA).
-    request.CaBundlePath = ini.ReadString(sec, QStringLiteral("CertificadosCA"), QString());
-    request.ConnectTimeoutMs = ini.ReadInteger(sec, QStringLiteral("TiempoConexion"), 10000);
-    request.RequestTimeoutMs = ini.ReadInteger(sec, QStringLiteral("TiempoRespuesta"), 120000);
-}
-
-} // namespace
 
 QString TDtmNmPlimo::DireccionServicio() {
     CdsGnWebse->Close();
@@ -41,7 +26,13 @@ http::HttpResponse TDtmNmPlimo::EnviarCuerpo(const QString& url, const QByteArra
     request.ContentEncoding = "utf-8";
     request.CustomHeaders.clear();
     request.CustomHeaders.append({"Idempotency-Key", clave});
-    applyTimeouts(request);
+    // Limits so a hung service can never hold the operator's window for ever; the bundle,
+    // when set, replaces the system's trusted certificates (a private CA).
+    const nmplimo::AjustesServicioWeb ajustes = nmplimo::leerAjustesServicioWeb();
+    request.CaBundlePath = ajustes.CertificadosCA;
+    request.ConnectTimeoutMs = ajustes.TiempoConexionMs;
+    request.RequestTimeoutMs = ajustes.TiempoRespuestaMs;
+
     try {
         return HTTP.Post(url, body);
     } catch (const rt::Exception& e) {
@@ -50,10 +41,11 @@ http::HttpResponse TDtmNmPlimo::EnviarCuerpo(const QString& url, const QByteArra
     }
 }
 
-void TDtmNmPlimo::EnviarJson(const QString& pJson) {
+void TDtmNmPlimo::EnviarJson(const QString& pJson) { EnviarDocumentoJson(rt::CodePage::current().encode(pJson)); }
+
+void TDtmNmPlimo::EnviarDocumentoJson(const QByteArray& pCuerpo) {
     const QString url = DireccionServicio();
-    const QByteArray body = rt::CodePage::current().encode(pJson);
     // The same document always carries the same key, so a service that honours it can drop
     // a repeated post after a lost reply.
-    EnviarCuerpo(url, body, QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+    EnviarCuerpo(url, pCuerpo, QCryptographicHash::hash(pCuerpo, QCryptographicHash::Sha256).toHex());
 }

@@ -31,9 +31,9 @@ void anotar(const QString& nota) {
 
 } // namespace
 
-void TDtmNmPlimo::EnviarJsonRegistrado(const QString& pJson, const QString& pStArchivo) {
+void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo) {
     const QString url = DireccionServicio();
-    const QByteArray body = rt::CodePage::current().encode(pJson);
+    const QByteArray& body = pCuerpo;
     const QByteArray sha = rt::sha256Hex(body);
     const bool ensayo = rt::dryRun();
 

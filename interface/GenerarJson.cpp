@@ -1,9 +1,11 @@
 // The export driver: one interface run over the movements of the process date.
 #include "DNmPlimo.h"
 
+#include "ArchivoJson.h"
 #include "CorridaSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
+#include "ServicioWeb.h"
 
 #include "library/UGnLibre.h"
 #include "runtime/AtomicFile.h"
@@ -16,8 +18,6 @@
 #include "ui/Dialogs.h"
 
 #include <QDir>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -70,19 +70,18 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         const rt::CodePage& cp = rt::CodePage::current();
 
         if (extension(pSmRuta) == QLatin1String(".json")) {
-            // A named JSON file is reused as it stands; the movements are not walked.
-            const QStringList lineas = rt::readTextLines(pSmRuta);
+            // A named JSON file is reused as it stands; the movements are not walked. It is
+            // read once, bounded, straight into the code page it is written or posted in.
+            const nmplimo::DocumentoJson documento =
+                nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
             if (pSmAccion == 2) {
-                QString texto;
-                for (const QString& l : lineas) texto += l + QLatin1String("\r\n");
                 try {
-                    if (rt::Trim(texto).isEmpty())
+                    if (nmplimo::documentoVacio(documento.bytes, cp))
                         throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
                     // A document the service cannot read is not sent at all.
-                    const QByteArray utf8 = texto.toUtf8();
-                    if (!nlohmann::json::accept(utf8.begin(), utf8.end()))
+                    if (!nmplimo::documentoJsonValido(documento.bytes, cp))
                         throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-                    EnviarJsonRegistrado(texto, pSmRuta);
+                    EnviarJsonRegistrado(documento.bytes, pSmRuta);
                 } catch (const std::exception& e) {
                     registrar(rt::messageOf(e));
                 }
@@ -90,15 +89,11 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
                 const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
                 corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
                 nmplimo::ArchivoSalida salida(nombre, *corrida);
-                qsizetype reemplazados = 0, lineasAfectadas = 0;
-                for (const QString& l : lineas)
-                    if (const qsizetype r = salida.writeLine(l, cp)) {
-                        reemplazados += r;
-                        ++lineasAfectadas;
-                    }
+                salida.write(documento.bytes);
                 salida.commit();
-                if (reemplazados > 0)
-                    registrar(nmplimo::MensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
+                if (documento.reemplazados > 0)
+                    registrar(nmplimo::MensajeReemplazos(documento.reemplazados, documento.lineasConReemplazos,
+                                                         QStringLiteral("líneas"), cp.number()));
             }
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.

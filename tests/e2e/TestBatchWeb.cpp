@@ -102,8 +102,8 @@ class BatchServiceFailure : public ::testing::TestWithParam<FailureCase> {};
 // followed by the HTTP client's reason.
 TEST_P(BatchServiceFailure, EndsWithErrorOnRequest) {
     const FailureCase& c = GetParam();
-    // Replies are waited for 300 ms at most.
-    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, "[ServicioWeb]\r\nTiempoRespuesta=300\r\n");
+    // Replies are waited for 1 s at most, the shortest limit the settings allow.
+    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, "[ServicioWeb]\r\nTiempoRespuesta=1000\r\n");
     std::shared_ptr<void> hold;
     ws.setWebService(q(c.start(hold)));
     const QString named = ws.out() + QStringLiteral("enviar.json");

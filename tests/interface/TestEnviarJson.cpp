@@ -3,6 +3,7 @@
 #include "LoopbackServers.h"
 
 #include "interface/DNmPlimo.h"
+#include "interface/ServicioWeb.h"
 #include "library/DemoServer.h"
 
 #include "testmain/TestSupport.h"
@@ -102,6 +103,29 @@ TEST_F(EnviarJsonTest, ACompanyWithoutSettingsSendsNothing) {
     EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")),
               QStringLiteral("No se encuentra parametrizado el tipo de servicio \"Interfaz Contable\" en el programa QGnWebse"));
     ui::Application()->setTag(1);
+}
+
+// No setting can switch a limit off: 0, negative, tiny or unreadable values take the
+// default (10 s to connect, 120 s for the reply, 64 MB for a named file).
+TEST(AjustesServicioWeb, LimitsBelowTheirMinimumTakeTheDefault) {
+    const struct { QByteArray lines; int conexion, respuesta, megas; } casos[] = {
+        {"", 10000, 120000, 64},
+        {"TiempoConexion=2500\nTiempoRespuesta=30000\nTamanoMaximoJson=8", 2500, 30000, 8},
+        {"TiempoConexion=1000\nTiempoRespuesta=1000\nTamanoMaximoJson=1", 1000, 1000, 1},
+        {"TiempoConexion=0\nTiempoRespuesta=0\nTamanoMaximoJson=0", 10000, 120000, 64},
+        {"TiempoConexion=-1\nTiempoRespuesta=-1\nTamanoMaximoJson=-5", 10000, 120000, 64},
+        {"TiempoConexion=999\nTiempoRespuesta=1", 10000, 120000, 64},
+        {"TiempoConexion=diez\nTiempoRespuesta=1e9\nTamanoMaximoJson=", 10000, 120000, 64},
+    };
+    qvtest::SettingsDir settings;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lines.toStdString());
+        settings.writeTextos("[ServicioWeb]\n" + c.lines + "\n");
+        const nmplimo::AjustesServicioWeb a = nmplimo::leerAjustesServicioWeb();
+        EXPECT_EQ(a.TiempoConexionMs, c.conexion);
+        EXPECT_EQ(a.TiempoRespuestaMs, c.respuesta);
+        EXPECT_EQ(a.TamanoMaximoJson, int64_t(c.megas) << 20);
+    }
 }
 
 } // namespace

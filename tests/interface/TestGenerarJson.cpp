@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -367,6 +369,38 @@ TEST_F(GenerarJsonTest, SendingNeedsAValidNamedJsonFile) {
     module->GenerarJson(2, out + QStringLiteral("falta.json"));
     ASSERT_EQ(errores().size(), 1);
     EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: Cannot open file")));
+}
+
+// The named file is read only when it is a regular file within the size limit: a link to
+// /dev/zero or a FIFO would never end, a huge file would take the machine's memory.
+TEST_F(GenerarJsonTest, ANamedJsonFileMustBeARegularFileWithinTheLimit) {
+    settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n[ServicioWeb]\nTamanoMaximoJson=1\n");
+    const QString cero = out + QStringLiteral("cero.json"), fifo = out + QStringLiteral("fifo.json");
+    const QString grande = out + QStringLiteral("grande.json"), justo = out + QStringLiteral("justo.json");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(cero).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const qsizetype mega = 1 << 20;
+    qvtest::writeFile(grande, "[" + QByteArray(mega - 1, ' ') + "]");
+    qvtest::writeFile(justo, "[" + QByteArray(mega - 2, ' ') + "]");
+    const QString noRegular = QStringLiteral("Error General: Cannot open file \"%1\". Not a regular file");
+    const QString excede = QStringLiteral("Error General: El archivo JSON \"%1\" supera el tamaño máximo de 1 MB "
+                                          "(TamanoMaximoJson en [ServicioWeb] de Textos.ini)");
+    const struct { int tipo; QString ruta, error; } casos[] = {
+        {1, cero, noRegular.arg(cero)}, {2, cero, noRegular.arg(cero)}, {2, fifo, noRegular.arg(fifo)},
+        {1, grande, excede.arg(grande)}, {2, grande, excede.arg(grande)},
+    };
+    gDtFechaProceso = k31Oct2020;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ruta.toStdString());
+        module->GenerarJson(int16_t(c.tipo), c.ruta);
+        EXPECT_EQ(errores(), QStringList{c.error});
+    }
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("Json_QNmPlimo_31102020.json")));
+
+    // At the limit it is still read, and copied as it stands.
+    module->GenerarJson(1, justo);
+    EXPECT_TRUE(errores().isEmpty());
+    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json")), qvtest::readFile(justo) + "\r\n");
 }
 
 } // namespace

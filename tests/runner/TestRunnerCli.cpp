@@ -137,6 +137,27 @@ TEST_F(RunnerCli, AnUnknownAliasOrAMissingDatabaseStopsTheHost) {
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }
 
+// Regional settings that would write amounts wrong stop the host before it reads a thing.
+TEST_F(RunnerCli, HostileRegionalSettingsStopTheHostWithStatus3) {
+    const QString textos = settings->filePath(QStringLiteral("Version/Textos.ini"));
+    const QByteArray before = qvtest::readFile(textos);
+    const struct { QByteArray regional; const char* message; } cases[] = {
+        {"SeparadorDecimal=5\n", "Invalid SeparadorDecimal '5' in "},
+        {"SeparadorDecimal=.\nSeparadorMiles=.\n", "Invalid SeparadorMiles '.' in "},
+        {"PaginaCodigos=9999\n", "Invalid PaginaCodigos 9999 in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        qvtest::writeFile(textos, before + c.regional);
+        const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("--fecha"), QStringLiteral("31/10/2020"),
+                                 QStringLiteral("QNmPlimo")});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message) + textos + QStringLiteral(" [Regional]"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    qvtest::writeFile(textos, before);
+}
+
 TEST_F(RunnerCli, AFormCheckStopsTheRunWithStatus2AndItsMessage) {
     QTemporaryDir out;
     const struct { QStringList args; const char* message; } cases[] = {
