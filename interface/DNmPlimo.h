@@ -14,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace nmplimo { struct DocumentoJson; }
+
 /// The interface data module: the data sets of the posting movements, the record layout,
 /// the export driver, the web-service sender and the ledger posting file.
 ///
@@ -121,6 +123,13 @@ public:
     void TerminarLectura() noexcept;
 
 private:
+    // The three branches of GenerarJson: a named JSON file posted or copied, or the walk.
+    struct CorridaExport;
+    void EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c);
+    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, int16_t pSmAccion, const QString& pSmRuta,
+                            CorridaExport& c);
+    void RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta, CorridaExport& c);
+
     struct CuentaClave {
         int16_t empresa;
         int16_t plan;
