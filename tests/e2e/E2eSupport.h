@@ -12,6 +12,20 @@ namespace e2e {
 /// The password every run gets (QUORVAT_CLAVE): it must never show in anything a run leaves.
 inline const QByteArray kSentinel = "Centinela-Clave-7Rz2Q";
 
+/// The demo's date with movements, the files its export runs write, and the final messages.
+inline const QString kFecha = QStringLiteral("31/10/2020");
+inline const QString kFlat = QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt");
+inline const QString kJson = QStringLiteral("Json_QNmPlimo_31102020.json");
+inline const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
+inline const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
+
+/// The batch options of one run of process type `tipo` into `ruta`.
+inline QStringList batch(int tipo, const QString& ruta, const QString& fecha = kFecha) {
+    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
+}
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+
 /// What one run of the host executable did.
 struct RunResult {
     int exitCode = -1;

@@ -13,10 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
-
 // The summary of the demo's 326 ledger movements of the date, worked out by hand from their
 // amounts as the file writes them; NAT_TRAN other than "D" counts as credit.
 QString ledgerDemoSummary(char decimal) {

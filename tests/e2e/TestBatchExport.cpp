@@ -12,16 +12,7 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kFlat = QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt");
-const QString kJson = QStringLiteral("Json_QNmPlimo_31102020.json");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
 const QByteArray kEarlier = "ANTERIOR\r\n";
-
-QStringList batch(int tipo, const QString& ruta, const QString& fecha = kFecha) {
-    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
-}
 
 // Byte-for-byte equality that names the first line that differs.
 ::testing::AssertionResult sameBytes(const QByteArray& actual, const QByteArray& expected) {

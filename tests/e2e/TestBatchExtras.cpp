@@ -17,16 +17,6 @@ using namespace e2e;
 
 namespace {
 
-const QString kFlat = QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt");
-const QString kJson = QStringLiteral("Json_QNmPlimo_31102020.json");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
-
-QStringList batch(int tipo, const QString& ruta, const QString& fecha = QStringLiteral("31/10/2020")) {
-    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
-}
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string sha(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString(); }
 
 // Movements of a date of their own: copies of the demo's first movement with the given

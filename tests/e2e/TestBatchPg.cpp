@@ -14,9 +14,6 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-
 TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
     QV_REQUIRE_PG();
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {

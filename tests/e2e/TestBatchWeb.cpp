@@ -13,17 +13,11 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
-
 QStringList post(const QString& ruta) {
     QStringList a{QStringLiteral("--fecha"), kFecha, QStringLiteral("--tipo"), QStringLiteral("2")};
     if (!ruta.isNull()) a << QStringLiteral("--ruta") << ruta;
     return a;
 }
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // --- what is sent -------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "FormaPrueba.h"
+#include "ModuloPrueba.h"
 
 #include "LoopbackServers.h"
 
@@ -10,12 +10,9 @@
 
 #include "data/SDatabase.h"
 #include "runtime/Exceptions.h"
-#include "ui/Application.h"
 
 #include <QCryptographicHash>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -23,24 +20,9 @@ using qvtest::LoopbackHttpServer;
 
 // The sender against a real HTTP server on 127.0.0.1, over a private copy of the demo
 // database whose web-service row points at that server.
-class EnviarJsonTest : public ::testing::Test {
+class EnviarJsonTest : public qvtest::ModuloInterfazTest {
 protected:
-    void SetUp() override {
-        params = qvtest::demoSqliteCopy(dir.path());
-        server = std::make_unique<qvtest::DemoServerScope>(params);
-        ui::Application()->setTag(1);
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-    }
-    void TearDown() override { module.reset(); }
-
-    void direccion(const QString& url, int empresa = 1) {
-        data::SDatabase db;
-        db.Params = params;
-        std::vector<rt::Variant> v{rt::Variant(url), rt::Variant(int32_t(empresa))};
-        db.ExecSQL(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = :E AND TIP_SERV = 'C'"), v);
-    }
+    void SetUp() override { montar(copiaDemo()); }
 
     QString enviarYCapturar(const QString& json) {
         try {
@@ -50,12 +32,6 @@ protected:
             return e.Message();
         }
     }
-
-    QTemporaryDir dir;
-    QStringList params;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
 };
 
 TEST_F(EnviarJsonTest, PostsTheDocumentExactlyAsTheServiceExpects) {

@@ -1,27 +1,16 @@
 // Posting a JSON file through the record of posts: a repeat is asked about, and answered
 // here by the dialog recorder as the operator would answer the window's question.
-#include "FormaPrueba.h"
+#include "ModuloPrueba.h"
 
 #include "LoopbackServers.h"
 
 #include "interface/BitacoraEnvios.h"
-#include "interface/DNmPlimo.h"
-#include "library/DemoServer.h"
-#include "library/UGnLibre.h"
-
-#include "testmain/TestSupport.h"
-
-#include "data/SDatabase.h"
 #include "runtime/RunState.h"
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -33,19 +22,10 @@ const QByteArray kDoc = "[{\r\n\"CAMPO1\":\"31.10.2020\"\r\n}]\r\n";
 
 std::string sha(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString(); }
 
-class EnvioRegistradoTest : public ::testing::Test {
+class EnvioRegistradoTest : public qvtest::ModuloInterfazTest {
 protected:
     void SetUp() override {
-        params = qvtest::demoSqliteCopy(dir.path());
-        server = std::make_unique<qvtest::DemoServerScope>(params);
-        ui::Application()->setTag(1);
-        lib = std::make_unique<TDtmGnLibre>(nullptr);
-        DtmGnLibre = lib.get();
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-        dialogs = new ui::RecordingDialogs;
-        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
+        montar(copiaDemo());
         archivo = dir.filePath(QStringLiteral("enviar.json"));
         qvtest::writeFile(archivo, kDoc);
         http.Post(".*", [this](const httplib::Request&, httplib::Response& res) { res.status = status.load(); });
@@ -54,17 +34,7 @@ protected:
     }
     void TearDown() override {
         rt::setDryRun(false);
-        ui::setDialogs(std::move(oldDialogs));
-        module.reset();
-        DtmGnLibre = nullptr;
-        lib.reset();
-    }
-
-    void direccion(const QString& url) {
-        data::SDatabase db;
-        db.Params = params;
-        std::vector<rt::Variant> v{rt::Variant(url)};
-        db.ExecSQL(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = 1 AND TIP_SERV = 'C'"), v);
+        desmontar();
     }
 
     // One run of process type 2 as the accept button starts it; its messages and errors.
@@ -72,28 +42,13 @@ protected:
         dialogs->messages.clear();
         module->GenerarJson(2, archivo);
     }
-    QStringList errores() {
-        QStringList r;
-        data::SClientDataSet* e = lib->CdsRptErrores;
-        for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
-        return r;
-    }
     std::vector<std::string> claves() {
         std::vector<std::string> r;
         for (const auto& s : http.seen()) r.push_back(s.value("Idempotency-Key"));
         return r;
     }
 
-    qvtest::SettingsDir settings;  // the journal lives here
-    QTemporaryDir dir;
-    QStringList params;
     QString archivo;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmGnLibre> lib;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> oldDialogs;
     std::atomic<int> status{200};
     LoopbackHttpServer http;
 };

@@ -1,19 +1,9 @@
-#include "FormaPrueba.h"
-
-#include "interface/DNmPlimo.h"
-#include "interface/ProgressWindow.h"
-#include "library/DemoServer.h"
-#include "library/UGnLibre.h"
-
-#include "testmain/TestSupport.h"
+#include "ModuloPrueba.h"
 
 #include "runtime/CodePage.h"
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <limits>
@@ -23,68 +13,11 @@
 
 namespace {
 
-// What the run told its progress window; it outlives the window, which the run destroys.
-struct Visto {
-    int ventanas = 0, total = -1, terminados = 0;
-    std::vector<int> ids;
-    QStringList mensajes;
-    QString resumen;
-};
-
-// A progress window that asks to stop after a number of finished movements, as an operator
-// pressing the stop button would.
-class ProgresoQueDetiene : public nmplimo::IProgressWindow {
-public:
-    ProgresoQueDetiene(int detenerTras, Visto& visto) : mDetenerTras(detenerTras), v(visto) { ++v.ventanas; }
-    // Asked to stop after 0 movements, the operator pressed stop as the window came up.
-    void Inicializar(int32_t n, bool reset) override { v.total = n; if (reset) mContinuar = mDetenerTras != 0; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended id, const QString&) override { v.ids.push_back(int(id)); }
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString& m) override { v.mensajes << m; }
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {
-        if (++v.terminados == mDetenerTras) mContinuar = false;
-    }
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override {}
-    void MostrarResumen(const QString& r) override { v.resumen = r; }
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool value) override { mContinuar = value; }
-
-private:
-    int mDetenerTras;
-    Visto& v;
-    bool mContinuar = false;
-};
-
-class GenerarJsonTest : public ::testing::Test {
+class GenerarJsonTest : public qvtest::ModuloInterfazTest {
 protected:
     void SetUp() override {
-        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\nSeparadorMiles=,\n");
-        server = std::make_unique<qvtest::DemoServerScope>(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite));
-        ui::Application()->setTag(1);
-        lib = std::make_unique<TDtmGnLibre>(nullptr);
-        DtmGnLibre = lib.get();
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-        dialogs = new ui::RecordingDialogs;
-        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
-        nmplimo::progressWindowFactory() = [this](QObject*) {
-            return std::make_unique<ProgresoQueDetiene>(detenerTras, visto);
-        };
-        out = dir.path() + QStringLiteral("/");
-    }
-
-    void TearDown() override {
-        nmplimo::progressWindowFactory() = nullptr;
-        ui::setDialogs(std::move(oldDialogs));
-        module.reset();
-        DtmGnLibre = nullptr;
-        lib.reset();
+        montar(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite),
+               "[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\nSeparadorMiles=,\n");
     }
 
     void consultar(rt::TDateTime fecha) {
@@ -94,26 +27,7 @@ protected:
         module->CdsNmDncmo->Open();
     }
 
-    QStringList errores() {
-        QStringList r;
-        data::SClientDataSet* e = lib->CdsRptErrores;
-        for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
-        return r;
-    }
-
     QStringList archivos() { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    qvtest::SettingsDir settings;
-    QTemporaryDir dir;
-    QString out;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmGnLibre> lib;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> oldDialogs;
-    Visto visto;
-    int detenerTras = -1;
 };
 
 const rt::TDateTime k31Oct2020 = rt::EncodeDate(2020, 10, 31);

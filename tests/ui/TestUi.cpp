@@ -83,24 +83,41 @@ TEST(Dialogs, TheFolderBrowserStartsAtTheGivenFolderAndOnlyPicks) {
     EXPECT_EQ(folder, start.path());
 }
 
-TEST(Dialogs, BatchPrintsOneLinePerMessage) {
-    // Capture standard output through a pipe.
+namespace {
+// What `run` prints on standard output, captured through a pipe (a short text: it must fit
+// the pipe's buffer); a failure when nothing came.
+QString printed(const std::function<void()>& run) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return QString();
+    }
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     dup2(fds[1], STDOUT_FILENO);
-    BatchDialogs batch;
-    batch.ShowMessage(QStringLiteral("Proceso terminado con errores"));
-    batch.ShowMessage(QStringLiteral("Año"));
+    run();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
+    close(saved);
     close(fds[1]);
     char buf[256] = {};
     const ssize_t n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(QString::fromUtf8(buf, int(n)), QStringLiteral("Proceso terminado con errores\nAño\n"));
+    if (n <= 0) {
+        ADD_FAILURE() << "nothing was printed";
+        return QString();
+    }
+    return QString::fromUtf8(buf, int(n));
+}
+} // namespace
+
+TEST(Dialogs, BatchPrintsOneLinePerMessage) {
+    BatchDialogs batch;
+    EXPECT_EQ(printed([&] {
+                  batch.ShowMessage(QStringLiteral("Proceso terminado con errores"));
+                  batch.ShowMessage(QStringLiteral("Año"));
+              }),
+              QStringLiteral("Proceso terminado con errores\nAño\n"));
     QString folder;
     EXPECT_FALSE(batch.SelectDirectory(QStringLiteral("x"), folder));
 }
@@ -129,24 +146,16 @@ TEST(Dialogs, TheConfirmationDefaultsToNo) {
 }
 
 TEST(Dialogs, BatchAnswersTheConfirmationAsPresetAndPrintsIt) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fds[1], STDOUT_FILENO);
     BatchDialogs batch;
-    const bool first = batch.Confirm(QStringLiteral("¿Otra vez?"));
-    batch.setConfirmAnswer(true);
-    const bool second = batch.Confirm(QStringLiteral("¿Otra vez?"));
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(fds[1]);
-    char buf[256] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
+    bool first = true, second = false;
+    const QString out = printed([&] {
+        first = batch.Confirm(QStringLiteral("¿Otra vez?"));
+        batch.setConfirmAnswer(true);
+        second = batch.Confirm(QStringLiteral("¿Otra vez?"));
+    });
     EXPECT_FALSE(first);
     EXPECT_TRUE(second);
-    EXPECT_EQ(QString::fromUtf8(buf, int(n)), QStringLiteral("¿Otra vez?\nNo\n¿Otra vez?\nSí\n"));
+    EXPECT_EQ(out, QStringLiteral("¿Otra vez?\nNo\n¿Otra vez?\nSí\n"));
 }
 
 // ---- the registry of components owned by the application ----
