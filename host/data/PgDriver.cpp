@@ -228,8 +228,58 @@ template <class OnRow> int64_t PgStatement::drain(OnRow onRow) {
     return affected;
 }
 
-DataPacket PgStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
-    std::vector<TFieldDef> defs = mColumns;
+// One text cell of a result, decoded into the storage of its column. Raises
+// EDatabaseError "Invalid value 'X' in column 'Y'" for a text the storage cannot hold.
+void decodeCell(RowStore::Builder& b, Storage kind, int c, const char* s, size_t n, const QString& column) {
+    auto bad = [&]() {
+        databaseError(QStringLiteral("Invalid value '%1' in column '%2'").arg(QString::fromUtf8(s, qsizetype(n)), column));
+    };
+    switch (kind) {
+    case Storage::Int: {
+        int64_t v;
+        auto res = std::from_chars(s, s + n, v);
+        if (res.ec == std::errc() && res.ptr == s + n) b.setInt(c, v);
+        else if (n == 1 && (*s == 't' || *s == 'f')) b.setInt(c, *s == 't');
+        else {
+            double d;
+            auto rd = std::from_chars(s, s + n, d);
+            if (rd.ec != std::errc() || !std::isfinite(d)) bad();
+            b.setInt(c, std::llround(d));
+        }
+        break;
+    }
+    case Storage::Float: {
+        double d;
+        auto res = std::from_chars(s, s + n, d);
+        if (res.ec != std::errc()) bad();
+        b.setFloat(c, d);
+        break;
+    }
+    case Storage::DateTime: {
+        rt::TDateTime dt;
+        if (!parseIsoDateTime(s, n, dt) && !parseTimeOfDay(s, n, dt)) bad();
+        b.setFloat(c, dt);
+        break;
+    }
+    case Storage::Bool:
+        if (n == 1 && (*s == 't' || *s == 'f')) b.setBool(c, *s == 't');
+        else if (n == 1 && (*s == '1' || *s == '0')) b.setBool(c, *s == '1');
+        else bad();
+        break;
+    case Storage::Text: b.setTextUtf8(c, s, n); break;
+    case Storage::Bytes: {
+        size_t len = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
+        if (!raw) bad();
+        b.setBytes(c, reinterpret_cast<const char*>(raw), len);
+        PQfreemem(raw);
+        break;
+    }
+    }
+}
+
+// The statement's columns with the caller's type-mapping rules applied.
+std::vector<TFieldDef> mappedColumns(std::vector<TFieldDef> defs, const std::vector<TMapRule>& rules) {
     for (TFieldDef& d : defs) {
         const TFieldType mapped = applyRules(d.DataType, rules);
         if (mapped != d.DataType) {
@@ -237,7 +287,11 @@ DataPacket PgStatement::query(const std::vector<const TParam*>& params, const st
             d.DataType = mapped;
         }
     }
-    DataPacket packet(std::move(defs));
+    return defs;
+}
+
+DataPacket PgStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
+    DataPacket packet(mappedColumns(mColumns, rules));
     RowStore& rows = packet.Rows;
     RowStore::Builder b(rows);
     const int ncol = rows.columnCount();
@@ -246,54 +300,7 @@ DataPacket PgStatement::query(const std::vector<const TParam*>& params, const st
         b.reset();
         for (int c = 0; c < ncol; ++c) {
             if (PQgetisnull(r, row, c)) continue;
-            const char* s = PQgetvalue(r, row, c);
-            const size_t n = size_t(PQgetlength(r, row, c));
-            auto bad = [&]() {
-                databaseError(QStringLiteral("Invalid value '%1' in column '%2'")
-                                  .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
-            };
-            switch (rows.kind(c)) {
-            case Storage::Int: {
-                int64_t v;
-                auto res = std::from_chars(s, s + n, v);
-                if (res.ec == std::errc() && res.ptr == s + n) b.setInt(c, v);
-                else if (n == 1 && (*s == 't' || *s == 'f')) b.setInt(c, *s == 't');
-                else {
-                    double d;
-                    auto rd = std::from_chars(s, s + n, d);
-                    if (rd.ec != std::errc() || !std::isfinite(d)) bad();
-                    b.setInt(c, std::llround(d));
-                }
-                break;
-            }
-            case Storage::Float: {
-                double d;
-                auto res = std::from_chars(s, s + n, d);
-                if (res.ec != std::errc()) bad();
-                b.setFloat(c, d);
-                break;
-            }
-            case Storage::DateTime: {
-                rt::TDateTime dt;
-                if (!parseIsoDateTime(s, n, dt) && !parseTimeOfDay(s, n, dt)) bad();
-                b.setFloat(c, dt);
-                break;
-            }
-            case Storage::Bool:
-                if (n == 1 && (*s == 't' || *s == 'f')) b.setBool(c, *s == 't');
-                else if (n == 1 && (*s == '1' || *s == '0')) b.setBool(c, *s == '1');
-                else bad();
-                break;
-            case Storage::Text: b.setTextUtf8(c, s, n); break;
-            case Storage::Bytes: {
-                size_t len = 0;
-                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
-                if (!raw) bad();
-                b.setBytes(c, reinterpret_cast<const char*>(raw), len);
-                PQfreemem(raw);
-                break;
-            }
-            }
+            decodeCell(b, rows.kind(c), c, PQgetvalue(r, row, c), size_t(PQgetlength(r, row, c)), packet.Fields[size_t(c)].Name);
         }
         rows.append(b);
     });
