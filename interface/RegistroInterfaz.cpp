@@ -254,10 +254,31 @@ const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
 
 } // namespace
 
+namespace {
+
+// A tab, CR or LF in the text. Every record is scanned and control characters are rare, so
+// four UTF-16 units are tested at a time for one below 0x20 and only such a word is looked
+// at unit by unit.
+bool rompeLinea(QStringView s) {
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i + 4 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w - 0x0020002000200020ull) & ~w & 0x8000800080008000ull) break;
+        i += 4;
+    }
+    for (; i < n; ++i)
+        if (p[i] == u'\t' || p[i] == u'\r' || p[i] == u'\n') return true;
+    return false;
+}
+
+} // namespace
+
 int campoQueRompeLinea(const TRegistroInterfaz& r) {
     for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
-        for (QChar ch : r.Campos[size_t(i)])
-            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) return i;
+        if (rompeLinea(r.Campos[size_t(i)])) return i;
     return -1;
 }
 
