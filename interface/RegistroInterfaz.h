@@ -73,6 +73,9 @@ private:
     std::array<const data::TField*, kCount> mFields{};
     QString mMissing;  // message of the first missing field, when one is missing
     mutable TextosFecha mTextos;
+    // The fields read per movement, kept between movements so the walk reads them without
+    // allocating.
+    mutable std::array<QString, kCount> mLeidos;
 };
 
 /// The value of a non-null amount field of the current movement. An amount the database

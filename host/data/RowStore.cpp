@@ -73,6 +73,21 @@ QString RowStore::textAt(qsizetype row, int col) const {
     return QString::fromLatin1(reinterpret_cast<const char*>(r + off), qsizetype(len));
 }
 
+void RowStore::textInto(qsizetype row, int col, QString& out) const {
+    const uint8_t* r = mRows[size_t(row)];
+    const uint8_t* slot = r + mOffset[size_t(col)];
+    const uint32_t off = get32(slot), len = get32(slot + 4);
+    const qsizetype n = qsizetype(len & ~kWideFlag);
+    out.resize(n);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    if (len & kWideFlag) {
+        if (n) std::memcpy(dst, r + off, size_t(n) * 2);
+        return;
+    }
+    const uint8_t* src = r + off;
+    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(src[i]);
+}
+
 qsizetype RowStore::textLength(qsizetype row, int col) const {
     return qsizetype(get32(mRows[size_t(row)] + mOffset[size_t(col)] + 4) & ~kWideFlag);
 }

@@ -48,6 +48,8 @@ public:
     double floatAt(qsizetype row, int col) const;   // Float and DateTime columns
     bool boolAt(qsizetype row, int col) const;
     QString textAt(qsizetype row, int col) const;
+    /// The text into `out`, in the room it has when it is its own (no allocation then).
+    void textInto(qsizetype row, int col, QString& out) const;
     QByteArray bytesAt(qsizetype row, int col) const;
     /// Compares a text column with `s` without building a QString.
     int compareText(qsizetype row, int col, QStringView s, Qt::CaseSensitivity cs) const;
