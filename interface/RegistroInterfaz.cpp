@@ -43,6 +43,10 @@ QString TextoClasificacion(const QString& tipCont) {
     return QString::fromLatin1(kClasificaciones[indiceClasificacion(tipCont)]);
 }
 
+int IndiceClasificacion(const QString& tipCont) { return indiceClasificacion(tipCont); }
+
+QString TextoClasificacion(int indice) { return QString::fromLatin1(kClasificaciones[indice]); }
+
 QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso) {
     const int mes = rt::FormatDateTime(QStringLiteral("MM"), fechaProceso).toInt();
     return clasificacion + QLatin1Char(' ') + GetMes(uint16_t(mes)) + QLatin1Char(' ') +

@@ -21,6 +21,10 @@ struct TRegistroInterfaz {
 QString GetMes(uint16_t pSmMes);
 /// Classification text of TIP_CONT as read ("NOMINA", ..., "NO INCLUIDO").
 QString TextoClasificacion(const QString& tipCont);
+/// Its position among the six, 0 ("NOMINA") to 5 ("NO INCLUIDO").
+int IndiceClasificacion(const QString& tipCont);
+/// The classification text at a position 0..5.
+QString TextoClasificacion(int indice);
 /// Classification, blank, month name of the process date, blank, its year:
 /// "NOMINA OCTUBRE 2020".
 QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso);
