@@ -10,6 +10,8 @@
 #include "data/Field.h"
 #include "library/Numeros.h"
 #include "library/UGnLibre.h"
+#include "CorridaSalida.h"
+
 #include "runtime/AtomicFile.h"
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
@@ -110,7 +112,8 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     l += rt::Trim(natTran); l += tab;                        // 13 D/C Ind.
     l += cuenta; l += tab;                                   // 14 Account
     l += QLatin1String("\t\t");                              // 15 New C/code, 16 AmountLC
-    if (!nulo) l += rt::FloatToStrSep(m.valor, mSep);        // 17 Amount
+    m.importe = nulo ? QString() : rt::FloatToStrSep(m.valor, mSep);
+    l += m.importe;                                          // 17 Amount
     l += tab;
     l += QLatin1String("\tCBA\t\t\t");                       // 18 Tax Ind, 19 Bus.Area, 20, 21
     if (subCue2 == QLatin1String("K")) l += QLatin1Char('A'); // 22 PaymBlockInd
@@ -182,6 +185,10 @@ void TDtmNmPlimo::procesar() {
     bool guardadoFallido = false;
     data::SClientDataSet& mov = *CdsNmNcmov;
     const QChar sep = rt::formatSettings().DecimalSeparator;
+    // The run's summary and the one manifest of all its files, which a later, shorter run
+    // replaces; a dry run writes none of them.
+    nmplimo::CorridaSalida corrida(QStringLiteral("Generar Comprobantes"), nmplimo::manifiestoComprobantes(gStRutaDestino),
+                                   nmplimo::conjuntoComprobantes());
 
     // Characters the code page cannot hold are written as "?"; the run says how many. Only a
     // line with a character above ASCII can lose one, so most lines cost no second encoding.
@@ -211,7 +218,7 @@ void TDtmNmPlimo::procesar() {
         try {
             // Through a temporary beside the final file: never half a file, and an earlier
             // file of the same name stays whole when this one fails.
-            rt::AtomicFile salida(nombre);
+            nmplimo::ArchivoSalida salida(nombre, corrida);
             salida.writeText(lista, cp);
             salida.commit();
         } catch (...) {
@@ -225,6 +232,7 @@ void TDtmNmPlimo::procesar() {
         // The list is emptied first, so even a run that fails at once starts clean.
         DtmGnLibre->InicLog();
         mov.First();
+        corrida.recorrido(mov.RecordCount());
         progreso->Inicializar(mov.RecordCount(), true);
         progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
         // Posting lines with no account would be sent to the ledger: refused before any file.
@@ -258,8 +266,10 @@ void TDtmNmPlimo::procesar() {
                     creditoArchivo += m.valor;
                 }
                 ++cuentas.escritos;
+                corrida.escrito(m.importe, sep, m.debito);
             } catch (const std::exception& e) {
                 ++cuentas.fallidos;
+                corrida.fallido();
                 registrar(rt::messageOf(e));
             }
             // A full file is closed only when another movement follows; the last one's file
@@ -302,8 +312,14 @@ void TDtmNmPlimo::procesar() {
     } catch (const std::exception& e) {
         registrar(rt::messageOf(e));
     }
+    try {
+        corrida.terminar(progreso.get());
+    } catch (const std::exception& e) {
+        registrar(rt::messageOf(e));
+    }
     progreso->Finalizar();
-    progreso.reset();
     if (mForm) mForm->setErroresEnabled(cuentas.errores > 0);
+    // The window stays up behind the message, with the run's summary in its details.
     ui::ShowMessage(cuentas.errores > 0 ? kMsgConErrores : kMsgSinErrores);
+    progreso.reset();
 }

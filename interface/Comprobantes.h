@@ -45,6 +45,7 @@ public:
     struct Movimiento {
         QString linea;       ///< the 34 values, each followed by a tab; no line break
         double valor = 0;    ///< VAL_TRAN
+        QString importe;     ///< VAL_TRAN as the line writes it (empty for no value)
         bool debito = false; ///< NAT_TRAN as read is "D"
     };
 

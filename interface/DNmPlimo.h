@@ -14,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace nmplimo { struct DocumentoJson; }
+
 /// The interface data module: the data sets of the posting movements, the record layout,
 /// the export driver, the web-service sender and the ledger posting file.
 ///
@@ -46,6 +48,23 @@ public:
     void GenerarJson(int16_t pSmAccion, const QString& pSmRuta);
     /// Posts a JSON document to the company's accounting web service.
     void EnviarJson(const QString& pJson);
+    /// Posts the body of the JSON file `pStArchivo` (already in the regional code page, as
+    /// sent) as EnviarDocumentoJson does, kept in the record
+    /// of posts (EnvioRegistrado.cpp): a document this address already accepted is posted
+    /// again only when the operator confirms, with a fresh Idempotency-Key; a record that
+    /// cannot be written fails the post before anything is sent; a dry run posts and
+    /// records nothing and says what it would post. Raises what EnviarJson raises, and
+    /// rt::Exception for a refused repeat or a record that cannot be written.
+    void EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo);
+    /// The service address of the current company: WES_URLU + "/employees". Raises the
+    /// missing-settings error when the company has no type "C" row.
+    QString DireccionServicio();
+    /// Posts `body` with the given Idempotency-Key; returns the accepted reply. Raises
+    /// rt::EHttpError "Error on request:\r\n" + the HTTP client's message, with the reply's
+    /// status code (0 when no reply came).
+    http::HttpResponse EnviarCuerpo(const QString& url, const QByteArray& body, const QByteArray& clave);
+    /// As EnviarJson, for a document already in the regional code page (the body as sent).
+    void EnviarDocumentoJson(const QByteArray& pCuerpo);
     /// The JSON object builder (acts only while gBoGenJson is on).
     void AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
                       const QString& pStValor, const QString& pStAccion);
@@ -104,6 +123,13 @@ public:
     void TerminarLectura() noexcept;
 
 private:
+    // The three branches of GenerarJson: a named JSON file posted or copied, or the walk.
+    struct CorridaExport;
+    void EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c);
+    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, int16_t pSmAccion, const QString& pSmRuta,
+                            CorridaExport& c);
+    void RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta, CorridaExport& c);
+
     struct CuentaClave {
         int16_t empresa;
         int16_t plan;

@@ -1,8 +1,11 @@
 // The export driver: one interface run over the movements of the process date.
 #include "DNmPlimo.h"
 
+#include "ArchivoJson.h"
+#include "CorridaSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
+#include "ServicioWeb.h"
 
 #include "library/UGnLibre.h"
 #include "runtime/AtomicFile.h"
@@ -10,12 +13,11 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "runtime/RunState.h"
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -39,6 +41,10 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QDir::currentPath() : path.left(slash);
 }
 
+QString tipoProceso(int16_t accion) {
+    return accion == 0 ? QStringLiteral("Generar Archivo Plano") : QStringLiteral("Generar JSON");
+}
+
 QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
     const QString ddmmyyyy = rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha);
     return directoryOf(ruta) + (accion == 0 ? QStringLiteral("/ArchivoPlano_QNmPlimo_") + ddmmyyyy + QStringLiteral(".txt")
@@ -47,147 +53,183 @@ QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
 
 } // namespace
 
-void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
+// What the branches of one run share.
+struct TDtmNmPlimo::CorridaExport {
     int32_t errores = 0;
-    int32_t posicion = 0;
-    auto registrar = [&](const QString& mensaje) {
+    std::unique_ptr<nmplimo::CorridaSalida> corrida;  // the run's files, summary and manifest
+    nmplimo::IProgressWindow* progreso = nullptr;
+    void registrar(const QString& mensaje) {
         ++errores;
         DtmGnLibre->GrabarLogQ2Cli(mensaje);
-    };
+    }
+};
 
+void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
+    CorridaExport c;
+    rt::clearRunReport();
     std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
+    c.progreso = progreso.get();
 
     try {
         DtmGnLibre->InicLog();
         const rt::CodePage& cp = rt::CodePage::current();
-
         if (extension(pSmRuta) == QLatin1String(".json")) {
-            // A named JSON file is reused as it stands; the movements are not walked.
-            const QStringList lineas = rt::readTextLines(pSmRuta);
-            if (pSmAccion == 2) {
-                QString texto;
-                for (const QString& l : lineas) texto += l + QLatin1String("\r\n");
-                try {
-                    if (rt::Trim(texto).isEmpty())
-                        throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
-                    // A document the service cannot read is not sent at all.
-                    const QByteArray utf8 = texto.toUtf8();
-                    if (!nlohmann::json::accept(utf8.begin(), utf8.end()))
-                        throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-                    EnviarJson(texto);
-                } catch (const std::exception& e) {
-                    registrar(rt::messageOf(e));
-                }
-            } else {
-                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
-                qsizetype reemplazados = 0, lineasAfectadas = 0;
-                for (const QString& l : lineas)
-                    if (const qsizetype r = salida.writeLine(l, cp)) {
-                        reemplazados += r;
-                        ++lineasAfectadas;
-                    }
-                salida.commit();
-                if (reemplazados > 0)
-                    registrar(nmplimo::MensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
-            }
+            // A named JSON file is reused as it stands; the movements are not walked. It is
+            // read once, bounded, straight into the code page it is written or posted in.
+            const nmplimo::DocumentoJson documento =
+                nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
+            if (pSmAccion == 2)
+                EnviarJsonNombrado(documento, pSmRuta, c);
+            else
+                CopiarJsonNombrado(documento, pSmAccion, pSmRuta, c);
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.
-            registrar(QStringLiteral("Seleccione el archivo JSON a enviar"));
+            c.registrar(QStringLiteral("Seleccione el archivo JSON a enviar"));
         } else {
-            data::SClientDataSet& mov = *CdsNmDncmo;
-            if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
-            // A second run over the same query reads one state of the database again.
-            mNombresCuenta.clear();
-            IniciarLectura();
-            if (mov.IsEmpty()) {
-                // Told plainly, and no file: an empty file would pass for a day without postings.
-                registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
-            } else {
-                // Written through a temporary beside the final file, renamed only when complete.
-                rt::AtomicFile salida(outputName(pSmAccion, pSmRuta, gDtFechaProceso));
-                const bool json = pSmAccion == 1;
-                if (json) salida.writeLine(QStringLiteral("[{"), cp);
-
-                // The form's grids need not follow every movement of the walk.
-                struct ControlesEnPausa {
-                    data::TDataSet& ds;
-                    explicit ControlesEnPausa(data::TDataSet& d) : ds(d) { ds.DisableControls(); }
-                    ~ControlesEnPausa() { ds.EnableControls(); }
-                } pausa(mov);
-
-                progreso->Inicializar(mov.RecordCount(), true);
-                progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
-                mov.First();
-
-                const nmplimo::ConstructorRegistro constructor(mov);
-                const QChar sep = rt::formatSettings().DecimalSeparator;
-                nmplimo::TRegistroInterfaz registro;
-                QString texto;
-                bool escritos = false;
-                qsizetype reemplazados = 0, movimientosAfectados = 0;
-                while (!mov.Eof() && progreso->ContinuarProceso()) {
-                    bool construido = false;
-                    try {
-                        const QString periodo = constructor.periodo(gDtFechaProceso);
-                        progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
-                        constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
-                        // A tab or line break inside a value would add a column or forge a line
-                        // of the flat file; JSON escapes them.
-                        if (!json) {
-                            if (const int campo = nmplimo::campoQueRompeLinea(registro); campo >= 0)
-                                throw rt::EConvertError(
-                                    QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
-                                        .arg(mov.RecNo())
-                                        .arg(nmplimo::nombreCampo(campo)));
-                        }
-                        ++posicion;
-                        construido = true;
-                    } catch (const std::exception& e) {
-                        registrar(rt::messageOf(e));
-                    }
-                    mov.Next();
-                    // A movement whose record failed is left out: half a record would post
-                    // wrong amounts; the error list tells the operator which one.
-                    if (construido) {
-                        texto.clear();
-                        qsizetype r;
-                        if (json) {
-                            if (escritos) texto += QLatin1String("},{\r\n");
-                            nmplimo::agregarParesJson(registro, texto);
-                            r = salida.writeText(texto, cp);
-                        } else {
-                            nmplimo::agregarLineaPlana(registro, texto);
-                            r = salida.writeLine(texto, cp);
-                        }
-                        if (r > 0) {
-                            reemplazados += r;
-                            ++movimientosAfectados;
-                        }
-                        escritos = true;
-                    }
-                    progreso->EmpleadoActualTerminado();
-                }
-                if (!escritos) {
-                    // An empty document would later be posted as an empty object, and an empty
-                    // flat file pass for a day without postings: no file, and the list says so.
-                    registrar(QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
-                                  .arg(salida.finalPath()));
-                } else {
-                    // Closed also after a stop, so the document stays valid JSON.
-                    if (json) salida.writeLine(QStringLiteral("}]"), cp);
-                    salida.commit();
-                    if (reemplazados > 0)
-                        registrar(nmplimo::MensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
-                                                    cp.number()));
-                }
-            }
+            RecorrerMovimientos(pSmAccion, pSmRuta, c);
         }
     } catch (const std::exception& e) {
-        registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
+        c.registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
     }
 
+    if (c.corrida) {
+        try {
+            c.corrida->terminar(progreso.get());
+        } catch (const std::exception& e) {
+            c.registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
+        }
+    }
     TerminarLectura();
+
+    if (mForm) mForm->setErroresEnabled(c.errores > 0);
+    // The window stays up behind the message, with the run's summary in its details.
+    ui::ShowMessage(c.errores > 0 ? kMsgConErrores : kMsgSinErrores);
     progreso.reset();
-    if (mForm) mForm->setErroresEnabled(errores > 0);
-    ui::ShowMessage(errores > 0 ? kMsgConErrores : kMsgSinErrores);
+}
+
+// A named JSON file is posted as it stands, in the record of posts.
+void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c) {
+    const rt::CodePage& cp = rt::CodePage::current();
+    try {
+        if (nmplimo::documentoVacio(documento.bytes, cp))
+            throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
+        // A document the service cannot read is not sent at all.
+        if (!nmplimo::documentoJsonValido(documento.bytes, cp))
+            throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
+        EnviarJsonRegistrado(documento.bytes, pSmRuta);
+    } catch (const std::exception& e) {
+        c.registrar(rt::messageOf(e));
+    }
+}
+
+// A named JSON file is copied as it stands to the run's output name.
+void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, int16_t pSmAccion, const QString& pSmRuta,
+                                     CorridaExport& c) {
+    const rt::CodePage& cp = rt::CodePage::current();
+    const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
+    c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+    nmplimo::ArchivoSalida salida(nombre, *c.corrida);
+    salida.write(documento.bytes);
+    salida.commit();
+    if (documento.reemplazados > 0)
+        c.registrar(nmplimo::MensajeReemplazos(documento.reemplazados, documento.lineasConReemplazos, QStringLiteral("líneas"),
+                                               cp.number()));
+}
+
+// The walk: one record per movement of CdsNmDncmo, written as a flat line or JSON pairs.
+void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta, CorridaExport& c) {
+    const rt::CodePage& cp = rt::CodePage::current();
+    int32_t posicion = 0;
+    data::SClientDataSet& mov = *CdsNmDncmo;
+    if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
+    // A second run over the same query reads one state of the database again.
+    mNombresCuenta.clear();
+    IniciarLectura();
+    if (mov.IsEmpty()) {
+        // Told plainly, and no file: an empty file would pass for a day without postings.
+        c.registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
+    } else {
+        // Written through a temporary beside the final file, renamed only when complete.
+        const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
+        c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+        nmplimo::ArchivoSalida salida(nombre, *c.corrida);
+        c.corrida->recorrido(mov.RecordCount());
+        const bool json = pSmAccion == 1;
+        if (json) salida.writeLine(QStringLiteral("[{"), cp);
+
+        // The form's grids need not follow every movement of the walk.
+        struct ControlesEnPausa {
+            data::TDataSet& ds;
+            explicit ControlesEnPausa(data::TDataSet& d) : ds(d) { ds.DisableControls(); }
+            ~ControlesEnPausa() { ds.EnableControls(); }
+        } pausa(mov);
+
+        c.progreso->Inicializar(mov.RecordCount(), true);
+        c.progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
+        mov.First();
+
+        const nmplimo::ConstructorRegistro constructor(mov);
+        const QChar sep = rt::formatSettings().DecimalSeparator;
+        nmplimo::TRegistroInterfaz registro;
+        QString texto;
+        bool escritos = false;
+        qsizetype reemplazados = 0, movimientosAfectados = 0;
+        while (!mov.Eof() && c.progreso->ContinuarProceso()) {
+            bool construido = false;
+            try {
+                const QString periodo = constructor.periodo(gDtFechaProceso);
+                c.progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
+                constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
+                // A tab or line break inside a value would add a column or forge a line
+                // of the flat file; JSON escapes them.
+                if (!json) {
+                    if (const int campo = nmplimo::campoQueRompeLinea(registro); campo >= 0)
+                        throw rt::EConvertError(
+                            QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
+                                .arg(mov.RecNo())
+                                .arg(nmplimo::nombreCampo(campo)));
+                }
+                ++posicion;
+                construido = true;
+            } catch (const std::exception& e) {
+                c.corrida->fallido();
+                c.registrar(rt::messageOf(e));
+            }
+            mov.Next();
+            // A movement whose record failed is left out: half a record would post
+            // wrong amounts; the error list tells the operator which one.
+            if (construido) {
+                texto.clear();
+                qsizetype r;
+                if (json) {
+                    if (escritos) texto += QLatin1String("},{\r\n");
+                    nmplimo::agregarParesJson(registro, texto);
+                    r = salida.writeText(texto, cp);
+                } else {
+                    nmplimo::agregarLineaPlana(registro, texto);
+                    r = salida.writeLine(texto, cp);
+                }
+                if (r > 0) {
+                    reemplazados += r;
+                    ++movimientosAfectados;
+                }
+                c.corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
+                escritos = true;
+            }
+            c.progreso->EmpleadoActualTerminado();
+        }
+        if (!escritos) {
+            // An empty document would later be posted as an empty object, and an empty
+            // flat file pass for a day without postings: no file, and the list says so.
+            c.registrar(QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
+                            .arg(salida.finalPath()));
+        } else {
+            // Closed also after a stop, so the document stays valid JSON.
+            if (json) salida.writeLine(QStringLiteral("}]"), cp);
+            salida.commit();
+            if (reemplazados > 0)
+                c.registrar(nmplimo::MensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
+                                                       cp.number()));
+        }
+    }
 }

@@ -30,6 +30,10 @@ public:
     virtual void EmpleadoActualTerminado(int32_t pInRegActu) = 0;
     virtual void Finalizar() = 0;
 
+    /// The run's summary line, shown in the details when the run ends; a window that has
+    /// no place for it ignores it.
+    virtual void MostrarResumen(const QString& Value) { (void)Value; }
+
     virtual bool ContinuarProceso() const = 0;
     virtual void setContinuarProceso(bool value) = 0;
 };

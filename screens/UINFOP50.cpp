@@ -56,6 +56,7 @@ TFrmInfoP50::TFrmInfoP50(QObject* owner)
       mClock(&rt::Now) {
     ui->setupUi(this);
     mTopeGrupo = ui->PSuperior1->y();  // first place below the group box caption
+    ui->LResumen->hide();              // until a run ends with its summary
     setFont(fuenteDelFormulario());
     ui->GBarraDeAvance->setFont(fuenteDeLaBarra());
     setFixedSize(size());
@@ -276,6 +277,21 @@ void TFrmInfoP50::Finalizar() {
     ui->BDetenerProceso->setEnabled(false);
     ui->GBarraDeAvance->setForeColor(QColor(0, 0, 255));
     mLineaTerminal.finish();
+}
+
+void TFrmInfoP50::MostrarResumen(const QString& Value) {
+    // In a batch run the summary is printed after the final message: end the progress line.
+    mLineaTerminal.finish();
+    ui->LResumen->setText(Value);
+    if (ui->LResumen->isHidden()) {
+        const int alto = ui->LResumen->height() + 4;
+        ui->LResumen->show();
+        ui->PSuperior->resize(ui->PSuperior->width(), ui->PSuperior->height() + alto);
+        if (FVerDetalles) setFixedHeight(height() + alto);
+        else SBVerDetallesClick();
+        ubicarBandas();
+    }
+    ui->LResumen->repaint();
 }
 
 // --- handlers ----------------------------------------------------------------------------

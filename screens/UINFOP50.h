@@ -55,6 +55,9 @@ public:
     void EmpleadoActualTerminado() override;
     void EmpleadoActualTerminado(int32_t pInRegActu) override;
     void Finalizar() override;
+    /// Shows the run's summary on a line of its own under the details (which show, if the
+    /// operator had hidden them); the window grows to hold it.
+    void MostrarResumen(const QString& Value) override;
 
     bool ContinuarProceso() const override { return FContinuarProceso; }
     void setContinuarProceso(bool value) override { FContinuarProceso = value; }

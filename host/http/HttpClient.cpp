@@ -191,8 +191,10 @@ HttpResponse HttpClient::Post(const QString& url, const QByteArray& body) {
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_PROXY, "");  // no proxy, also when http_proxy / https_proxy are set
-    set(CURLOPT_CONNECTTIMEOUT_MS, long(std::max(0, mRequest.ConnectTimeoutMs)));
-    set(CURLOPT_TIMEOUT_MS, long(std::max(0, mRequest.RequestTimeoutMs)));
+    // To libcurl 0 means 300 s for the connection and no limit at all for the request.
+    auto limit = [](int ms, int def) { return long(ms > 0 ? ms : def); };
+    set(CURLOPT_CONNECTTIMEOUT_MS, limit(mRequest.ConnectTimeoutMs, HttpRequest::kDefaultConnectTimeoutMs));
+    set(CURLOPT_TIMEOUT_MS, limit(mRequest.RequestTimeoutMs, HttpRequest::kDefaultRequestTimeoutMs));
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     auto orNull = [](const QByteArray& path) { return path.isEmpty() ? nullptr : path.constData(); };

@@ -20,12 +20,14 @@ struct HttpRequest {
     /// sent as "Name:" with nothing after it. Names and values must not hold CR, LF or NUL.
     QList<QPair<QByteArray, QByteArray>> CustomHeaders;
 
-    /// Limit for setting up the connection (TCP and TLS), in milliseconds; 0 takes
-    /// libcurl's own default of 300 s.
-    int ConnectTimeoutMs = 10000;
+    /// Limit for setting up the connection (TCP and TLS), in milliseconds; 0 or less takes
+    /// the default below (never libcurl's own 300 s).
+    int ConnectTimeoutMs = kDefaultConnectTimeoutMs;
     /// Limit for the whole request, from start to the last byte of the reply, in
-    /// milliseconds; 0 means no limit.
-    int RequestTimeoutMs = 120000;
+    /// milliseconds; 0 or less takes the default below: a request always has a limit.
+    int RequestTimeoutMs = kDefaultRequestTimeoutMs;
+    static constexpr int kDefaultConnectTimeoutMs = 10000;
+    static constexpr int kDefaultRequestTimeoutMs = 120000;
 
     /// File of trusted CA certificates (PEM) that replaces the system's store; empty uses
     /// the system's store. Peer and host name are always verified.

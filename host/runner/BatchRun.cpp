@@ -4,6 +4,7 @@
 
 #include "report/ReportOutput.h"
 #include "runtime/Exceptions.h"
+#include "runtime/RunState.h"
 #include "ui/Application.h"
 
 #include <QAbstractButton>
@@ -42,11 +43,15 @@ BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& d
         mCheckFailed = typeid(e) == typeid(rt::Exception);
         ui::Application()->ShowException(e);
     };
+    rt::setDryRun(options.ensayo);
+    // A post the record of posts shows as done is asked about; batch mode answers ahead.
+    mDialogs.setConfirmAnswer(options.reenviar);
 }
 
 BatchRun::~BatchRun() {
     ui::Application()->OnException = nullptr;
     rpt::setBatchReportFile(QString());
+    rt::setDryRun(false);
 }
 
 template <typename T>
@@ -73,6 +78,7 @@ int BatchRun::run() {
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
     if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
 
+    rt::clearRunReport();
     if (mOptions.comprobantes) {
         // Chosen from the form's main menu, as the operator does.
         menuItem(QStringLiteral("Generar Comprobantes"))->trigger();
@@ -89,6 +95,10 @@ int BatchRun::run() {
         control<QAbstractButton>("BitBtnAcepta")->click();
         if (failed()) return 2;
     }
+    // After the final message: the summary, then (dry run) what would have been done.
+    const rt::RunReport& report = rt::lastRunReport();
+    if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
+    for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
     if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
 

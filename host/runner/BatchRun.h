@@ -27,7 +27,9 @@ private:
 /// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
 /// EdtPathFiles; --puente typed into EdtCtaPte; --tipo chosen in RgpTipProc and
 /// BitBtnAcepta pressed, or with --comprobantes the menu item "Generar Comprobantes"
-/// chosen; with --errores FILE, BitBtnErrores pressed with the report going to FILE.
+/// chosen; then the run's summary and notes printed; with --errores FILE, BitBtnErrores
+/// pressed with the report going to FILE. While it lives the dry-run switch follows
+/// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
 ///
 /// run() returns the exit status: 2 as soon as a check of the form stopped a step (its
 /// message is printed on standard output); 1 when loading the movements failed for another

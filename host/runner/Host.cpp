@@ -37,6 +37,9 @@ Host::~Host() { stop(); }
 
 void Host::start(const QString& binDir) {
     try {
+        // Separators that could change an amount, or a code page that is not there, stop
+        // the host before anything is read or written.
+        rt::checkFormatSettings();
         appserver::resolveAlias(mOptions.alias, rt::conexionesIniPath());
     } catch (const std::exception& e) {
         throw StartError(rt::messageOf(e));

@@ -42,8 +42,9 @@ RunnerOptions parseOptions(const QStringList& args) {
         QStringLiteral("--alias"),    QStringLiteral("--protocolo"), QStringLiteral("--servidor"),
         QStringLiteral("--usuario"),  QStringLiteral("--empresa"),   QStringLiteral("--parametros"),
         QStringLiteral("--plugins"),  QStringLiteral("--fecha"),     QStringLiteral("--ruta"),
-        QStringLiteral("--tipo"),     QStringLiteral("--errores"),   QStringLiteral("--puente")};
-    QStringList steps;
+        QStringLiteral("--tipo"),     QStringLiteral("--errores"),   QStringLiteral("--puente"),
+        QStringLiteral("--verificar")};
+    QStringList steps, batchOnly;
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -66,6 +67,11 @@ RunnerOptions parseOptions(const QStringList& args) {
         if (a == QLatin1String("--comprobantes")) {
             o.comprobantes = true;
             steps << a;
+            continue;
+        }
+        if (a == QLatin1String("--ensayo") || a == QLatin1String("--reenviar")) {
+            (a == QLatin1String("--ensayo") ? o.ensayo : o.reenviar) = true;
+            batchOnly << a;
             continue;
         }
         QString name = a, value;
@@ -96,13 +102,23 @@ RunnerOptions parseOptions(const QStringList& args) {
         else if (name == QLatin1String("--ruta")) o.ruta = value;
         else if (name == QLatin1String("--tipo")) o.tipo = readInt(name, value, 0, 2);
         else if (name == QLatin1String("--puente")) o.puente = value;
-        else if (name == QLatin1String("--errores")) {
+        else if (name == QLatin1String("--verificar")) {
+            if (value.isEmpty()) throw StartError(QStringLiteral("Option --verificar needs a manifest file"));
+            o.verificar = value;
+        } else if (name == QLatin1String("--errores")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
             o.errores = value;
         }
     }
+    if (o.verificar) {
+        if (args.size() != (args.contains(QStringLiteral("--verificar")) ? 2 : 1))
+            throw StartError(QStringLiteral("Option --verificar takes no other option or PROGRAM"));
+        return o;
+    }
     if (!o.batch && !steps.isEmpty())
         throw StartError(QStringLiteral("Option %1 is a batch step: it needs --batch").arg(steps.first()));
+    if (!o.batch && !batchOnly.isEmpty())
+        throw StartError(QStringLiteral("Option %1 needs --batch").arg(batchOnly.first()));
     if (o.program.isEmpty()) throw StartError(QStringLiteral("No PROGRAM given (for example QNmPlimo)"));
     if (o.alias.isEmpty()) throw StartError(QStringLiteral("Option --alias needs a value"));
     return o;
@@ -140,11 +156,29 @@ QString usage() {
         "  --comprobantes      the menu item \"Generar Comprobantes\" is chosen in place of --tipo and\n"
         "                      the accept button: the files NN-Comprobantes go to the --ruta folder\n"
         "\n"
-        "Every message the run shows is printed on standard output, one line each.\n"
+        "Every message the run shows is printed on standard output, one line each. After the final\n"
+        "message a run of type 0 or 1 or of the ledger files prints its summary, in the regional number format:\n"
+        "  Resumen: 329 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos 1.234.567,89; diferencia 0,00\n"
+        "(movements left out are named when there are any; an unbalanced run shows \"descuadre\", debits\n"
+        "less credits, in place of \"diferencia\"). Beside each file it writes FILE.manifest.json (the ledger\n"
+        "run one Comprobantes.manifest.json for all its files): program,\n"
+        "company, user, process date, start and end, type, the summary's counts and totals, and the\n"
+        "file's name, size, line count and SHA-256.\n"
+        "\n"
+        "  --ensayo            dry run: everything up to writing and posting, but nothing is written or\n"
+        "                      posted; prints the summary and what would have been written or posted\n"
+        "  --reenviar          type 2: post the file even though the record of posts ($QUORVAT_DIR/\n"
+        "                      BitacoraEnvios.jsonl) shows it already accepted by the same address; without\n"
+        "                      it such a repeat is refused (the window asks instead)\n"
+        "\n"
+        "quorvat-run --verificar MANIFEST\n"
+        "  checks the files a manifest lists (size, line count, SHA-256) and names extra files of its set;\n"
+        "  one line per file (correcto, cambiado, falta, sobra); exit 0 when all match, 1 otherwise\n"
         "\n"
         "Exit status:\n"
-        "  0  the run ended with \"Proceso terminado satisfactoriamente\"\n"
+        "  0  the run ended with \"Proceso terminado satisfactoriamente\" (--verificar: every file matches)\n"
         "  1  the run ended with \"Proceso terminado con errores\", or the movements could not be loaded\n"
+        "     (--verificar: a file differs)\n"
         "  2  a check of the form stopped the run (its message was printed)\n"
         "  3  the host could not start: a bad option, the plug-in not found, the database not reachable\n"
         "\n"

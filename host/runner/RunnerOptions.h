@@ -22,8 +22,11 @@ struct RunnerOptions {
     std::optional<QString> ruta;
     int tipo = 0;
     std::optional<QString> errores;
-    std::optional<QString> puente;  ///< --puente: typed into the bridge-account box
-    bool comprobantes = false;      ///< --comprobantes: the ledger menu item in place of accept
+    std::optional<QString> puente;     ///< --puente: typed into the bridge-account box
+    bool comprobantes = false;         ///< --comprobantes: the ledger menu item in place of accept
+    bool ensayo = false;               ///< --ensayo: dry run
+    bool reenviar = false;             ///< --reenviar: post again what was already posted
+    std::optional<QString> verificar;  ///< --verificar MANIFEST: check files, run nothing
 };
 
 /// Reads the arguments (without the program name). Options take their value as the next

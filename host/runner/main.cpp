@@ -5,6 +5,7 @@
 #include "HostWindow.h"
 #include "RunnerOptions.h"
 #include "StartError.h"
+#include "Verify.h"
 
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         std::fputs(runner::usage().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (options.verificar) return runner::verifyCommand(*options.verificar, stdout);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         if (options.batch) {
             qputenv("QT_QPA_PLATFORM", "offscreen");  // batch mode needs no display

@@ -3,10 +3,16 @@
 #include "Exceptions.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +22,107 @@ namespace {
 
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+const QString kNotRegular = QStringLiteral("Not a regular file");
+
+// The temporaries this process is writing, for the signal handler. Fixed storage: the
+// handler may neither allocate nor follow pointers that another thread frees.
+struct TempSlot {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 live
+    char path[PATH_MAX];
+};
+constexpr int kSlots = 32;
+TempSlot gSlots[kSlots];
+
+// Terminating signals that come from outside (an operator, a scheduler, a resource limit).
+constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+extern "C" void removeTempsAndDie(int sig) {
+    for (TempSlot& s : gSlots)
+        if (s.state.load() == 2) ::unlink(s.path);
+    // Die of the same signal, as if it had not been caught: it stays pending while the
+    // handler runs and strikes with the default action when the handler returns.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+}
+
+// Only signals left at their default: a handler or an ignore someone set stays theirs.
+void installSignalHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int sig : kSignals) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0) continue;
+            if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+            struct sigaction sa {};
+            sa.sa_handler = removeTempsAndDie;
+            sigfillset(&sa.sa_mask);
+            ::sigaction(sig, &sa, nullptr);
+        }
+    });
+}
+
+int registerTemp(const QByteArray& path) {
+    if (size_t(path.size()) >= PATH_MAX) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (gSlots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(gSlots[i].path, path.constData(), size_t(path.size()) + 1);
+            gSlots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;  // more temporaries at once than slots: these rely on the stale clean-up
+}
+
+void unregisterTemp(int& slot) {
+    if (slot >= 0) gSlots[slot].state.store(0);
+    slot = -1;
+}
+
+bool processAlive(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Temporaries of this final name left by a process that is gone: its pid is not running
+// and nobody holds the file's lock (the lock also covers a writer on another machine).
+void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
+    DIR* d = ::opendir(dir.constData());
+    if (!d) return;
+    const int dfd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (std::strncmp(name, prefix.constData(), size_t(prefix.size())) != 0) continue;
+        const char* rest = name + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(rest, &end, 10);
+        if (errno != 0 || end == rest || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0 || pid > INT_MAX) continue;
+        if (processAlive(pid_t(pid))) continue;
+        const int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dfd, name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// A name that exists as something other than a file or a link is not ours to replace:
+// renaming over /dev/null would swap the machine's device for our output.
+bool isSpecial(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return false;
+    return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+mode_t currentUmask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
 } // namespace
 
 AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
@@ -23,30 +130,56 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     const QFileInfo fi(finalPath);
     if (fi.isDir())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, reason(EISDIR)), EISDIR);
+    const QByteArray target = QFile::encodeName(finalPath);
+    if (isSpecial(target))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, kNotRegular));
+
+    installSignalHandlers();
     // The temporary lives beside the final file so the rename never crosses file systems.
-    QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".tmp-XXXXXX"));
-    mFd = ::mkstemp(tmpl.data());
+    const QByteArray dir = QFile::encodeName(fi.absolutePath());
+    const QByteArray prefix = '.' + QFile::encodeName(fi.fileName()) + ".tmp-";
+    removeStaleTemps(dir, prefix);
+    QByteArray tmpl = dir + '/' + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
+    mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (mFd < 0) {
         const int err = errno;
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, reason(err)), err);
     }
-    ::fchmod(mFd, 0644 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    // Held until close: tells a later run's clean-up that this temporary is in use.
+    ::flock(mFd, LOCK_EX | LOCK_NB);
+    mSlot = registerTemp(tmpl);
     mTempPath = QFile::decodeName(tmpl);
+
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // A re-export must not widen who may read the amounts. Owner first: fchown may clear
+        // mode bits, fchmod then sets them.
+        if (::fchown(mFd, old.st_uid, old.st_gid) != 0) (void)::fchown(mFd, uid_t(-1), old.st_gid);
+        ::fchmod(mFd, old.st_mode & 0777);
+    } else {
+        ::fchmod(mFd, 0644 & ~currentUmask());
+    }
     mBuffer.reserve(qsizetype(mBufferSize));
 }
 
 AtomicFile::~AtomicFile() {
     if (mFd >= 0) ::close(mFd);
     if (!mCommitted && !mTempPath.isEmpty()) ::unlink(QFile::encodeName(mTempPath).constData());
+    unregisterTemp(mSlot);
 }
 
-void AtomicFile::fail(const char* what, int err) {
+void AtomicFile::removeTemp() {
     if (mFd >= 0) {
         ::close(mFd);
         mFd = -1;
     }
-    ::unlink(QFile::encodeName(mTempPath).constData());
+    if (!mTempPath.isEmpty()) ::unlink(QFile::encodeName(mTempPath).constData());
     mTempPath.clear();
+    unregisterTemp(mSlot);
+}
+
+void AtomicFile::fail(const char* what, int err) {
+    removeTemp();
     throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), mFinalPath, reason(err)), err);
 }
 
@@ -92,23 +225,26 @@ void AtomicFile::commit() {
     const int fd = mFd;
     mFd = -1;
     if (::close(fd) != 0) {
-        mFd = -1;
         const int err = errno;
-        ::unlink(QFile::encodeName(mTempPath).constData());
-        mTempPath.clear();
+        removeTemp();
         throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(mFinalPath, reason(err)), err);
     }
     const QByteArray from = QFile::encodeName(mTempPath), to = QFile::encodeName(mFinalPath);
+    // Checked again: the name may have become a device or a FIFO while the file was written.
+    if (isSpecial(to)) {
+        removeTemp();
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, kNotRegular));
+    }
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;
-        ::unlink(from.constData());
-        mTempPath.clear();
+        removeTemp();
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, reason(err)), err);
     }
     mCommitted = true;
+    unregisterTemp(mSlot);
     // Make the rename itself durable.
     const QByteArray dir = QFile::encodeName(QFileInfo(mFinalPath).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

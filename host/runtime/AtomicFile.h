@@ -12,6 +12,17 @@ namespace rt {
 /// file untouched and no partial file behind (the destructor removes the temporary).
 /// Every failure (create, write, flush, fsync, close, rename) raises EInOutError with the
 /// OS reason, naming the final file.
+///
+/// - A final name that exists and is neither a regular file nor a symbolic link (a device,
+///   a FIFO, a socket) is refused with EInOutError "... Not a regular file"; a symbolic
+///   link is replaced by the new file, its target left as it was.
+/// - The new file takes the permission bits (0777) of the file it replaces, and its owner
+///   and group where the process may set them; a new name gets 0644 less the umask.
+/// - The temporary is named ".<name>.tmp-<pid>-XXXXXX" and holds a lock while it lives. A
+///   terminating signal the process does not otherwise handle (HUP, INT, QUIT, TERM, ALRM,
+///   USR1, USR2, XCPU, XFSZ) removes the temporaries of the process before it dies; the
+///   temporaries of the same final name that a killed process left (its process gone and
+///   its lock free) are removed when the next AtomicFile of that name is created.
 class AtomicFile {
 public:
     explicit AtomicFile(const QString& finalPath, int bufferSize = 1 << 16);
@@ -35,11 +46,13 @@ public:
 
 private:
     void flushBuffer();
+    void removeTemp();
     [[noreturn]] void fail(const char* what, int err);
 
     QString mFinalPath;
     QString mTempPath;
     int mFd = -1;
+    int mSlot = -1;  // place in the list of temporaries removed on a signal
     QByteArray mBuffer;
     size_t mBufferSize;
     bool mCommitted = false;

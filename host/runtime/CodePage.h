@@ -23,6 +23,8 @@ public:
     /// the code page lacks them.
     qsizetype encodeAppend(const QString& text, QByteArray& out) const;
     QString decode(const QByteArray& bytes) const;
+    /// The character of one byte.
+    char16_t toUnicode(unsigned char byte) const { return mToUnicode[byte]; }
 
     explicit CodePage(int number);   // use get()
 

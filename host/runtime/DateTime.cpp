@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <ctime>
 
 namespace rt {
 
@@ -171,22 +172,51 @@ TDateTime TimeOf(TDateTime dt) {
     return static_cast<double>(ms) / MSecsPerDay;
 }
 
+namespace {
+
+// The local offset is looked up at most once a minute: a time-zone lookup per call costs
+// more than everything else a progress update does.
+struct OffsetCache {
+    std::atomic<int64_t> offsetMs{0};
+    std::atomic<int64_t> minute{-1};  // the UTC minute the offset was taken for; -1: none
+};
+OffsetCache& offsetCache() {
+    static OffsetCache c;
+    return c;
+}
+
+int64_t localOffsetMs(int64_t utcMs) {
+    tzset();  // localtime_r alone never reads TZ again
+    const time_t t = time_t(utcMs / 1000);
+    struct tm local {};
+    if (!localtime_r(&t, &local)) return 0;
+    return int64_t(local.tm_gmtoff) * 1000;
+}
+
+} // namespace
+
+void RefreshLocalZone() {
+    offsetCache().minute.store(-1, std::memory_order_relaxed);
+}
+
 TDateTime Now() {
-    // The local offset is looked up at most once a minute: a time-zone lookup per call costs
-    // more than everything else a progress update does.
     using namespace std::chrono;
-    static std::atomic<int64_t> offsetMs{0};
-    static std::atomic<int64_t> offsetFor{INT64_MIN};
+    OffsetCache& c = offsetCache();
     const int64_t utcMs = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    if (utcMs - offsetFor.load(std::memory_order_relaxed) >= 60000 || utcMs < offsetFor.load(std::memory_order_relaxed)) {
-        offsetMs.store(int64_t(QDateTime::currentDateTime().offsetFromUtc()) * 1000, std::memory_order_relaxed);
-        offsetFor.store(utcMs, std::memory_order_relaxed);
+    const int64_t minute = utcMs / 60000;
+    if (c.minute.load(std::memory_order_relaxed) != minute) {
+        c.offsetMs.store(localOffsetMs(utcMs), std::memory_order_relaxed);
+        c.minute.store(minute, std::memory_order_relaxed);
     }
     // 25569 is 1 January 1970 as a day count from 30 December 1899.
-    return 25569.0 + double(utcMs + offsetMs.load(std::memory_order_relaxed)) / MSecsPerDay;
+    return 25569.0 + double(utcMs + c.offsetMs.load(std::memory_order_relaxed)) / MSecsPerDay;
 }
 
 TDateTime Date() { return DateOf(Now()); }
+
+namespace {
+thread_local bool gInShortDate = false;
+} // namespace
 
 QString FormatDateTime(const QString& mask, TDateTime dt) {
     const FormatSettings& fs = formatSettings();
@@ -216,7 +246,18 @@ QString FormatDateTime(const QString& mask, TDateTime dt) {
             if (n <= 2) appendNumber(out, day, n);
             else if (n == 3) out += QLocale::system().dayName(QDate(year, month, day).dayOfWeek(), QLocale::ShortFormat);
             else if (n == 4) out += QLocale::system().dayName(QDate(year, month, day).dayOfWeek(), QLocale::LongFormat);
-            else out += FormatDateTime(fs.ShortDateFormat, dt);
+            else if (!gInShortDate) {
+                // "ddddd" is the short date format; one that names itself again would never
+                // end, so inside it the element is the day number.
+                gInShortDate = true;
+                try {
+                    out += FormatDateTime(fs.ShortDateFormat, dt);
+                } catch (...) {
+                    gInShortDate = false;
+                    throw;
+                }
+                gInShortDate = false;
+            } else appendNumber(out, day, 2);
             lastWasHour = false;
             break;
         }

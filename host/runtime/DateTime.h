@@ -33,8 +33,12 @@ void DecodeDateTime(TDateTime dt, uint16_t& year, uint16_t& month, uint16_t& day
 TDateTime DateOf(TDateTime dt);
 TDateTime TimeOf(TDateTime dt);
 
+/// The local wall clock, in the process's time zone (TZ, else the system's).
 TDateTime Now();
 TDateTime Date();
+/// Takes a change of the process's time zone (TZ set anew) into account at once; without
+/// it, Now() follows within a minute.
+void RefreshLocalZone();
 
 /// Mask formatter: d dd m mm yy yyyy h hh n nn s ss z zzz, am/pm, in either case;
 /// "/" writes the regional date separator, ":" the time separator; text in double or

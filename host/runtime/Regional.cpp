@@ -1,5 +1,7 @@
 #include "Regional.h"
 
+#include "CodePage.h"
+#include "Exceptions.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -69,6 +71,44 @@ void setFormatSettings(const FormatSettings& fs) {
     auto copy = std::make_unique<FormatSettings>(fs);
     if (copy->DateSeparator.isNull()) copy->DateSeparator = firstSeparator(copy->ShortDateFormat);
     slot() = std::move(copy);
+}
+
+namespace {
+
+QString shown(QChar c) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+        return QStringLiteral("U+") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QLatin1Char('\'') + c + QLatin1Char('\'');
+}
+
+// Any of these inside an amount turns it into another number or into no number at all.
+bool ambiguous(QChar c) {
+    const QChar::Category cat = c.category();
+    return c.isDigit() || c.isLetter() || c.isNumber() || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) ||
+           cat == QChar::Symbol_Math || cat == QChar::Punctuation_Dash || cat == QChar::Other_Format;
+}
+
+} // namespace
+
+void checkFormatSettings() {
+    const FormatSettings& fs = formatSettings();
+    const QString where = QStringLiteral("%1 [Regional]").arg(textosIniPath());
+    const struct {
+        const char* key;
+        QChar value;
+    } separators[] = {{"SeparadorDecimal", fs.DecimalSeparator}, {"SeparadorMiles", fs.ThousandSeparator}};
+    for (const auto& s : separators)
+        if (ambiguous(s.value))
+            throw EConvertError(QStringLiteral("Invalid %1 %2 in %3: a separator cannot be a digit, a sign, a letter or a control character")
+                                    .arg(QLatin1String(s.key), shown(s.value), where));
+    if (fs.DecimalSeparator == fs.ThousandSeparator)
+        throw EConvertError(QStringLiteral("Invalid SeparadorMiles %1 in %2: it is the decimal separator too")
+                                .arg(shown(fs.ThousandSeparator), where));
+    try {
+        CodePage::get(fs.CodePage);
+    } catch (const Exception& e) {
+        throw EConvertError(QStringLiteral("Invalid PaginaCodigos %1 in %2: %3").arg(fs.CodePage).arg(where, e.Message()));
+    }
 }
 
 QString quorvatDir() {

@@ -25,6 +25,15 @@ void reloadFormatSettings();
 /// Replaces the settings (tests); DateSeparator is derived from ShortDateFormat when null.
 void setFormatSettings(const FormatSettings& fs);
 
+/// Checks the regional settings in force, as a host does before it starts. Raises
+/// EConvertError naming the settings file and the key when a separator cannot tell an
+/// amount apart: SeparadorDecimal or SeparadorMiles is a digit, a sign (a mathematical
+/// symbol or a dash: + - < = > ...), a letter, a control character, or both are the same
+/// character; or when PaginaCodigos names a code page the system does not have.
+/// "Invalid SeparadorDecimal '5' in <path> [Regional]: a separator cannot be a digit, a
+/// sign, a letter or a control character"
+void checkFormatSettings();
+
 /// The settings folder: $QUORVAT_DIR, else ~/.quorvat.
 QString quorvatDir();
 /// $QUORVAT_DIR/Version/Textos.ini

@@ -32,11 +32,25 @@ bool QtDialogs::SelectSaveFile(const QString& title, const QString& filter, QStr
     return true;
 }
 
+bool QtDialogs::Confirm(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void BatchDialogs::ShowMessage(const QString& text) {
     const QByteArray line = text.toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+bool BatchDialogs::Confirm(const QString& text) {
+    ShowMessage(text);
+    ShowMessage(mYes ? QStringLiteral("Sí") : QStringLiteral("No"));
+    return mYes;
 }
 
 bool BatchDialogs::SelectDirectory(const QString&, QString& folder) {
@@ -57,6 +71,11 @@ bool RecordingDialogs::SelectDirectory(const QString& title, QString& folder) {
 
 bool RecordingDialogs::SelectSaveFile(const QString& title, const QString&, QString& fileName) {
     return SelectDirectory(title, fileName);
+}
+
+bool RecordingDialogs::Confirm(const QString& text) {
+    questions << text;
+    return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
 }
 
 namespace {

@@ -24,6 +24,8 @@ public:
     /// The save-file dialog: true and the chosen path when the operator confirms; `fileName`
     /// is the proposed name on entry.
     virtual bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) = 0;
+    /// A modal question with Yes and No buttons, No the default: true only for Yes.
+    virtual bool Confirm(const QString& text) = 0;
 };
 
 /// Window mode: QMessageBox and QFileDialog, parented to the active window.
@@ -32,19 +34,25 @@ public:
     void ShowMessage(const QString& text) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
+    bool Confirm(const QString& text) override;
 };
 
 /// Batch mode: every message is one line on standard output, flushed at once; the folder
-/// browser answers with a preset folder (empty: cancel); a save-file dialog is cancelled.
+/// browser answers with a preset folder (empty: cancel); a save-file dialog is cancelled; a
+/// question is printed and answered with the preset answer (No unless set), which is
+/// printed after it.
 class BatchDialogs : public IDialogs {
 public:
     explicit BatchDialogs(QString presetFolder = QString()) : mFolder(std::move(presetFolder)) {}
     void ShowMessage(const QString& text) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString&, const QString&, QString&) override { return false; }
+    bool Confirm(const QString& text) override;
+    void setConfirmAnswer(bool yes) { mYes = yes; }
 
 private:
     QString mFolder;
+    bool mYes = false;
 };
 
 /// Tests: records every message and dialog title; folder and save-file dialogs answer with
@@ -54,8 +62,12 @@ public:
     void ShowMessage(const QString& text) override { messages << text; }
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
+    /// Records the question and answers with the next queued answer (none: No).
+    bool Confirm(const QString& text) override;
 
     QStringList messages;
+    QStringList questions;
+    QList<bool> confirmAnswers;  // consumed front first
     QStringList folderTitles;
     QStringList folderStarts;  // the folder each browser started at
     QStringList folderAnswers;  // consumed front first; empty text or none means cancel

@@ -118,6 +118,10 @@ RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int
     env.insert(QStringLiteral("QUORVAT_DIR"), root());
     env.insert(QStringLiteral("QUORVAT_CLAVE"), QString::fromLatin1(kSentinel));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // In a sanitized build the leak check cannot run under strace (ptrace); the other
+    // checks still do.
+    if (!prefix.isEmpty() && env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(root());
     p.start(program, all);

@@ -12,6 +12,20 @@ namespace e2e {
 /// The password every run gets (QUORVAT_CLAVE): it must never show in anything a run leaves.
 inline const QByteArray kSentinel = "Centinela-Clave-7Rz2Q";
 
+/// The demo's date with movements, the files its export runs write, and the final messages.
+inline const QString kFecha = QStringLiteral("31/10/2020");
+inline const QString kFlat = QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt");
+inline const QString kJson = QStringLiteral("Json_QNmPlimo_31102020.json");
+inline const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
+inline const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
+
+/// The batch options of one run of process type `tipo` into `ruta`.
+inline QStringList batch(int tipo, const QString& ruta, const QString& fecha = kFecha) {
+    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
+}
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+
 /// What one run of the host executable did.
 struct RunResult {
     int exitCode = -1;
@@ -61,6 +75,17 @@ private:
     QString mPgConnInfo;
     QString mPgName;
 };
+
+/// The summary line of the demo's 329 movements of the date, worked out by hand from their
+/// amounts as the file writes them (15 significant digits): the edge-case amounts of the
+/// demo (999999999999999, 1E16, ...) leave it far from balanced.
+inline QString demoSummary(char decimal) {
+    return decimal == ','
+               ? QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12.234.568.397.731.667,364458; "
+                                "créditos 144.166.100,72; descuadre 12.234.568.253.565.566,644458")
+               : QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12,234,568,397,731,667.364458; "
+                                "créditos 144,166,100.72; descuadre 12,234,568,253,565,566.644458");
+}
 
 /// Path of an expected file: "point" or "comma", and the file name.
 QString expectedPath(const QString& variant, const QString& name);

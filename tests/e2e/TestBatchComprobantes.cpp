@@ -13,9 +13,15 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
+// The summary of the demo's 326 ledger movements of the date, worked out by hand from their
+// amounts as the file writes them; NAT_TRAN other than "D" counts as credit.
+QString ledgerDemoSummary(char decimal) {
+    return decimal == ','
+               ? QStringLiteral("Resumen: 326 movimientos escritos, 0 con errores; débitos 12.234.568.397.431.667,364458; "
+                                "créditos 144.166.100,72; descuadre 12.234.568.253.265.566,644458")
+               : QStringLiteral("Resumen: 326 movimientos escritos, 0 con errores; débitos 12,234,568,397,431,667.364458; "
+                                "créditos 144,166,100.72; descuadre 12,234,568,253,265,566.644458");
+}
 
 QStringList comprobantes(const QString& ruta, const QString& fecha = kFecha) {
     return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--comprobantes")};
@@ -37,9 +43,25 @@ QString oracle(const Workspace& ws, const QString& fecha, QChar decimal, const Q
     return dir + QLatin1Char('/');
 }
 
-// Every file of the oracle's folder is in `dir` with the same bytes, and nothing else is.
+const QString kManifest = QStringLiteral("Comprobantes.manifest.json");
+
+// The names in a folder but the run's manifest.
+QStringList files(const QString& dir) {
+    QStringList r = entries(dir);
+    r.removeAll(kManifest);
+    return r;
+}
+
+// Every file of the oracle's folder is in `dir` with the same bytes, and nothing else is;
+// the run's manifest lists them, in order, and they check out against it.
 void sameFiles(const QString& dir, const QString& expected) {
-    EXPECT_EQ(entries(dir), entries(expected)) << "a temporary file was left behind, or a file is missing";
+    EXPECT_EQ(files(dir), entries(expected)) << "a temporary file was left behind, or a file is missing";
+    QByteArray out;
+    EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), dir + kManifest}, &out), 0)
+        << out.toStdString();
+    QStringList want;
+    for (const QString& f : entries(expected)) want << QStringLiteral("correcto: ") + f;
+    EXPECT_EQ(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), want);
     for (const QString& f : entries(expected)) {
         if (!QFile::exists(dir + f)) continue;
         EXPECT_TRUE(readBytes(dir + f) == readBytes(expected + f)) << f.toStdString() << " differs from the oracle's";
@@ -72,7 +94,7 @@ TEST(BatchComprobantes, TheDemoDateIsTheOraclesFile) {
 
         ASSERT_TRUE(r.finished) << r.describe().toStdString();
         EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-        EXPECT_EQ(r.outLines(), QStringList{kOk});
+        EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary(char(sep.unicode()))}));
         sameFiles(ws.out(), expected);
         QV_EXPECT_NO_SECRET(ws, r);
     }
@@ -85,7 +107,7 @@ TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
     const RunResult r = ws.run(comprobantes(ws.out()));
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
     sameFiles(ws.out(), expected);
     QV_EXPECT_NO_SECRET(ws, r);
 }
@@ -104,7 +126,9 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")) << QStringLiteral("--puente") << QStringLiteral(" 2815 "));
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    // Amounts 1000 + i/4 for i = 1 to 2000, debits the odd ones: worked out by hand.
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, QStringLiteral("Resumen: 2000 movimientos escritos, 0 con errores; débitos "
+                                                             "1,250,000.00; créditos 1,250,250.00; descuadre -250.00")}));
     const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
     EXPECT_EQ(entries(expected).size(), 3);
     sameFiles(ws.out(), expected);
@@ -186,8 +210,14 @@ TEST(BatchComprobantes, ADiskFullInTheThirdFileKeepsTheFirstTwo) {
     if (r.exitCode == 97 || r.err.startsWith("unshare:")) GTEST_SKIP() << "this machine cannot set up the fault: " << r.err.toStdString();
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
-    EXPECT_EQ(entries(inspect), (QStringList{QStringLiteral("01-Comprobantes"), QStringLiteral("02-Comprobantes")}));
+    // The third file's movements are left out; the totals are those of the first two, by hand.
+    EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, QStringLiteral("Resumen: 1984 movimientos escritos, 1016 omitidos, 0 con "
+                                                                     "errores; débitos 1,238,016.00; créditos 1,238,264.00; "
+                                                                     "descuadre -248.00")}));
+    EXPECT_EQ(files(inspect), (QStringList{QStringLiteral("01-Comprobantes"), QStringLiteral("02-Comprobantes")}));
+    QByteArray checks;
+    EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), inspect + kManifest}, &checks), 0);
+    EXPECT_EQ(checks, QByteArray("correcto: 01-Comprobantes\ncorrecto: 02-Comprobantes\n"));
     for (const char* f : {"01-Comprobantes", "02-Comprobantes"}) {
         if (QFile::exists(inspect + QLatin1String(f))) {
             EXPECT_TRUE(readBytes(inspect + QLatin1String(f)) == readBytes(expected + QLatin1String(f))) << f;

@@ -12,16 +12,7 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kFlat = QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt");
-const QString kJson = QStringLiteral("Json_QNmPlimo_31102020.json");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
 const QByteArray kEarlier = "ANTERIOR\r\n";
-
-QStringList batch(int tipo, const QString& ruta, const QString& fecha = kFecha) {
-    return {QStringLiteral("--fecha"), fecha, QStringLiteral("--ruta"), ruta, QStringLiteral("--tipo"), QString::number(tipo)};
-}
 
 // Byte-for-byte equality that names the first line that differs.
 ::testing::AssertionResult sameBytes(const QByteArray& actual, const QByteArray& expected) {
@@ -60,8 +51,8 @@ TEST_P(BatchExport, WritesTheExpectedFile) {
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
-    EXPECT_EQ(entries(ws.out()), QStringList{file}) << "a temporary file was left behind";
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, demoSummary(c.decimal)}));
+    EXPECT_EQ(entries(ws.out()), (QStringList{file, file + QStringLiteral(".manifest.json")})) << "a temporary file was left behind";
     EXPECT_TRUE(sameBytes(readBytes(ws.out() + file), readBytes(expectedPath(QLatin1String(c.variant), file))));
     QV_EXPECT_NO_SECRET(ws, r);
 }
@@ -340,8 +331,10 @@ TEST_P(BatchInjected, FullDiskKeepsTheEarlierFile) {
     }
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kWithErrors});
-    EXPECT_EQ(entries(inspect), QStringList{file}) << "a temporary file was left behind or the earlier one removed";
+    // The walk went through, but no file was completed: its movements count as left out.
+    EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, QStringLiteral("Resumen: 0 movimientos escritos, 329 omitidos, 0 con errores; "
+                                                                     "débitos 0.00; créditos 0.00; diferencia 0.00")}));
+    EXPECT_EQ(entries(inspect), QStringList{file}) << "a temporary file, or a manifest, was left behind or the earlier file removed";
     if (QFile::exists(inspect + file)) {
         EXPECT_TRUE(sameBytes(readBytes(inspect + file), kEarlier)) << "the earlier file was changed";
     }
@@ -387,7 +380,8 @@ TEST_P(BatchNamedJson, IsReusedOnlyWithTheExactExtension) {
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    // Only a walk of the movements has a summary.
+    EXPECT_EQ(r.outLines(), (c.walked ? QStringList{kOk, demoSummary('.')} : QStringList{kOk}));
     const QString written = ws.out() + QLatin1String(c.written);
     ASSERT_TRUE(QFile::exists(written)) << entries(ws.out()).join(QLatin1Char(' ')).toStdString();
     const QByteArray expected = c.walked ? readBytes(expectedPath(QStringLiteral("point"), QLatin1String(c.written))) : kNamedAs1252;
@@ -395,7 +389,7 @@ TEST_P(BatchNamedJson, IsReusedOnlyWithTheExactExtension) {
     if (named != written) {
         EXPECT_EQ(readBytes(named), kNamedUtf8) << "the named file was changed";
     }
-    QStringList want{QLatin1String(c.named), QLatin1String(c.written)};
+    QStringList want{QLatin1String(c.named), QLatin1String(c.written), QLatin1String(c.written) + QStringLiteral(".manifest.json")};
     want.removeDuplicates();
     want.sort();
     EXPECT_EQ(entries(ws.out()), want);

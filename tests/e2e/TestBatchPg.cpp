@@ -14,9 +14,6 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-
 TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
     QV_REQUIRE_PG();
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
@@ -33,7 +30,8 @@ TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
                                         QStringLiteral("--tipo"), QString::number(tipo)});
             ASSERT_TRUE(r.finished) << r.describe().toStdString();
             EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-            EXPECT_EQ(r.outLines(), QStringList{kOk});
+            // The server's order of the movements changes no total.
+            EXPECT_EQ(r.outLines(), (QStringList{kOk, demoSummary(char(sep.unicode()))}));
             ASSERT_TRUE(QFile::exists(ws.out() + file)) << r.describe().toStdString();
             const QByteArray got = readBytes(ws.out() + file);
             EXPECT_TRUE(got == readBytes(oracle + QLatin1Char('/') + file)) << "differs from the oracle's " << file.toStdString();

@@ -13,17 +13,11 @@ using namespace e2e;
 
 namespace {
 
-const QString kFecha = QStringLiteral("31/10/2020");
-const QString kOk = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kWithErrors = QStringLiteral("Proceso terminado con errores");
-
 QStringList post(const QString& ruta) {
     QStringList a{QStringLiteral("--fecha"), kFecha, QStringLiteral("--tipo"), QStringLiteral("2")};
     if (!ruta.isNull()) a << QStringLiteral("--ruta") << ruta;
     return a;
 }
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // --- what is sent -------------------------------------------------------------------------
 
@@ -102,8 +96,8 @@ class BatchServiceFailure : public ::testing::TestWithParam<FailureCase> {};
 // followed by the HTTP client's reason.
 TEST_P(BatchServiceFailure, EndsWithErrorOnRequest) {
     const FailureCase& c = GetParam();
-    // Replies are waited for 300 ms at most.
-    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, "[ServicioWeb]\r\nTiempoRespuesta=300\r\n");
+    // Replies are waited for 1 s at most, the shortest limit the settings allow.
+    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, "[ServicioWeb]\r\nTiempoRespuesta=1000\r\n");
     std::shared_ptr<void> hold;
     ws.setWebService(q(c.start(hold)));
     const QString named = ws.out() + QStringLiteral("enviar.json");

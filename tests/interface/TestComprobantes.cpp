@@ -2,24 +2,13 @@
 // demo database, read through the application server. Expected files are written out here
 // from the file rules: 992 movements a file, a bridge line per file when there are several,
 // the grand totals at the end.
-#include "FormaPrueba.h"
+#include "ModuloPrueba.h"
 
-#include "interface/DNmPlimo.h"
-#include "interface/ProgressWindow.h"
-#include "library/DemoServer.h"
-#include "library/UGnLibre.h"
-
-#include "testmain/TestSupport.h"
-
-#include "data/SDatabase.h"
 #include "runtime/DateTime.h"
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
+#include "runtime/Manifest.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -31,66 +20,17 @@ const QString kTitulo = QStringLiteral(
     "PaymBlockInd\tBasel.Date\tAllocation\tItemTxt\tValueDate\tTaxCode\tWBS\tCost center\tProfit center\tPosting Key\t"
     "Special GL indic\tInvoice Ref\tSCB Ind");
 
-// A progress window that asks to stop after a number of finished movements, as the operator
-// pressing its stop button would.
-class Progreso : public nmplimo::IProgressWindow {
-public:
-    Progreso(int detenerTras, int& finalizados) : mDetenerTras(detenerTras), mFinalizados(finalizados) {}
-    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended, const QString&) override {}
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString&) override {}
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {
-        if (++mTerminados == mDetenerTras) mContinuar = false;
-    }
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override { ++mFinalizados; }
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool v) override { mContinuar = v; }
-
-private:
-    int mDetenerTras;
-    int& mFinalizados;
-    int mTerminados = 0;
-    bool mContinuar = false;
-};
-
-class ComprobantesTest : public ::testing::Test {
+class ComprobantesTest : public qvtest::ModuloInterfazTest {
 protected:
     void SetUp() override {
-        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
-        dbParams = qvtest::demoSqliteCopy(dbDir.path());
-        server = std::make_unique<qvtest::DemoServerScope>(dbParams);
-        ui::Application()->setTag(1);
-        lib = std::make_unique<TDtmGnLibre>(nullptr);
-        DtmGnLibre = lib.get();
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-        dialogs = new ui::RecordingDialogs;
-        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
-        nmplimo::progressWindowFactory() = [this](QObject*) { return std::make_unique<Progreso>(detenerTras, finalizados); };
+        montar(copiaDemo(), kTextos);
         out = dir.path();
         gStCuentaPuente = QStringLiteral("2815");
     }
 
     void TearDown() override {
-        nmplimo::progressWindowFactory() = nullptr;
-        ui::setDialogs(std::move(oldDialogs));
-        module.reset();
-        DtmGnLibre = nullptr;
-        lib.reset();
+        desmontar();
         gStCuentaPuente.clear();
-    }
-
-    void sql(const QString& statement) {
-        data::SDatabase db;
-        db.Params = dbParams;
-        db.ExecSQL(statement);
     }
 
     // n ledger movements on 15 November 2020, OBS_ERVA 'MOV i' and CAS_CONT i for i = 1..n;
@@ -120,27 +60,39 @@ protected:
         module->procesar();
     }
 
-    QStringList errores() {
-        QStringList r;
-        data::SClientDataSet* e = lib->CdsRptErrores;
-        for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
+    // The files of the folder but the run's manifest.
+    QStringList archivos() {
+        QStringList r = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+        r.removeAll(QStringLiteral("Comprobantes.manifest.json"));
         return r;
     }
-    QStringList archivos() { return QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot); }
+    // The files the run's manifest lists, in its order, each checked against it.
+    QStringList listados() {
+        QStringList r;
+        for (const rt::ManifestCheck& c : rt::verifyManifest(out + QStringLiteral("/Comprobantes.manifest.json"))) {
+            EXPECT_EQ(c.line(), QStringLiteral("correcto: ") + c.name);
+            r << c.name;
+        }
+        return r;
+    }
     QByteArray archivo(const char* name) { return qvtest::readFile(out + QLatin1Char('/') + QLatin1String(name)); }
 
-    qvtest::SettingsDir settings;
-    QTemporaryDir dbDir, dir;
-    QStringList dbParams;
-    QString out;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmGnLibre> lib;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> oldDialogs;
-    int detenerTras = -1;
-    int finalizados = 0;
+    // An empty in-memory movement list: the fields the ledger line reads, all text of `size`.
+    static void camposDeTexto(data::SClientDataSet& memoria, int size) {
+        for (const char* f : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN", "COD_CUEN",
+                              "DtfNomCuen", "CCO_RELA", "OBS_ERVA"})
+            memoria.AddField(QString::fromLatin1(f), data::TFieldType::ftString, size);
+        memoria.CreateDataSet();
+    }
+    // One run over `memoria` in place of the movement query.
+    void procesarEn(data::SClientDataSet& memoria) {
+        data::SClientDataSet* movimientos = module->CdsNmNcmov;
+        module->CdsNmNcmov = &memoria;
+        gDtFechaProceso = rt::EncodeDate(2020, 11, 15);
+        gStRutaDestino = out;
+        module->procesar();
+        module->CdsNmNcmov = movimientos;
+    }
 };
 
 // --- expected lines of the fixture's movements --------------------------------------------
@@ -226,11 +178,12 @@ TEST_F(ComprobantesTest, MovementsAreSplitIntoFilesOf992WithBridgeAndTotals) {
             EXPECT_TRUE(mismosBytes(archivo(a.nombre), esperado(a))) << a.nombre;
         }
         EXPECT_EQ(archivos(), nombres);
+        EXPECT_EQ(listados(), nombres);
         EXPECT_EQ(dialogs->messages, QStringList{kOk});
         EXPECT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(module->CdsNmNcmov->Active());
-        EXPECT_EQ(finalizados, 1);
-        finalizados = 0;
+        EXPECT_EQ(visto.finalizados, 1);
+        visto.finalizados = 0;
         const nmplimo::CuentasComprobantes& cuentas = module->cuentasComprobantes();
         EXPECT_EQ(cuentas.escritos, c.n);
         EXPECT_EQ(cuentas.fallidos, 0);
@@ -346,10 +299,7 @@ TEST_F(ComprobantesTest, FileNamesHaveTwoDigitsUpTo99AndNeverRepeat) {
 // would make it '00', and the 101st would replace '01'), and the first file is whole.
 TEST_F(ComprobantesTest, TheHundredthFileTakesThePlainNumber) {
     data::SClientDataSet memoria;
-    for (const char* f : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN", "COD_CUEN", "DtfNomCuen",
-                          "CCO_RELA", "OBS_ERVA"})
-        memoria.AddField(QString::fromLatin1(f), data::TFieldType::ftString, 20);
-    memoria.CreateDataSet();
+    camposDeTexto(memoria, 20);
     const int n = 99 * 992 + 1;
     for (int i = 1; i <= n; ++i) {
         memoria.Append();
@@ -357,12 +307,7 @@ TEST_F(ComprobantesTest, TheHundredthFileTakesThePlainNumber) {
         memoria.FieldByName(QStringLiteral("VAL_TRAN"))->AsString(QString::number(i));
         memoria.Post();
     }
-    data::SClientDataSet* movimientos = module->CdsNmNcmov;
-    module->CdsNmNcmov = &memoria;
-    gDtFechaProceso = rt::EncodeDate(2020, 11, 15);
-    gStRutaDestino = out;
-    module->procesar();
-    module->CdsNmNcmov = movimientos;
+    procesarEn(memoria);
 
     EXPECT_EQ(dialogs->messages, QStringList{kOk});
     const QStringList nombres = archivos();
@@ -432,10 +377,7 @@ TEST_F(ComprobantesTest, AFailureOnTheThirdFileKeepsTheCompletedOnes) {
 // the walk goes on.
 TEST_F(ComprobantesTest, AMovementThatCannotBeReadIsCountedAndLeftOut) {
     data::SClientDataSet memoria;
-    for (const char* f : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN", "COD_CUEN", "DtfNomCuen",
-                          "CCO_RELA", "OBS_ERVA"})
-        memoria.AddField(QString::fromLatin1(f), data::TFieldType::ftString, 30);
-    memoria.CreateDataSet();
+    camposDeTexto(memoria, 30);
     const char* const valores[] = {"1.5", "doce", "1.5", "1"};
     int i = 0;
     for (const char* v : valores) {
@@ -449,12 +391,7 @@ TEST_F(ComprobantesTest, AMovementThatCannotBeReadIsCountedAndLeftOut) {
         for (const auto& [campo, valor] : campos) memoria.FieldByName(QLatin1String(campo))->AsString(valor);
         memoria.Post();
     }
-    data::SClientDataSet* movimientos = module->CdsNmNcmov;
-    module->CdsNmNcmov = &memoria;
-    gDtFechaProceso = rt::EncodeDate(2020, 11, 15);
-    gStRutaDestino = out;
-    module->procesar();
-    module->CdsNmNcmov = movimientos;
+    procesarEn(memoria);
 
     const QList<QByteArray> lineas = archivo("01-Comprobantes").split('\n');
     ASSERT_EQ(lineas.size(), 6) << archivo("01-Comprobantes").toStdString();

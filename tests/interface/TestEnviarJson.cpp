@@ -1,20 +1,18 @@
-#include "FormaPrueba.h"
+#include "ModuloPrueba.h"
 
 #include "LoopbackServers.h"
 
 #include "interface/DNmPlimo.h"
+#include "interface/ServicioWeb.h"
 #include "library/DemoServer.h"
 
 #include "testmain/TestSupport.h"
 
 #include "data/SDatabase.h"
 #include "runtime/Exceptions.h"
-#include "ui/Application.h"
 
 #include <QCryptographicHash>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -22,24 +20,9 @@ using qvtest::LoopbackHttpServer;
 
 // The sender against a real HTTP server on 127.0.0.1, over a private copy of the demo
 // database whose web-service row points at that server.
-class EnviarJsonTest : public ::testing::Test {
+class EnviarJsonTest : public qvtest::ModuloInterfazTest {
 protected:
-    void SetUp() override {
-        params = qvtest::demoSqliteCopy(dir.path());
-        server = std::make_unique<qvtest::DemoServerScope>(params);
-        ui::Application()->setTag(1);
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-    }
-    void TearDown() override { module.reset(); }
-
-    void direccion(const QString& url, int empresa = 1) {
-        data::SDatabase db;
-        db.Params = params;
-        std::vector<rt::Variant> v{rt::Variant(url), rt::Variant(int32_t(empresa))};
-        db.ExecSQL(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = :U WHERE COD_EMPR = :E AND TIP_SERV = 'C'"), v);
-    }
+    void SetUp() override { montar(copiaDemo()); }
 
     QString enviarYCapturar(const QString& json) {
         try {
@@ -49,12 +32,6 @@ protected:
             return e.Message();
         }
     }
-
-    QTemporaryDir dir;
-    QStringList params;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
 };
 
 TEST_F(EnviarJsonTest, PostsTheDocumentExactlyAsTheServiceExpects) {
@@ -102,6 +79,29 @@ TEST_F(EnviarJsonTest, ACompanyWithoutSettingsSendsNothing) {
     EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")),
               QStringLiteral("No se encuentra parametrizado el tipo de servicio \"Interfaz Contable\" en el programa QGnWebse"));
     ui::Application()->setTag(1);
+}
+
+// No setting can switch a limit off: 0, negative, tiny or unreadable values take the
+// default (10 s to connect, 120 s for the reply, 64 MB for a named file).
+TEST(AjustesServicioWeb, LimitsBelowTheirMinimumTakeTheDefault) {
+    const struct { QByteArray lines; int conexion, respuesta, megas; } casos[] = {
+        {"", 10000, 120000, 64},
+        {"TiempoConexion=2500\nTiempoRespuesta=30000\nTamanoMaximoJson=8", 2500, 30000, 8},
+        {"TiempoConexion=1000\nTiempoRespuesta=1000\nTamanoMaximoJson=1", 1000, 1000, 1},
+        {"TiempoConexion=0\nTiempoRespuesta=0\nTamanoMaximoJson=0", 10000, 120000, 64},
+        {"TiempoConexion=-1\nTiempoRespuesta=-1\nTamanoMaximoJson=-5", 10000, 120000, 64},
+        {"TiempoConexion=999\nTiempoRespuesta=1", 10000, 120000, 64},
+        {"TiempoConexion=diez\nTiempoRespuesta=1e9\nTamanoMaximoJson=", 10000, 120000, 64},
+    };
+    qvtest::SettingsDir settings;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lines.toStdString());
+        settings.writeTextos("[ServicioWeb]\n" + c.lines + "\n");
+        const nmplimo::AjustesServicioWeb a = nmplimo::leerAjustesServicioWeb();
+        EXPECT_EQ(a.TiempoConexionMs, c.conexion);
+        EXPECT_EQ(a.TiempoRespuestaMs, c.respuesta);
+        EXPECT_EQ(a.TamanoMaximoJson, int64_t(c.megas) << 20);
+    }
 }
 
 } // namespace

@@ -1,86 +1,23 @@
-#include "FormaPrueba.h"
-
-#include "interface/DNmPlimo.h"
-#include "interface/ProgressWindow.h"
-#include "library/DemoServer.h"
-#include "library/UGnLibre.h"
-
-#include "testmain/TestSupport.h"
+#include "ModuloPrueba.h"
 
 #include "runtime/CodePage.h"
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// What the run told its progress window; it outlives the window, which the run destroys.
-struct Visto {
-    int ventanas = 0, total = -1, terminados = 0;
-    std::vector<int> ids;
-    QStringList mensajes;
-};
-
-// A progress window that asks to stop after a number of finished movements, as an operator
-// pressing the stop button would.
-class ProgresoQueDetiene : public nmplimo::IProgressWindow {
-public:
-    ProgresoQueDetiene(int detenerTras, Visto& visto) : mDetenerTras(detenerTras), v(visto) { ++v.ventanas; }
-    // Asked to stop after 0 movements, the operator pressed stop as the window came up.
-    void Inicializar(int32_t n, bool reset) override { v.total = n; if (reset) mContinuar = mDetenerTras != 0; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended id, const QString&) override { v.ids.push_back(int(id)); }
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString& m) override { v.mensajes << m; }
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {
-        if (++v.terminados == mDetenerTras) mContinuar = false;
-    }
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override {}
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool value) override { mContinuar = value; }
-
-private:
-    int mDetenerTras;
-    Visto& v;
-    bool mContinuar = false;
-};
-
-class GenerarJsonTest : public ::testing::Test {
+class GenerarJsonTest : public qvtest::ModuloInterfazTest {
 protected:
     void SetUp() override {
-        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
-        server = std::make_unique<qvtest::DemoServerScope>(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite));
-        ui::Application()->setTag(1);
-        lib = std::make_unique<TDtmGnLibre>(nullptr);
-        DtmGnLibre = lib.get();
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-        dialogs = new ui::RecordingDialogs;
-        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
-        nmplimo::progressWindowFactory() = [this](QObject*) {
-            return std::make_unique<ProgresoQueDetiene>(detenerTras, visto);
-        };
-        out = dir.path() + QStringLiteral("/");
-    }
-
-    void TearDown() override {
-        nmplimo::progressWindowFactory() = nullptr;
-        ui::setDialogs(std::move(oldDialogs));
-        module.reset();
-        DtmGnLibre = nullptr;
-        lib.reset();
+        montar(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite),
+               "[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\nSeparadorMiles=,\n");
     }
 
     void consultar(rt::TDateTime fecha) {
@@ -90,26 +27,7 @@ protected:
         module->CdsNmDncmo->Open();
     }
 
-    QStringList errores() {
-        QStringList r;
-        data::SClientDataSet* e = lib->CdsRptErrores;
-        for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
-        return r;
-    }
-
     QStringList archivos() { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    qvtest::SettingsDir settings;
-    QTemporaryDir dir;
-    QString out;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmGnLibre> lib;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> oldDialogs;
-    Visto visto;
-    int detenerTras = -1;
 };
 
 const rt::TDateTime k31Oct2020 = rt::EncodeDate(2020, 10, 31);
@@ -131,7 +49,10 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     EXPECT_EQ(parsed[2]["CAMPO10"], "2");
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
     EXPECT_FALSE(form->errores);
-    EXPECT_EQ(archivos(), QStringList{QStringLiteral("Json_QNmPlimo_31102020.json")});
+    // The movements after the stop are left out; the window shows what was written.
+    EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 326 omitidos, 0 con errores; "
+                                            "débitos 300,150.00; créditos 0.00; descuadre 300,150.00"));
+    EXPECT_EQ(archivos(), (QStringList{QStringLiteral("Json_QNmPlimo_31102020.json"), QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json")}));
 }
 
 TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
@@ -143,6 +64,19 @@ TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
     EXPECT_TRUE(form->errores);
     EXPECT_EQ(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_01102020.txt")), QByteArray("earlier run"));
     EXPECT_EQ(archivos().size(), 1);
+}
+
+// The file is complete, but what describes it could not be written: the run says so.
+TEST_F(GenerarJsonTest, AManifestThatCannotBeWrittenIsAGeneralError) {
+    consultar(k31Oct2020);
+    const QString manifiesto = out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json");
+    QDir().mkpath(manifiesto);
+    module->GenerarJson(0, out);
+    const QStringList e = errores();
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: Cannot create file \"%1\"").arg(manifiesto))) << e[0].toStdString();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
 }
 
 TEST_F(GenerarJsonTest, AClosedDataSetIsOneGeneralError) {
@@ -301,7 +235,8 @@ TEST_F(GenerarJsonTest, ADestinationWithoutAFolderPartIsTheCurrentFolder) {
     module->GenerarJson(0, QStringLiteral("sub"));
     QDir::setCurrent(antes);
     EXPECT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(archivos(), QStringList{QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")});
+    EXPECT_EQ(archivos(), (QStringList{QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"),
+                                       QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json")}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt")));
 }
 
@@ -348,6 +283,38 @@ TEST_F(GenerarJsonTest, SendingNeedsAValidNamedJsonFile) {
     module->GenerarJson(2, out + QStringLiteral("falta.json"));
     ASSERT_EQ(errores().size(), 1);
     EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: Cannot open file")));
+}
+
+// The named file is read only when it is a regular file within the size limit: a link to
+// /dev/zero or a FIFO would never end, a huge file would take the machine's memory.
+TEST_F(GenerarJsonTest, ANamedJsonFileMustBeARegularFileWithinTheLimit) {
+    settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n[ServicioWeb]\nTamanoMaximoJson=1\n");
+    const QString cero = out + QStringLiteral("cero.json"), fifo = out + QStringLiteral("fifo.json");
+    const QString grande = out + QStringLiteral("grande.json"), justo = out + QStringLiteral("justo.json");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(cero).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const qsizetype mega = 1 << 20;
+    qvtest::writeFile(grande, "[" + QByteArray(mega - 1, ' ') + "]");
+    qvtest::writeFile(justo, "[" + QByteArray(mega - 2, ' ') + "]");
+    const QString noRegular = QStringLiteral("Error General: Cannot open file \"%1\". Not a regular file");
+    const QString excede = QStringLiteral("Error General: El archivo JSON \"%1\" supera el tamaño máximo de 1 MB "
+                                          "(TamanoMaximoJson en [ServicioWeb] de Textos.ini)");
+    const struct { int tipo; QString ruta, error; } casos[] = {
+        {1, cero, noRegular.arg(cero)}, {2, cero, noRegular.arg(cero)}, {2, fifo, noRegular.arg(fifo)},
+        {1, grande, excede.arg(grande)}, {2, grande, excede.arg(grande)},
+    };
+    gDtFechaProceso = k31Oct2020;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ruta.toStdString());
+        module->GenerarJson(int16_t(c.tipo), c.ruta);
+        EXPECT_EQ(errores(), QStringList{c.error});
+    }
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("Json_QNmPlimo_31102020.json")));
+
+    // At the limit it is still read, and copied as it stands.
+    module->GenerarJson(1, justo);
+    EXPECT_TRUE(errores().isEmpty());
+    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json")), qvtest::readFile(justo) + "\r\n");
 }
 
 } // namespace

@@ -1,59 +1,20 @@
 // What one export run reads while payroll keeps writing: one state of the database where
 // the engine allows it without making a writer wait, and no transaction left behind.
-#include "FormaPrueba.h"
+#include "ModuloPrueba.h"
 
 #include "appserver/DemoDatabase.h"
-#include "interface/DNmPlimo.h"
-#include "interface/ProgressWindow.h"
-#include "library/DemoServer.h"
-#include "library/UGnLibre.h"
-
-#include "testmain/TestSupport.h"
 
 #include "data/SQuery.h"
 #include "runtime/Exceptions.h"
-#include "ui/Application.h"
-#include "ui/Dialogs.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <functional>
 #include <memory>
 
 namespace {
 
 enum class Motor { SqliteWal, SqliteDiario, PG };
 
-// Runs `accion` once, after the second finished movement: the moment another program writes.
-class ProgresoQueEscribe : public nmplimo::IProgressWindow {
-public:
-    ProgresoQueEscribe(std::function<void()> accion, int detenerTras) : mAccion(std::move(accion)), mDetenerTras(detenerTras) {}
-    void Inicializar(int32_t, bool reset) override { if (reset) mContinuar = true; }
-    void NombreItemActual(const QString&) override {}
-    void NombreItemActual(const QString&, int32_t) override {}
-    void EmpleadoActual(rt::Extended, const QString&) override {}
-    void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
-    void MensajeDelProceso(const QString&) override {}
-    void UltimoError(const QString&) override {}
-    void ItemActualTerminado() override {}
-    void EmpleadoActualTerminado() override {
-        ++mTerminados;
-        if (mTerminados == 2 && mAccion) mAccion();
-        if (mTerminados == mDetenerTras) mContinuar = false;
-    }
-    void EmpleadoActualTerminado(int32_t) override {}
-    void Finalizar() override {}
-    bool ContinuarProceso() const override { return mContinuar; }
-    void setContinuarProceso(bool value) override { mContinuar = value; }
-
-private:
-    std::function<void()> mAccion;
-    int mDetenerTras;
-    int mTerminados = 0;
-    bool mContinuar = false;
-};
-
-class LecturaDeCorrida : public ::testing::TestWithParam<Motor> {
+class LecturaDeCorrida : public ::testing::TestWithParam<Motor>, protected qvtest::ModuloInterfaz {
 protected:
     void SetUp() override {
         if (GetParam() == Motor::PG) QV_REQUIRE_PG();
@@ -63,27 +24,12 @@ protected:
         if (GetParam() == Motor::SqliteWal) escritor->ExecSQL(QStringLiteral("PRAGMA journal_mode=WAL"));
         // A writer that would have to wait fails at once instead.
         if (GetParam() != Motor::PG) escritor->ExecSQL(QStringLiteral("PRAGMA busy_timeout=0"));
-        settings.writeTextos("[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\n");
-        server = std::make_unique<qvtest::DemoServerScope>(
-            QStringList{QStringLiteral("DriverID=") + demo->driverName(), QStringLiteral("Database=") + demo->database()});
-        ui::Application()->setTag(1);
-        lib = std::make_unique<TDtmGnLibre>(nullptr);
-        DtmGnLibre = lib.get();
-        module = std::make_unique<TDtmNmPlimo>(nullptr);
-        form = std::make_unique<qvtest::FormaPrueba>(&server->connection);
-        module->bindForm(form.get());
-        dialogs = new ui::RecordingDialogs;
-        oldDialogs = ui::setDialogs(std::unique_ptr<ui::IDialogs>(dialogs));
-        out = dir.path() + QStringLiteral("/");
+        montar(QStringList{QStringLiteral("DriverID=") + demo->driverName(), QStringLiteral("Database=") + demo->database()},
+               kTextos);
     }
 
     void TearDown() override {
-        nmplimo::progressWindowFactory() = nullptr;
-        if (oldDialogs) ui::setDialogs(std::move(oldDialogs));
-        module.reset();
-        DtmGnLibre = nullptr;
-        lib.reset();
-        server.reset();
+        desmontar();
         escritor.reset();
     }
 
@@ -127,15 +73,6 @@ protected:
 
     std::unique_ptr<qvtest::DemoDatabase> demo;
     std::unique_ptr<data::SDatabase> escritor;
-    qvtest::SettingsDir settings;
-    QTemporaryDir dir;
-    QString out;
-    std::unique_ptr<qvtest::DemoServerScope> server;
-    std::unique_ptr<TDtmGnLibre> lib;
-    std::unique_ptr<TDtmNmPlimo> module;
-    std::unique_ptr<qvtest::FormaPrueba> form;
-    ui::RecordingDialogs* dialogs = nullptr;
-    std::unique_ptr<ui::IDialogs> oldDialogs;
 };
 
 TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
@@ -154,13 +91,12 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
         SCOPED_TRACE(c.nombre);
         consultar();
         bool escrito = false;
-        nmplimo::progressWindowFactory() = [&](QObject*) {
-            return std::make_unique<ProgresoQueEscribe>(
-                [&] {
-                    escribirAMitad(cuenta);
-                    escrito = true;
-                },
-                c.detenerTras);
+        // After the second finished movement: the moment another program writes.
+        detenerTras = c.detenerTras;
+        alTerminar = [&](int terminados) {
+            if (terminados != 2) return;
+            escribirAMitad(cuenta);
+            escrito = true;
         };
         module->GenerarJson(0, out);
         ASSERT_TRUE(escrito);  // the writer never waited (it would have failed at once)
@@ -171,8 +107,8 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
         if (c.detenerTras < 0) {
             // A long read would make the rollback journal's writers wait: there the names
             // are read as they are at each lookup.
-            const QString visto = GetParam() == Motor::SqliteDiario ? QStringLiteral("CUENTA RENOMBRADA") : antes;
-            EXPECT_TRUE(archivo.contains(QLatin1Char('\t') + cuenta + QStringLiteral(" - ") + visto + QLatin1Char('\t')));
+            const QString nombreVisto = GetParam() == Motor::SqliteDiario ? QStringLiteral("CUENTA RENOMBRADA") : antes;
+            EXPECT_TRUE(archivo.contains(QLatin1Char('\t') + cuenta + QStringLiteral(" - ") + nombreVisto + QLatin1Char('\t')));
             EXPECT_EQ(archivo.contains(QStringLiteral("CUENTA RENOMBRADA")), GetParam() == Motor::SqliteDiario);
         }
 
@@ -187,6 +123,7 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
                           std::vector<rt::Variant>{rt::Variant(antes), rt::Variant(cuenta)});
         escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET NRO_DOCU = 'M0001' WHERE NRO_DOCU = 'MOVIDO'"));
     }
+    alTerminar = nullptr;
     module->CdsNmDncmo->Close();
     EXPECT_FALSE(lecturaAbierta());
 }

@@ -5,12 +5,14 @@
 set -euo pipefail
 build=$1
 src=$2
+flags=${3:-}  # compiler and linker flags the kit was built with (a sanitized build)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
 cmake -S "$src/tests/kit/consumer" -B "$tmp/build" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_PREFIX_PATH="$tmp/prefix" >"$tmp/configure.log" || { cat "$tmp/configure.log"; exit 1; }
+      -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+      >"$tmp/configure.log" || { cat "$tmp/configure.log"; exit 1; }
 cmake --build "$tmp/build" -j2 >"$tmp/build.log" || { cat "$tmp/build.log"; exit 1; }
 # Nothing may come from the build tree: the consumer's libraries are the installed ones.
 if ldd "$tmp/build/kit-consumer" | grep -F "$build/"; then

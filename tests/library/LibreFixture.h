@@ -18,6 +18,7 @@ class LibreTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         db = demo->open();
         check = demo->open();
         lib = std::make_unique<TDtmGnLibre>(nullptr);

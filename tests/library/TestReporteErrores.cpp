@@ -148,7 +148,11 @@ TEST_F(ReporteErrores, LongListSplitsAcrossPagesWithoutLosingALine) {
         ASSERT_EQ(all.count(line), 1) << line.toStdString();
     }
     int w = 0;
-    for (QChar c : QString(all).remove(QStringLiteral("Software"))) w += c == QLatin1Char('w');
+    // A named copy: remove() returns a reference into a temporary that a range-for would
+    // read after it is gone.
+    QString sinPie = all;
+    sinPie.remove(QStringLiteral("Software"));
+    for (QChar c : sinPie) w += c == QLatin1Char('w');
     EXPECT_EQ(w, 1024);
     for (int p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE(p + 1);

@@ -20,11 +20,8 @@ namespace qvtest {
 class FrmNmPlimoFixture : public DemoSessionTest {
 protected:
     void SetUp() override {
-        rt::FormatSettings fs = rt::formatSettings();
-        savedFormat = fs;
-        fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-        fs.DateSeparator = QChar();
-        rt::setFormatSettings(fs);
+        savedFormat = rt::formatSettings();
+        fechasEn(QStringLiteral("dd/mm/yyyy"));
         auto rec = std::make_unique<ui::RecordingDialogs>();
         dialogs = rec.get();
         savedDialogs = ui::setDialogs(std::move(rec));
@@ -43,6 +40,14 @@ protected:
         DtmGnLibre = nullptr;
         ui::setDialogs(std::move(savedDialogs));
         rt::setFormatSettings(savedFormat);
+    }
+
+    // Dates written as `formato` (its separators as they stand), the rest as it was.
+    void fechasEn(const QString& formato) {
+        rt::FormatSettings fs = savedFormat;
+        fs.ShortDateFormat = formato;
+        fs.DateSeparator = QChar();
+        rt::setFormatSettings(fs);
     }
 
     rt::FormatSettings savedFormat;

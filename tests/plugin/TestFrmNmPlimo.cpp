@@ -197,19 +197,13 @@ TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
     }
     EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
     {
-        rt::FormatSettings guiones = savedFormat;
-        guiones.ShortDateFormat = QStringLiteral("dd-mm-yyyy");
-        guiones.DateSeparator = QChar();
-        rt::setFormatSettings(guiones);
+        fechasEn(QStringLiteral("dd-mm-yyyy"));
         fecha->setText(QStringLiteral("30/10/2020"));
         EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QStringLiteral("Formato de fecha no válido"));
         fecha->setText(QStringLiteral("30-10-2020"));
         EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QString());
         EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 30));
-        rt::FormatSettings barras = savedFormat;
-        barras.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-        barras.DateSeparator = QChar();
-        rt::setFormatSettings(barras);
+        fechasEn(QStringLiteral("dd/mm/yyyy"));
         fecha->setText(QStringLiteral("31/10/2020"));
     }
 

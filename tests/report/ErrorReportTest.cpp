@@ -4,6 +4,7 @@
 #include "report/PreparedReport.h"
 
 #include "runtime/DateTime.h"
+#include "testmain/TestSupport.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,6 +30,9 @@ QString errorText(int i) {
 } // namespace
 
 TEST(ErrorReport, ThousandsOfEntriesEachPrintOnceOnNumberedPages) {
+    // Date and hour are the local ones, here five hours behind UTC.
+    const qvtest::TimeZoneScope zone(qvtest::kBogota);
+    const QDateTime before = qvtest::bogotaNow();
     ErrorReportFixture fx;
     const int errors = 2500;
     const int logRows = 300;
@@ -48,7 +52,11 @@ TEST(ErrorReport, ThousandsOfEntriesEachPrintOnceOnNumberedPages) {
     static const QRegularExpression errorRe(QStringLiteral("Error (\\d{5}): la cuenta (\\d+) no existe en el plan contable de la compañía"));
     static const QRegularExpression logRe(QStringLiteral("Log (\\d{4}): registro del servidor"));
     static const QRegularExpression pageRe(QStringLiteral("Página: (\\d+)"));
-    const QString today = rt::DateToStr(rt::Date());
+    const QDateTime after = qvtest::bogotaNow();
+    const QStringList days{rt::DateToStr(rt::EncodeDate(before.date().year(), before.date().month(), before.date().day())),
+                           rt::DateToStr(rt::EncodeDate(after.date().year(), after.date().month(), after.date().day()))};
+    static const QRegularExpression dateRe(QStringLiteral("Fecha: (\\S+)"));
+    static const QRegularExpression hourRe(QStringLiteral("Hora: (\\d\\d):\\d\\d:\\d\\d"));
     for (int p = 0; p < n; ++p) {
         SCOPED_TRACE(p + 1);
         const QString& text = pages[p];
@@ -66,8 +74,10 @@ TEST(ErrorReport, ThousandsOfEntriesEachPrintOnceOnNumberedPages) {
         EXPECT_EQ(countOf(text, QStringLiteral("Compañía Andina de Nómina S.A.S.")), 1);
         EXPECT_EQ(countOf(text, QStringLiteral("NIT: 900.123.456-7")), 1);
         EXPECT_EQ(countOf(text, QStringLiteral("Reporte de Errores")), 1);
-        EXPECT_EQ(countOf(text, QStringLiteral("Fecha: ") + today), 1);
-        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Hora: \\d\\d:\\d\\d:\\d\\d"))));
+        EXPECT_EQ(countOf(text, QStringLiteral("Fecha: ")), 1);
+        EXPECT_TRUE(days.contains(dateRe.match(text).captured(1))) << text.toStdString();
+        const int hour = hourRe.match(text).captured(1).toInt();
+        EXPECT_TRUE(hour == before.time().hour() || hour == after.time().hour()) << hour;
         EXPECT_EQ(countOf(text, QStringLiteral("QuorvaT: QNmPlimo")), 1);
         EXPECT_EQ(countOf(text, QStringLiteral("Usuario: ADMIN")), 1);
         EXPECT_EQ(countOf(text, rpt::kReportCredit), 1);

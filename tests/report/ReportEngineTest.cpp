@@ -5,7 +5,9 @@
 #include "report/Report.h"
 #include "report/ReportText.h"
 
+#include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
+#include "testmain/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,9 @@ QString numberedLines(int count, const QString& prefix) {
 } // namespace
 
 TEST(ReportEngine, VariablesComeFromEngineEventDeclarationOrNothing) {
+    // [DATE] is the local date, here five hours behind UTC.
+    const qvtest::TimeZoneScope zone(qvtest::kBogota);
+    const QDate today = qvtest::bogotaNow().date();
     rpt::Report report;
     report.addVariable(QStringLiteral(" Globales"), QStringLiteral("declarada"), QStringLiteral("por defecto"));
     report.addVariable(QStringLiteral(" Globales"), QStringLiteral("tapada"), QStringLiteral("no se ve"));
@@ -75,7 +80,7 @@ TEST(ReportEngine, VariablesComeFromEngineEventDeclarationOrNothing) {
         {"P=[PAGE#]", QStringLiteral("P=1")},
         {"p=[Page#]", QStringLiteral("p=1")},
         {"T=[TOTALPAGES#]", QStringLiteral("T=1")},
-        {"D=[DATE]", QStringLiteral("D=") + rt::DateToStr(rt::Date())},
+        {"D=[DATE]", QStringLiteral("D=") + rt::DateToStr(rt::EncodeDate(today.year(), today.month(), today.day()))},
         {"H=[TIME]", QStringLiteral("H=la hora del evento")},
         {"[declarada]", QStringLiteral("por defecto")},
         {"[tapada]", QStringLiteral("del evento")},

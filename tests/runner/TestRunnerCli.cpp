@@ -73,7 +73,8 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quorvat-run [options] PROGRAM\n")));
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
                             "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
-                            "--puente", "--comprobantes"})
+                            "--puente", "--comprobantes", "--ensayo", "--reenviar", "--verificar", "Resumen: ",
+                            "manifest.json"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;
 }
 
@@ -92,6 +93,11 @@ TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
         {{"--batch", "QNmPlimo", "QOtro"}, "Unexpected argument 'QOtro'"},
         {{"--batch", "--clave", "x", "QNmPlimo"}, "The password is not an option"},
         {{"--batch", "--errores=", "QNmPlimo"}, "Option --errores needs a file name"},
+        {{"--ensayo", "QNmPlimo"}, "Option --ensayo needs --batch"},
+        {{"--reenviar", "QNmPlimo"}, "Option --reenviar needs --batch"},
+        {{"--verificar"}, "Option --verificar needs a value"},
+        {{"--verificar", "m.json", "QNmPlimo"}, "Option --verificar takes no other option or PROGRAM"},
+        {{"--batch", "--verificar=m.json"}, "Option --verificar takes no other option or PROGRAM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -131,6 +137,27 @@ TEST_F(RunnerCli, AnUnknownAliasOrAMissingDatabaseStopsTheHost) {
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }
 
+// Regional settings that would write amounts wrong stop the host before it reads a thing.
+TEST_F(RunnerCli, HostileRegionalSettingsStopTheHostWithStatus3) {
+    const QString textos = settings->filePath(QStringLiteral("Version/Textos.ini"));
+    const QByteArray before = qvtest::readFile(textos);
+    const struct { QByteArray regional; const char* message; } cases[] = {
+        {"SeparadorDecimal=5\n", "Invalid SeparadorDecimal '5' in "},
+        {"SeparadorDecimal=.\nSeparadorMiles=.\n", "Invalid SeparadorMiles '.' in "},
+        {"PaginaCodigos=9999\n", "Invalid PaginaCodigos 9999 in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        qvtest::writeFile(textos, before + c.regional);
+        const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("--fecha"), QStringLiteral("31/10/2020"),
+                                 QStringLiteral("QNmPlimo")});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message) + textos + QStringLiteral(" [Regional]"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    qvtest::writeFile(textos, before);
+}
+
 TEST_F(RunnerCli, AFormCheckStopsTheRunWithStatus2AndItsMessage) {
     QTemporaryDir out;
     const struct { QStringList args; const char* message; } cases[] = {
@@ -151,10 +178,11 @@ TEST_F(RunnerCli, AFormCheckStopsTheRunWithStatus2AndItsMessage) {
 TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("errores.pdf"));
-    const struct { const char* name; QString ruta; const char* tipo; int status; const char* last; bool report; } cases[] = {
-        {"a JSON file of the date", out.path() + QLatin1Char('/'), "1", 0, "Proceso terminado satisfactoriamente", false},
+    // `final`: the final message; a walk of the movements prints its summary after it.
+    const struct { const char* name; QString ruta; const char* tipo; int status; const char* final; bool summary; bool report; } cases[] = {
+        {"a JSON file of the date", out.path() + QLatin1Char('/'), "1", 0, "Proceso terminado satisfactoriamente", true, false},
         {"sending a file that is not there", out.filePath(QStringLiteral("falta.json")), "2", 1,
-         "Proceso terminado con errores", true},
+         "Proceso terminado con errores", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +192,10 @@ TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
                                  QStringLiteral("--errores"), pdf, QStringLiteral("QNmPlimo")});
         EXPECT_EQ(r.status, c.status) << r.out.toStdString() << r.err.toStdString();
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(lines.value(lines.size() - 1), QString::fromUtf8(c.last));
+        EXPECT_EQ(lines.value(lines.size() - (c.summary ? 2 : 1)), QString::fromUtf8(c.final));
+        if (c.summary) {
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Resumen: 329 movimientos escritos"))) << lines.last().toStdString();
+        }
         if (c.report) {
             // The errors button was enabled and pressed: the report went to the file.
             EXPECT_TRUE(qvtest::readFile(pdf).startsWith("%PDF"));

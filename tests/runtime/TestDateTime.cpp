@@ -73,6 +73,11 @@ TEST(DateTime, MaskFormatter) {
     // "/" writes the regional date separator.
     settings.writeTextos("[Regional]\nFormatoFechaCorta=dd-mm-yyyy\n");
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy"), dt), QStringLiteral("31-10-2020"));
+    // "ddddd" is the short date; a short date format that names itself again once wrote
+    // until the stack ran out.
+    EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), dt), QStringLiteral("31-10-2020"));
+    settings.writeTextos("[Regional]\nFormatoFechaCorta=ddddd-mm\n");
+    EXPECT_EQ(FormatDateTime(QStringLiteral("ddddd"), dt), QStringLiteral("31-10"));
 }
 
 TEST(DateTime, ParsesUnderTheRegionalShortDateFormat) {
@@ -151,8 +156,10 @@ TEST(DateTime, StorageTextRoundTrips) {
     EXPECT_FALSE(TryIsoToDateTime(QStringLiteral("31/10/2020"), dt));
 }
 
+// In a zone other than UTC, so a clock that ignored the zone would be five hours off.
 TEST(DateTime, NowIsTheLocalWallClock) {
-    const QDateTime before = QDateTime::currentDateTime();
+    const qvtest::TimeZoneScope zone(qvtest::kBogota);
+    const QDateTime before = qvtest::bogotaNow();
     const TDateTime now = Now();
     const QDate d = before.date();
     const QTime t = before.time();

@@ -315,6 +315,30 @@ TEST_F(ProgressWindow, VerDetallesHidesAndShowsTheDetailPanels) {
     EXPECT_EQ(botones->y(), 150);
 }
 
+// The run's summary gets a line of its own below the details; with the details hidden they
+// show again to hold it, and the panels below move down without overlapping.
+TEST_F(ProgressWindow, TheSummaryShowsInTheDetails) {
+    const QString resumen = QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 1.234.567,89; "
+                                           "créditos 1.234.567,89; diferencia 0,00");
+    for (bool ocultos : {false, true}) {
+        SCOPED_TRACE(ocultos);
+        SetUp();
+        w->Inicializar(4, true);
+        if (ocultos) button("SBVerDetalles")->click();
+        w->MostrarResumen(resumen);
+        EXPECT_EQ(text("LResumen"), resumen);
+        EXPECT_FALSE(label("LResumen")->isHidden());
+        EXPECT_FALSE(panel("PSuperior")->isHidden());
+        EXPECT_EQ(w->height(), 181 + 32);
+        const QRect linea(label("LResumen")->mapTo(w.get(), QPoint(0, 0)), label("LResumen")->size());
+        EXPECT_TRUE(panel("PSuperior")->geometry().contains(linea));
+        EXPECT_EQ(panel("GBTiempos")->y(), panel("PSuperior")->geometry().bottom() + 1);
+        EXPECT_EQ(panel("PInferior")->geometry().bottom(), w->height() - 1);
+        w->MostrarResumen(resumen);  // a second summary takes the same place
+        EXPECT_EQ(w->height(), 181 + 32);
+    }
+}
+
 TEST_F(ProgressWindow, EmptyRunGivesAnEmptyBarWithoutFailing) {
     EXPECT_NO_THROW(w->Inicializar(0, true));
     EXPECT_EQ(text("LItemActual"), QStringLiteral("0 de 0"));

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "runtime/DateTime.h"
 #include "runtime/Regional.h"
 
 #include <QDir>
@@ -20,6 +21,24 @@ SettingsDir::~SettingsDir() {
     else
         qunsetenv("QUORVAT_DIR");
     rt::reloadFormatSettings();
+}
+
+TimeZoneScope::TimeZoneScope(const char* zone) : mOld(qgetenv("TZ")), mHadOld(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    rt::RefreshLocalZone();
+}
+
+TimeZoneScope::~TimeZoneScope() {
+    if (mHadOld)
+        qputenv("TZ", mOld);
+    else
+        qunsetenv("TZ");
+    rt::RefreshLocalZone();
+}
+
+QDateTime bogotaNow() {
+    const QDateTime utc = QDateTime::currentDateTimeUtc().addSecs(-5 * 3600);
+    return QDateTime(utc.date(), utc.time(), Qt::UTC);
 }
 
 void SettingsDir::writeTextos(const QByteArray& content) {

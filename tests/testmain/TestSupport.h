@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,6 +23,24 @@ private:
     QByteArray mOld;
     bool mHadOld;
 };
+
+/// The process's time zone is `zone` (TZ) while the object lives; the clock follows at once.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone);
+    ~TimeZoneScope();
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    QByteArray mOld;
+    bool mHadOld;
+};
+
+/// The zone the clock tests run in, and its wall clock now, reckoned from UTC without the
+/// system's clock code: Bogota keeps UTC-5 all year.
+inline constexpr const char* kBogota = "America/Bogota";
+QDateTime bogotaNow();
 
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

@@ -3,12 +3,17 @@
 #include "ui/SaveDialog.h"
 #include "runtime/Exceptions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <stdexcept>
@@ -78,26 +83,79 @@ TEST(Dialogs, TheFolderBrowserStartsAtTheGivenFolderAndOnlyPicks) {
     EXPECT_EQ(folder, start.path());
 }
 
-TEST(Dialogs, BatchPrintsOneLinePerMessage) {
-    // Capture standard output through a pipe.
+namespace {
+// What `run` prints on standard output, captured through a pipe (a short text: it must fit
+// the pipe's buffer); a failure when nothing came.
+QString printed(const std::function<void()>& run) {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return QString();
+    }
     std::fflush(stdout);
     const int saved = dup(STDOUT_FILENO);
     dup2(fds[1], STDOUT_FILENO);
-    BatchDialogs batch;
-    batch.ShowMessage(QStringLiteral("Proceso terminado con errores"));
-    batch.ShowMessage(QStringLiteral("Año"));
+    run();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
+    close(saved);
     close(fds[1]);
     char buf[256] = {};
     const ssize_t n = read(fds[0], buf, sizeof buf - 1);
     close(fds[0]);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(QString::fromUtf8(buf, int(n)), QStringLiteral("Proceso terminado con errores\nAño\n"));
+    if (n <= 0) {
+        ADD_FAILURE() << "nothing was printed";
+        return QString();
+    }
+    return QString::fromUtf8(buf, int(n));
+}
+} // namespace
+
+TEST(Dialogs, BatchPrintsOneLinePerMessage) {
+    BatchDialogs batch;
+    EXPECT_EQ(printed([&] {
+                  batch.ShowMessage(QStringLiteral("Proceso terminado con errores"));
+                  batch.ShowMessage(QStringLiteral("Año"));
+              }),
+              QStringLiteral("Proceso terminado con errores\nAño\n"));
     QString folder;
     EXPECT_FALSE(batch.SelectDirectory(QStringLiteral("x"), folder));
+}
+
+// The window's question whether to post again: No unless the operator picks Yes; Enter
+// and Escape both answer No.
+TEST(Dialogs, TheConfirmationDefaultsToNo) {
+    QtDialogs dialogs;
+    const struct { const char* name; std::function<void(QMessageBox*)> answer; bool yes; } cases[] = {
+        {"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, false},
+        {"Escape", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+        {"Yes", [](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            c.answer(box);
+        });
+        EXPECT_EQ(dialogs.Confirm(QStringLiteral("¿Desea enviarlo de nuevo?")), c.yes);
+        EXPECT_EQ(text, QStringLiteral("¿Desea enviarlo de nuevo?"));
+    }
+}
+
+TEST(Dialogs, BatchAnswersTheConfirmationAsPresetAndPrintsIt) {
+    BatchDialogs batch;
+    bool first = true, second = false;
+    const QString out = printed([&] {
+        first = batch.Confirm(QStringLiteral("¿Otra vez?"));
+        batch.setConfirmAnswer(true);
+        second = batch.Confirm(QStringLiteral("¿Otra vez?"));
+    });
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(out, QStringLiteral("¿Otra vez?\nNo\n¿Otra vez?\nSí\n"));
 }
 
 // ---- the registry of components owned by the application ----

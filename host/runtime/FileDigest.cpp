@@ -1,0 +1,77 @@
+#include "FileDigest.h"
+
+#include "Exceptions.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+namespace rt {
+
+struct FileDigest::Impl {
+    EVP_MD_CTX* ctx = nullptr;
+    Impl() : ctx(EVP_MD_CTX_new()) {
+        if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) throw Exception(QStringLiteral("SHA-256 is not available"));
+    }
+    ~Impl() { EVP_MD_CTX_free(ctx); }
+};
+
+FileDigest::FileDigest() : mImpl(std::make_unique<Impl>()) {}
+FileDigest::~FileDigest() = default;
+
+void FileDigest::add(const char* data, size_t size) {
+    if (!mImpl || size == 0) return;
+    EVP_DigestUpdate(mImpl->ctx, data, size);
+    mBytes += int64_t(size);
+    mLines += std::count(data, data + size, '\n');
+}
+
+FileFacts FileDigest::finish() {
+    FileFacts f;
+    f.bytes = mBytes;
+    f.lines = mLines;
+    if (!mImpl) return f;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(mImpl->ctx, md, &n);
+    mImpl.reset();
+    f.sha256 = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(n)).toHex());
+    return f;
+}
+
+FileFacts digestFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const auto reason = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    if (fd < 0) {
+        const int err = errno;
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason(err)), err);
+    }
+    FileDigest digest;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason(err)), err);
+        }
+        if (n == 0) break;
+        digest.add(buffer.constData(), size_t(n));
+    }
+    ::close(fd);
+    return digest.finish();
+}
+
+QByteArray sha256Hex(const QByteArray& bytes) {
+    FileDigest d;
+    d.add(bytes);
+    return d.finish().sha256.toLatin1();
+}
+
+} // namespace rt

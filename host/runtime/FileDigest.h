@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace rt {
+
+/// Size, line count and SHA-256 of a file.
+struct FileFacts {
+    int64_t bytes = 0;
+    int64_t lines = 0;   ///< line feeds in the file
+    QString sha256;      ///< 64 lower-case hexadecimal digits
+};
+
+/// Takes the facts of bytes as they pass (a file being written, or read back), so a file
+/// is never read a second time to describe it. SHA-256 comes from OpenSSL, which uses the
+/// processor's SHA instructions where it has them.
+class FileDigest {
+public:
+    FileDigest();
+    ~FileDigest();
+    FileDigest(const FileDigest&) = delete;
+    FileDigest& operator=(const FileDigest&) = delete;
+
+    void add(const char* data, size_t size);
+    void add(const QByteArray& bytes) { add(bytes.constData(), size_t(bytes.size())); }
+    /// The facts of everything added; the digest takes nothing more afterwards.
+    FileFacts finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+    int64_t mBytes = 0, mLines = 0;
+};
+
+/// Reads a file through and gives its facts. Raises EInOutError with the OS reason when it
+/// cannot be opened or read ("Cannot open file \"...\". No such file or directory").
+FileFacts digestFile(const QString& path);
+
+/// SHA-256 of bytes, as 64 lower-case hexadecimal digits.
+QByteArray sha256Hex(const QByteArray& bytes);
+
+} // namespace rt

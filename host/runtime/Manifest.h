@@ -1,0 +1,85 @@
+#pragma once
+
+#include "FileDigest.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace rt {
+
+class RunSummary;
+
+/// What a run wrote, in a JSON file beside its output: who ran what and when, the run's
+/// counts and totals, and for each file, in the order written, its name, size, line count
+/// and SHA-256. A consumer checks the files against it before taking them (verifyManifest,
+/// `quorvat-run --verificar`), and tells the files of this run from stale ones of an
+/// earlier run in the same folder.
+///
+/// The file (UTF-8, keys in the system's language):
+///
+///     {"programa": "QNmPlimo", "empresa": 1, "usuario": "OPERADOR",
+///      "fechaProceso": "2020-10-31", "tipo": "Generar Archivo Plano",
+///      "inicio": "2020-11-01T08:15:02.114-05:00", "fin": "2020-11-01T08:15:03.020-05:00",
+///      "resumen": {"escritos": 329, "omitidos": 0, "conErrores": 0,
+///                  "debitos": "1234567.89", "creditos": "1234567.89", "diferencia": "0.00"},
+///      "conjunto": "[0-9][0-9]-Comprobantes",
+///      "archivos": [{"nombre": "...", "bytes": 81234, "lineas": 329, "sha256": "..."}]}
+///
+/// Amounts are exact decimal texts with a point and no grouping. "resumen" is absent for
+/// a run that walked no movements; "conjunto", when present, is a wildcard of the names in
+/// the folder that belong to runs of this kind, so a file of that kind the manifest does
+/// not list is reported as extra.
+struct Manifest {
+    struct File {
+        QString name;  ///< a plain name in the manifest's folder
+        FileFacts facts;
+    };
+    struct Summary {
+        int64_t written = 0, leftOut = 0, failed = 0;
+        QString debits, credits, difference;
+    };
+
+    QString program;
+    int company = 0;
+    QString user;
+    QString processDate;  ///< YYYY-MM-DD
+    QString type;
+    QString start, end;   ///< ISO 8601 with the offset from UTC
+    std::optional<Summary> summary;
+    QString set;
+    QList<File> files;
+
+    /// The summary block of a run's counts and totals.
+    static Summary summaryOf(const RunSummary& s);
+};
+
+/// The current local time in ISO 8601 with milliseconds and the offset from UTC.
+QString isoNow();
+
+/// Writes the manifest at `path` atomically (a temporary beside it, renamed over it), so a
+/// reader sees the old manifest or the new one, never half of one. Raises EInOutError.
+void writeManifest(const QString& path, const Manifest& m);
+
+/// Reads a manifest. Raises Exception "El manifiesto \"...\" no se puede leer: <reason>"
+/// for a file that cannot be read or is not a manifest (a file name with a path
+/// delimiter, "." or ".." counts as not a manifest: its files live beside it).
+Manifest readManifest(const QString& path);
+
+/// The check of one file against its manifest.
+struct ManifestCheck {
+    enum class Status { Ok, Changed, Missing, Extra };
+    QString name;
+    Status status = Status::Ok;
+    QString detail;  ///< what differs, for Changed
+    /// One line: "correcto: NAME", "cambiado: NAME (detail)", "falta: NAME",
+    /// "sobra: NAME (no figura en el manifiesto)".
+    QString line() const;
+};
+
+/// Checks the files a manifest lists, in its order (size, line count and SHA-256), then
+/// the names of its set in its folder that it does not list. Raises as readManifest.
+QList<ManifestCheck> verifyManifest(const QString& path);
+
+} // namespace rt

@@ -1,0 +1,30 @@
+#include "RunState.h"
+
+#include <QtGlobal>
+
+namespace rt {
+
+namespace {
+
+bool gDryRun = false;
+
+RunReport& report() {
+    static RunReport r;
+    return r;
+}
+
+} // namespace
+
+bool dryRun() { return gDryRun; }
+void setDryRun(bool on) { gDryRun = on; }
+
+bool summaryEnabled() {
+    static const bool on = qEnvironmentVariable("QUORVAT_SIN_RESUMEN") != QLatin1String("1");
+    return on;
+}
+
+const RunReport& lastRunReport() { return report(); }
+void setRunReport(RunReport r) { report() = std::move(r); }
+void clearRunReport() { report() = RunReport(); }
+
+} // namespace rt

@@ -1,0 +1,46 @@
+#include "RunSummary.h"
+
+namespace rt {
+
+void RunSummary::written(QStringView amount, QChar sep, bool debit) {
+    ExactDecimal value;
+    // A number text the walk wrote always reads; if one ever did not, the totals say so
+    // rather than sum a guess.
+    if (!ExactDecimal::parse(amount, sep, value)) value = ExactDecimal::outOfRangeValue();
+    ++mPending;
+    (debit ? mPendingDebits : mPendingCredits) += value;
+}
+
+void RunSummary::confirm() {
+    mWritten += mPending;
+    mDebits += mPendingDebits;
+    mCredits += mPendingCredits;
+    mPending = 0;
+    mPendingDebits = ExactDecimal();
+    mPendingCredits = ExactDecimal();
+}
+
+void RunSummary::close(int64_t movements) {
+    mPending = 0;
+    mPendingDebits = ExactDecimal();
+    mPendingCredits = ExactDecimal();
+    const int64_t rest = movements - mWritten - mFailed;
+    mLeftOut = rest > 0 ? rest : 0;
+}
+
+QString RunSummary::line(QChar sep, QChar thousands, bool dryRun) const {
+    const auto count = [](int64_t n, const char* one, const char* many) {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+    };
+    QString s = dryRun ? QStringLiteral("Resumen (ensayo): ") + count(mWritten, "movimiento a escribir", "movimientos a escribir")
+                       : QStringLiteral("Resumen: ") + count(mWritten, "movimiento escrito", "movimientos escritos");
+    if (mLeftOut > 0) s += QStringLiteral(", ") + count(mLeftOut, "omitido", "omitidos");
+    s += QStringLiteral(", ") + QString::number(mFailed) + QStringLiteral(" con errores");
+    s += QStringLiteral("; débitos ") + mDebits.format(sep, thousands);
+    s += QStringLiteral("; créditos ") + mCredits.format(sep, thousands);
+    const ExactDecimal diff = difference();
+    s += (diff.isZero() ? QStringLiteral("; diferencia ") : QStringLiteral("; descuadre ")) + diff.format(sep, thousands);
+    return s;
+}
+
+} // namespace rt

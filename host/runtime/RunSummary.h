@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ExactDecimal.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+
+namespace rt {
+
+/// The counts and totals of one run that writes movements: what the accountant asks before
+/// importing the files. A walk reports every movement it writes (with its amount exactly as
+/// written and whether it is a debit) and every one that fails; a movement counts as written
+/// only once the file that holds it is complete (confirm()), so a file that could not be
+/// saved leaves its movements out instead of claiming them.
+///
+/// Nothing here raises.
+class RunSummary {
+public:
+    /// A movement went into the file being written. `amount` is its amount text as written
+    /// (decimal separator `sep`; empty for no amount, which adds 0); `debit` says whether it
+    /// is a debit (any other nature is a credit). An amount that is no number makes the
+    /// totals out of range rather than wrong.
+    void written(QStringView amount, QChar sep, bool debit);
+    /// A movement that failed and was not written.
+    void failed() { ++mFailed; }
+    /// The file the movements since the last confirm() went into is complete.
+    void confirm();
+    /// Ends the counts of a walk over `movements` movements: those neither written nor
+    /// failed (after a stop, a general failure, or in a file never completed) are left out.
+    void close(int64_t movements);
+
+    int64_t writtenCount() const { return mWritten; }
+    int64_t failedCount() const { return mFailed; }
+    int64_t leftOutCount() const { return mLeftOut; }
+    const ExactDecimal& debits() const { return mDebits; }
+    const ExactDecimal& credits() const { return mCredits; }
+    /// Debits less credits.
+    ExactDecimal difference() const { return mDebits - mCredits; }
+
+    /// The one summary line, with the given separators:
+    /// "Resumen: 329 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos
+    /// 1.234.567,89; diferencia 0,00". Left-out movements are named after the written ones
+    /// when there are any ("2 omitidos"); a non-zero difference reads "descuadre" with its
+    /// sign (debits less credits). A dry run says "Resumen (ensayo): ... a escribir".
+    QString line(QChar sep, QChar thousands, bool dryRun = false) const;
+
+private:
+    int64_t mWritten = 0, mFailed = 0, mLeftOut = 0;
+    int64_t mPending = 0;
+    ExactDecimal mDebits, mCredits, mPendingDebits, mPendingCredits;
+};
+
+} // namespace rt

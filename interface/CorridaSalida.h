@@ -1,0 +1,133 @@
+#pragma once
+
+#include "runtime/AtomicFile.h"
+#include "runtime/FileDigest.h"
+#include "runtime/Manifest.h"
+#include "runtime/RunSummary.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+namespace nmplimo {
+
+class IProgressWindow;
+
+/// One run that writes output files, around its walk: the summary of the movements it
+/// writes, the files it completes, and at its end the manifest beside them and the report
+/// the host tells after the final message.
+///
+/// A walk uses it this way: one CorridaSalida per run; one ArchivoSalida per output file
+/// (it reads the dry-run switch and writes nothing in a dry run); escrito() for every
+/// movement written to the current file and fallido() for every one that failed;
+/// recorrido() with the movement count once the walk starts; the file's commit() completes
+/// it (its movements then count as written); terminar() once at the end, also after a
+/// failure.
+class CorridaSalida {
+public:
+    /// `tipo`: the process type as the operator knows it ("Generar Archivo Plano");
+    /// `manifiesto`: where the manifest goes; `conjunto`: a wildcard of the names in the
+    /// manifest's folder that belong to runs of this kind (empty: only the files listed).
+    CorridaSalida(QString tipo, QString manifiesto, QString conjunto = QString());
+    ~CorridaSalida();
+    CorridaSalida(const CorridaSalida&) = delete;
+    CorridaSalida& operator=(const CorridaSalida&) = delete;
+
+    /// The dry-run switch as it stood when the run started.
+    bool ensayo() const { return mEnsayo; }
+    /// False when summaries are turned off (measurements): nothing is counted, digested
+    /// or written beyond the output files themselves.
+    bool conResumen() const { return mConResumen; }
+
+    /// A movement went into the current file: its amount text as written (decimal
+    /// separator `sep`) and whether it is a debit.
+    void escrito(const QString& importe, QChar sep, bool debito) {
+        if (mConResumen) mResumen.written(importe, sep, debito);
+    }
+    /// A movement failed and is not in any file.
+    void fallido() { mResumen.failed(); }
+    /// The walk goes over `movimientos` movements; without this call the run has no
+    /// summary (a run that reused a named file walks none).
+    void recorrido(int64_t movimientos) {
+        mMovimientos = movimientos;
+        mRecorrido = true;
+    }
+    const rt::RunSummary& resumen() const { return mResumen; }
+
+    /// Ends the run: closes the counts, leaves the report for the host (the summary line in
+    /// the regional number format; in a dry run also the names of the files it would have
+    /// written) and shows the summary in `ventana` (may be null). Then, when a file was
+    /// completed and this is no dry run, writes the manifest listing the completed files in
+    /// the order they were completed; a failed write removes any older manifest, so none
+    /// is left describing files it no longer matches. Raises rt::EInOutError when the
+    /// manifest cannot be written.
+    void terminar(IProgressWindow* ventana);
+
+    /// The summary line as terminar() leaves it (empty before, or without a walk).
+    const QString& lineaResumen() const { return mLinea; }
+
+private:
+    friend class ArchivoSalida;
+    void completado(const QString& ruta, const rt::FileFacts& datos);
+    void ensayado(const QString& ruta);
+
+    QString mTipo, mManifiesto, mConjunto;
+    bool mEnsayo, mConResumen;
+    QString mInicio;
+    rt::RunSummary mResumen;
+    int64_t mMovimientos = 0;
+    bool mRecorrido = false;
+    QList<rt::Manifest::File> mArchivos;
+    QStringList mEnsayados;
+    QString mLinea;
+};
+
+/// An output file of a run: the writes of rt::AtomicFile (a temporary beside the final
+/// name, renamed over it by commit(); nothing partial is ever left), with the file's size,
+/// line count and SHA-256 taken from the bytes as they are written, for the manifest.
+///
+/// In a dry run nothing touches the disk: the file's folder is only checked, so a dry run
+/// fails where the real run would (rt::EInOutError "Cannot create file ..."), the text is
+/// encoded and dropped, and commit() records the name the run would have written.
+class ArchivoSalida {
+public:
+    ArchivoSalida(const QString& ruta, CorridaSalida& corrida);
+    ~ArchivoSalida();
+    ArchivoSalida(const ArchivoSalida&) = delete;
+    ArchivoSalida& operator=(const ArchivoSalida&) = delete;
+
+    /// The text in the code page, then CR LF. Returns how many characters the code page
+    /// lacks (written as "?"), as rt::AtomicFile does; a dry run counts them too, so it
+    /// ends as the real run would.
+    qsizetype writeLine(const QString& text, const rt::CodePage& cp);
+    /// The text in the code page; returns as writeLine.
+    qsizetype writeText(const QString& text, const rt::CodePage& cp);
+    /// Bytes already in the file's code page, as they stand.
+    void write(const QByteArray& bytes);
+    /// Completes the file: the movements written since the last file count as written.
+    /// Raises what rt::AtomicFile::commit raises.
+    void commit();
+
+    const QString& finalPath() const { return mRuta; }
+
+private:
+    void vaciar();
+
+    QString mRuta;
+    CorridaSalida& mCorrida;
+    std::unique_ptr<rt::AtomicFile> mArchivo;  // none in a dry run
+    std::unique_ptr<rt::FileDigest> mDigest;   // none without a summary
+    QByteArray mBuffer;
+};
+
+/// The manifest of a single output file: "<file>.manifest.json" beside it.
+QString manifiestoDe(const QString& archivo);
+
+/// The ledger posting files of a run share one manifest in their folder,
+/// "Comprobantes.manifest.json", whose set is every "NN-Comprobantes" there.
+QString manifiestoComprobantes(const QString& carpeta);
+inline QString conjuntoComprobantes() { return QStringLiteral("[0-9][0-9]-Comprobantes"); }
+
+} // namespace nmplimo

@@ -1,0 +1,101 @@
+// The post of a JSON file kept in the record of posts, which stops a double posting.
+#include "BitacoraEnvios.h"
+#include "DNmPlimo.h"
+
+#include "library/UGnLibre.h"
+#include "runtime/CodePage.h"
+#include "runtime/Exceptions.h"
+#include "runtime/FileDigest.h"
+#include "runtime/Manifest.h"
+#include "runtime/RunState.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The first post of a body carries its SHA-256; the n-th repeat that the operator asked
+// for mixes n in, so a service that honours keys takes it as the new post it is. A retry
+// after a lost reply counts no accepted post more, so it keeps the key it had.
+QByteArray claveIdempotencia(const QByteArray& sha256, int repeticion) {
+    if (repeticion == 0) return sha256;
+    return rt::sha256Hex(sha256 + ':' + QByteArray::number(repeticion));
+}
+
+void anotar(const QString& nota) {
+    rt::RunReport r = rt::lastRunReport();
+    r.notes << nota;
+    rt::setRunReport(r);
+}
+
+} // namespace
+
+void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo) {
+    const QString url = DireccionServicio();
+    const QByteArray& body = pCuerpo;
+    const QByteArray sha = rt::sha256Hex(body);
+    const bool ensayo = rt::dryRun();
+
+    // Opened (and locked) before anything is sent: a record that cannot be written stops
+    // the post, and a second run waits here until this one has recorded its reply.
+    nmplimo::BitacoraEnvios bitacora(nmplimo::BitacoraEnvios::rutaPredeterminada(), !ensayo);
+    if (bitacora.colaRota() > 0)
+        ui::ShowMessage(QStringLiteral("La bitácora de envíos \"%1\" terminaba en una línea incompleta (%2 bytes), que no se tuvo en cuenta")
+                            .arg(bitacora.ruta())
+                            .arg(bitacora.colaRota()));
+
+    const QList<nmplimo::BitacoraEnvios::Entrada> previos = bitacora.aceptados(QString::fromLatin1(sha), url);
+    if (!previos.isEmpty()) {
+        const auto& ultimo = previos.last();
+        const QString pregunta =
+            QStringLiteral("El archivo \"%1\" ya fue enviado a %2 el %3 (respuesta %4). ¿Desea enviarlo de nuevo?")
+                .arg(pStArchivo, url, ultimo.hora, ultimo.estado);
+        if (!ui::dialogs().Confirm(pregunta))
+            throw rt::Exception(QStringLiteral("El archivo \"%1\" ya fue enviado a %2; no se envió de nuevo").arg(pStArchivo, url));
+    }
+
+    nmplimo::BitacoraEnvios::Entrada e;
+    e.hora = rt::isoNow();
+    e.empresa = ui::currentCompany();
+    if (DtmGnLibre) e.usuario = DtmGnLibre->gStCodUsua;
+    e.direccion = url;
+    e.archivo = QFileInfo(pStArchivo).absoluteFilePath();
+    e.bytes = body.size();
+    e.sha256 = QString::fromLatin1(sha);
+    const QByteArray clave = claveIdempotencia(sha, int(previos.size()));
+    e.clave = QString::fromLatin1(clave);
+
+    if (ensayo) {
+        anotar(QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(url));
+        return;
+    }
+
+    e.fase = QStringLiteral("envio");
+    bitacora.agregar(e);
+
+    e.fase = QStringLiteral("respuesta");
+    try {
+        const http::HttpResponse reply = EnviarCuerpo(url, body, clave);
+        e.hora = rt::isoNow();
+        e.codigo = reply.StatusCode;
+        e.estado = reply.StatusLine;
+    } catch (const rt::Exception& err) {
+        e.hora = rt::isoNow();
+        const auto* httpError = dynamic_cast<const rt::EHttpError*>(&err);
+        e.codigo = httpError ? httpError->StatusCode() : 0;
+        e.error = err.Message();
+        try {
+            bitacora.agregar(e);
+        } catch (const rt::Exception&) {
+            // The post failed either way, and that is what the operator must hear about.
+        }
+        throw;
+    }
+    try {
+        bitacora.agregar(e);
+    } catch (const rt::Exception& err) {
+        throw rt::Exception(QStringLiteral("El servicio aceptó el envío (%1), pero no quedó en la bitácora de envíos: %2")
+                                .arg(e.estado, err.Message()));
+    }
+}

@@ -1,0 +1,287 @@
+// What batch runs offer beyond the files themselves: the summary line, the manifest beside
+// each file and its check, the record of posts that stops a double posting, and the dry run.
+#include "E2eServers.h"
+#include "E2eSupport.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace e2e;
+
+namespace {
+
+std::string sha(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toStdString(); }
+
+// Movements of a date of their own: copies of the demo's first movement with the given
+// amounts and natures.
+void addMovements(const Workspace& ws, const char* date, const std::vector<std::pair<const char*, char>>& movements) {
+    QString sql = QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM NM_DNCMO WHERE NRO_DOCU = 'M0001';");
+    int n = 0;
+    for (const auto& [amount, nature] : movements)
+        sql += QStringLiteral("UPDATE t SET FEC_PROC = '%1 00:00:00', VAL_TRAN = %2, NAT_TRAN = '%3', NRO_DOCU = 'F%4';"
+                              "INSERT INTO NM_DNCMO SELECT * FROM t;")
+                   .arg(QLatin1String(date), QLatin1String(amount), QString(QLatin1Char(nature)))
+                   .arg(++n);
+    ws.sql(sql);
+}
+
+// --- the summary ----------------------------------------------------------------------------
+
+struct SummaryCase {
+    const char* name;
+    char decimal;
+    const char* fecha;
+    const char* line;
+};
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+// Totals worked out by hand. 0.1 + 0.2 is not 0.3 in floating point, so a float total
+// would call the first date unbalanced; any nature other than D is a credit.
+TEST_P(BatchSummary, TotalsAreExactInTheRegionalFormat) {
+    const SummaryCase& c = GetParam();
+    Workspace ws(QLatin1Char(c.decimal));
+    addMovements(ws, "2020-11-15", {{"0.1", 'D'}, {"0.2", 'D'}, {"0.3", 'C'}});
+    addMovements(ws, "2020-11-16", {{"1234567.89", 'D'}, {"1234567.8", 'C'}, {"0.05", 'C'}, {"0.01", 'X'}});
+
+    for (int tipo : {0, 1}) {
+        SCOPED_TRACE(tipo);
+        const RunResult r = ws.run(batch(tipo, ws.out(), QString::fromLatin1(c.fecha)));
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), (QStringList{kOk, QString::fromUtf8(c.line)}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, BatchSummary,
+    ::testing::Values(
+        SummaryCase{"BalancedPoint", '.', "15/11/2020",
+                    "Resumen: 3 movimientos escritos, 0 con errores; débitos 0.30; créditos 0.30; diferencia 0.00"},
+        SummaryCase{"BalancedComma", ',', "15/11/2020",
+                    "Resumen: 3 movimientos escritos, 0 con errores; débitos 0,30; créditos 0,30; diferencia 0,00"},
+        SummaryCase{"UnbalancedPoint", '.', "16/11/2020",
+                    "Resumen: 4 movimientos escritos, 0 con errores; débitos 1,234,567.89; créditos 1,234,567.86; descuadre 0.03"},
+        SummaryCase{"UnbalancedComma", ',', "16/11/2020",
+                    "Resumen: 4 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos 1.234.567,86; descuadre 0,03"}),
+    caseName<SummaryCase>);
+
+// --- the manifest ---------------------------------------------------------------------------
+
+TEST(BatchManifest, DescribesTheRunAndItsFile) {
+    Workspace ws;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const RunResult r = ws.run(QStringList{QStringLiteral("--usuario"), QStringLiteral("OPERADOR")} << batch(0, ws.out()));
+    ASSERT_EQ(r.exitCode, 0) << r.describe().toStdString();
+
+    const QByteArray file = readBytes(ws.out() + kFlat);
+    const auto m = nlohmann::json::parse(readBytes(ws.out() + kFlat + QStringLiteral(".manifest.json")).toStdString());
+    EXPECT_EQ(m["programa"], "QNmPlimo");
+    EXPECT_EQ(m["empresa"], 1);
+    EXPECT_EQ(m["usuario"], "OPERADOR");
+    EXPECT_EQ(m["fechaProceso"], "2020-10-31");
+    EXPECT_EQ(m["tipo"], "Generar Archivo Plano");
+    const QDateTime start = QDateTime::fromString(q(m["inicio"]), Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(q(m["fin"]), Qt::ISODateWithMs);
+    EXPECT_TRUE(q(m["inicio"]).contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$")))) << m["inicio"];
+    EXPECT_TRUE(start.isValid() && end.isValid() && before <= start && start <= end && end <= QDateTime::currentDateTime());
+    const nlohmann::json resumen = {{"escritos", 329},
+                                    {"omitidos", 0},
+                                    {"conErrores", 0},
+                                    {"debitos", "12234568397731667.364458"},
+                                    {"creditos", "144166100.72"},
+                                    {"diferencia", "12234568253565566.644458"}};
+    EXPECT_EQ(m["resumen"], resumen);
+    const nlohmann::json archivos = nlohmann::json::array(
+        {{{"nombre", kFlat.toStdString()}, {"bytes", file.size()}, {"lineas", file.count('\n')}, {"sha256", sha(file)}}});
+    EXPECT_EQ(m["archivos"], archivos);
+    EXPECT_FALSE(m.contains("conjunto"));
+}
+
+struct VerifyCase {
+    const char* name;
+    std::function<void(const Workspace&)> change;
+    int status;
+    QStringList lines;  // @OUT@ stands for the output folder
+};
+void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchVerify : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(BatchVerify, ChecksTheFilesAgainstTheManifest) {
+    const VerifyCase& c = GetParam();
+    Workspace ws;
+    ASSERT_EQ(ws.run(batch(0, ws.out())).exitCode, 0);
+    c.change(ws);
+
+    QByteArray out, err;
+    const int status = runCommand(QStringLiteral(QV_QUORVAT_RUN),
+                                  {QStringLiteral("--verificar"), ws.out() + kFlat + QStringLiteral(".manifest.json")}, &out, &err);
+    EXPECT_EQ(status, c.status) << out.toStdString() << err.toStdString();
+    QStringList want = c.lines;
+    want.replaceInStrings(QStringLiteral("@OUT@"), ws.out());
+    EXPECT_EQ(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifest, BatchVerify,
+    ::testing::Values(
+        VerifyCase{"Good", [](const Workspace&) {}, 0, {QStringLiteral("correcto: ArchivoPlano_QNmPlimo_31102020.txt")}},
+        VerifyCase{"ChangedByte",
+                   [](const Workspace& ws) {
+                       QByteArray b = readBytes(ws.out() + kFlat);
+                       b[100] = b[100] == '1' ? '2' : '1';
+                       writeBytes(ws.out() + kFlat, b);
+                   },
+                   1, {QStringLiteral("cambiado: ArchivoPlano_QNmPlimo_31102020.txt (SHA-256 distinto)")}},
+        VerifyCase{"Missing", [](const Workspace& ws) { QFile::remove(ws.out() + kFlat); }, 1,
+                   {QStringLiteral("falta: ArchivoPlano_QNmPlimo_31102020.txt")}},
+        // A manifest that claims a set of files names the stale one it does not list.
+        VerifyCase{"Extra",
+                   [](const Workspace& ws) {
+                       const QString path = ws.out() + kFlat + QStringLiteral(".manifest.json");
+                       auto m = nlohmann::ordered_json::parse(readBytes(path).toStdString());
+                       m["conjunto"] = "ArchivoPlano_QNmPlimo_*.txt";
+                       writeBytes(path, QByteArray::fromStdString(m.dump()));
+                       writeBytes(ws.out() + QStringLiteral("ArchivoPlano_QNmPlimo_30102020.txt"), "de ayer\r\n");
+                   },
+                   1,
+                   {QStringLiteral("correcto: ArchivoPlano_QNmPlimo_31102020.txt"),
+                    QStringLiteral("sobra: ArchivoPlano_QNmPlimo_30102020.txt (no figura en el manifiesto)")}},
+        VerifyCase{"NoManifest", [](const Workspace& ws) { QFile::remove(ws.out() + kFlat + QStringLiteral(".manifest.json")); }, 1,
+                   {QStringLiteral("El manifiesto \"@OUT@ArchivoPlano_QNmPlimo_31102020.txt.manifest.json\" no se puede leer: no existe")}}),
+    caseName<VerifyCase>);
+
+// --- the record of posts ----------------------------------------------------------------------
+
+QStringList post(const QString& file) {
+    return {QStringLiteral("--fecha"), QStringLiteral("31/10/2020"), QStringLiteral("--tipo"), QStringLiteral("2"),
+            QStringLiteral("--ruta"), file};
+}
+
+TEST(BatchRecordOfPosts, ASecondPostIsRefusedUnlessAskedFor) {
+    Workspace ws;
+    WebService service;
+    ws.setWebService(q(service.base()));
+    const QString file = ws.out() + QStringLiteral("enviar.json");
+    const QByteArray doc = "[{\r\n\"CAMPO1\":\"31.10.2020\"\r\n}]\r\n";
+    writeBytes(file, doc);
+
+    RunResult r = ws.run(post(file));
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), QStringList{kOk});
+
+    const QString question = QStringLiteral("El archivo \"%1\" ya fue enviado a %2/employees el ").arg(file, q(service.base()));
+    r = ws.run(post(file));
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    QStringList lines = r.outLines();
+    ASSERT_EQ(lines.size(), 3) << r.describe().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(question)) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("No"), kWithErrors}));
+    EXPECT_EQ(service.received().size(), 1u);
+
+    r = ws.run(post(file) << QStringLiteral("--reenviar"));
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    lines = r.outLines();
+    ASSERT_EQ(lines.size(), 3) << r.describe().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(question)) << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("Sí"), kOk}));
+    const auto got = service.received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].value("Idempotency-Key"), sha(doc));
+    EXPECT_EQ(got[1].value("Idempotency-Key"), sha(QByteArray::fromStdString(sha(doc)) + ":1"));
+    EXPECT_EQ(got[1].body, got[0].body);
+
+    // Every attempt is in the journal, whole lines only.
+    const QByteArray journal = readBytes(ws.path(QStringLiteral("BitacoraEnvios.jsonl")));
+    EXPECT_EQ(journal.count('\n'), 4);  // two posts, each sent and answered
+    EXPECT_TRUE(journal.endsWith('\n'));
+}
+
+// Two runs post the same file at once; the service answers slowly. The journal's lock makes
+// the check and the record one step: only one post goes out.
+TEST(BatchRecordOfPosts, TwoRunsAtOncePostOnce) {
+    Workspace ws;
+    WebService service(200, "{}", std::chrono::milliseconds(1500));
+    ws.setWebService(q(service.base()));
+    const QString file = ws.out() + QStringLiteral("enviar.json");
+    writeBytes(file, "[{\r\n\"CAMPO1\":\"31.10.2020\"\r\n}]\r\n");
+
+    auto a = std::async(std::launch::async, [&] { return ws.run(post(file)); });
+    auto b = std::async(std::launch::async, [&] { return ws.run(post(file)); });
+    const RunResult ra = a.get(), rb = b.get();
+
+    EXPECT_EQ(service.received().size(), 1u) << ra.describe().toStdString() << rb.describe().toStdString();
+    EXPECT_EQ(std::min(ra.exitCode, rb.exitCode), 0);
+    EXPECT_EQ(std::max(ra.exitCode, rb.exitCode), 1);
+    const RunResult& refused = ra.exitCode == 1 ? ra : rb;
+    EXPECT_EQ(refused.outLines().value(1), QStringLiteral("No")) << refused.describe().toStdString();
+}
+
+// --- the dry run --------------------------------------------------------------------------------
+
+struct DryRunCase {
+    const char* name;
+    int tipo;
+    const char* folder;   // under the output folder ("" for it)
+    int status;
+    QStringList lines;    // @OUT@: the output folder; @URL@: the service's address; @SUMMARY@
+};
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchDryRun : public ::testing::TestWithParam<DryRunCase> {};
+
+TEST_P(BatchDryRun, LeavesTheFolderAndTheServiceUntouched) {
+    const DryRunCase& c = GetParam();
+    Workspace ws;
+    WebService service;
+    ws.setWebService(q(service.base()));
+    writeBytes(ws.out() + kFlat, "ANTERIOR\r\n");
+    const QString file = ws.out() + QStringLiteral("enviar.json");
+    writeBytes(file, "[{\r\n\"CAMPO1\":\"31.10.2020\"\r\n}]\r\n");
+    QMap<QString, QByteArray> before;
+    for (const QString& f : filesUnder(ws.root())) before[f] = readBytes(f);
+
+    const QString ruta = c.tipo == 2 ? file : ws.out() + QLatin1String(c.folder);
+    const RunResult r = ws.run(batch(c.tipo, ruta) << QStringLiteral("--ensayo"));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, c.status) << r.describe().toStdString();
+    QStringList want = c.lines;
+    want.replaceInStrings(QStringLiteral("@OUT@"), ws.out());
+    want.replaceInStrings(QStringLiteral("@URL@"), q(service.base()) + QStringLiteral("/employees"));
+    want.replaceInStrings(QStringLiteral("@SUMMARY@"),
+                          QStringLiteral("Resumen (ensayo): 329 movimientos a escribir, 0 con errores; débitos "
+                                         "12,234,568,397,731,667.364458; créditos 144,166,100.72; descuadre "
+                                         "12,234,568,253,565,566.644458"));
+    EXPECT_EQ(r.outLines(), want);
+    QMap<QString, QByteArray> after;
+    for (const QString& f : filesUnder(ws.root())) after[f] = readBytes(f);
+    EXPECT_EQ(after.keys(), before.keys());
+    EXPECT_TRUE(after == before) << "a file changed";
+    EXPECT_TRUE(service.received().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ensayo, BatchDryRun,
+    ::testing::Values(
+        DryRunCase{"Flat", 0, "", 0,
+                   {kOk, QStringLiteral("@SUMMARY@"), QStringLiteral("Ensayo: se escribiría @OUT@ArchivoPlano_QNmPlimo_31102020.txt"),
+                    QStringLiteral("Ensayo: se escribiría @OUT@ArchivoPlano_QNmPlimo_31102020.txt.manifest.json")}},
+        DryRunCase{"Json", 1, "", 0,
+                   {kOk, QStringLiteral("@SUMMARY@"), QStringLiteral("Ensayo: se escribiría @OUT@Json_QNmPlimo_31102020.json"),
+                    QStringLiteral("Ensayo: se escribiría @OUT@Json_QNmPlimo_31102020.json.manifest.json")}},
+        DryRunCase{"Post", 2, "", 0, {kOk, QStringLiteral("Ensayo: se enviaría \"@OUT@enviar.json\" (31 bytes) a @URL@")}},
+        // where the real run cannot write, neither can the dry run
+        DryRunCase{"MissingFolder", 0, "no-existe/", 1, {kWithErrors}}),
+    caseName<DryRunCase>);
+
+} // namespace
