@@ -58,27 +58,32 @@ ConstructorComprobante::ConstructorComprobante(const data::TDataSet& ds, rt::TDa
         if (!mFields[size_t(i)] && mMissing.isEmpty())
             mMissing = QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(kNames[i]));
     }
+    for (int i = 0; i < 6; ++i) mPeriodos[size_t(i)] = TextoClasificacion(i) + mSufijoPeriodo;
 }
 
 void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     if (!mMissing.isEmpty()) throw rt::EDatabaseError(mMissing);
     const auto& f = mFields;
-    const QString periodo = TextoClasificacion(f[TIP_CONT]->AsString()) + mSufijoPeriodo;
+    auto leer = [&](Campo campo) -> const QString& {
+        f[campo]->ReadString(mLeidos[campo]);
+        return mLeidos[campo];
+    };
+    const QString& periodo = mPeriodos[size_t(IndiceClasificacion(leer(TIP_CONT)))];
     const data::TField* valTran = f[VAL_TRAN];
     const bool nulo = valTran->IsNull();
     m.valor = nulo ? 0 : ImporteMovimiento(valTran, *mDataSet);
-    const QString natTran = f[NAT_TRAN]->AsString();
+    const QString& natTran = leer(NAT_TRAN);
     m.debito = natTran == QLatin1String("D");
-    const QString subCue2 = f[SUB_CUE2]->AsString();
+    const QString& subCue2 = leer(SUB_CUE2);
     const QString subCue2T = rt::Trim(subCue2);
     const QString cuenta =
-        CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? f[COD_TREL]->AsString() : QString(), f[SUB_CUE1]->AsString());
-    const QString ccoRela = f[CCO_RELA]->AsString();
+        CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? leer(COD_TREL) : QString(), leer(SUB_CUE1));
+    const QString& ccoRela = leer(CCO_RELA);
     const QString ccoRelaT = rt::Trim(ccoRela);
     const bool zeta = ccoRelaT.startsWith(QLatin1Char('Z'));
     const bool zetaLeido = ccoRela.startsWith(QLatin1Char('Z'));
     const QString itemTxt =
-        rt::Trim(f[COD_CUEN]->AsString()) + QStringLiteral(" - ") + rt::Trim(f[DtfNomCuen]->AsString());
+        rt::Trim(leer(COD_CUEN)) + QStringLiteral(" - ") + rt::Trim(leer(DtfNomCuen));
     // A tab or line break inside a value would add a column or forge a line of the file.
     const std::pair<const QString*, const char*> valores[] = {
         {&periodo, "Ref.Doc (TIP_CONT)"}, {&subCue2T, "AccType (SUB_CUE2)"},    {&natTran, "D/C Ind. (NAT_TRAN)"},
@@ -93,7 +98,8 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
 
     const QChar tab = QLatin1Char('\t');
     QString& l = m.linea;
-    l.clear();
+    l.resize(0);   // keeps its room for the next line
+    l.reserve(256);
     l += mFecha; l += tab;                                   //  1 Document date
     l += QLatin1String("AC\t\t");                            //  2 DocType, 3 Doc No
     l += mFecha; l += tab;                                   //  4 Posting Date

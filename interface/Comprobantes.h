@@ -63,6 +63,9 @@ private:
     QString mFecha;          ///< "DD.MM.YYYY"
     QString mSufijoPeriodo;  ///< " MONTH YYYY", after the classification
     QChar mSep;
+    std::array<QString, 6> mPeriodos;  ///< the period text of each classification
+    /// The fields read per movement, kept so the walk reads them without allocating.
+    mutable std::array<QString, kCount> mLeidos;
 };
 
 } // namespace nmplimo

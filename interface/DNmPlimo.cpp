@@ -367,7 +367,10 @@ const TDtmNmPlimo::CamposCuenta& TDtmNmPlimo::camposCuenta(TDataSet* ds) {
 void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
     static const QString kNomCuen = QStringLiteral("NOM_CUEN");
     const CamposCuenta& campos = camposCuenta(DataSet);
-    CuentaClave clave{ui::currentCompany(), int16_t(campos.plan->AsInteger()), campos.cuenta->AsString()};
+    CuentaClave& clave = mClaveActual;
+    clave.empresa = ui::currentCompany();
+    clave.plan = int16_t(campos.plan->AsInteger());
+    campos.cuenta->ReadString(clave.cuenta);
     auto it = mNombresCuenta.constFind(clave);
     if (it == mNombresCuenta.constEnd()) {
         CdsNmNcmco->Close();
@@ -375,7 +378,7 @@ void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
         CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CUEN"))->AsString(clave.cuenta);
         CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CONT"))->AsSmallInt(clave.plan);
         CdsNmNcmco->Open();
-        it = mNombresCuenta.insert(std::move(clave), CdsNmNcmco->FieldByName(kNomCuen)->AsString());
+        it = mNombresCuenta.insert(clave, CdsNmNcmco->FieldByName(kNomCuen)->AsString());
     }
     TField* nombre = campos.nombre;
     nombre->AsString(nombre->Size() > 0 ? it.value().left(nombre->Size()) : it.value());

@@ -162,6 +162,8 @@ private:
     bool gBoGenJson = false;
     /// Account names of the current run, uncut.
     QHash<CuentaClave, QString> mNombresCuenta;
+    /// The key of the current record, read into the same text every time.
+    CuentaClave mClaveActual{0, 0, QString()};
     nmplimo::CuentasComprobantes mComprobantes;
 };
 

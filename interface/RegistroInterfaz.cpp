@@ -7,6 +7,7 @@
 #include "runtime/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,10 @@ int indiceClasificacion(const QString& tipCont) {
 QString TextoClasificacion(const QString& tipCont) {
     return QString::fromLatin1(kClasificaciones[indiceClasificacion(tipCont)]);
 }
+
+int IndiceClasificacion(const QString& tipCont) { return indiceClasificacion(tipCont); }
+
+QString TextoClasificacion(int indice) { return QString::fromLatin1(kClasificaciones[indice]); }
 
 QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso) {
     const int mes = rt::FormatDateTime(QStringLiteral("MM"), fechaProceso).toInt();
@@ -122,7 +127,8 @@ const ConstructorRegistro::TextosFecha& ConstructorRegistro::textos(rt::TDateTim
 }
 
 QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
-    const QString tipCont = field(TIP_CONT)->AsString();
+    QString& tipCont = mLeidos[TIP_CONT];
+    field(TIP_CONT)->ReadString(tipCont);
     return textos(fechaProceso).periodos[size_t(indiceClasificacion(tipCont))];
 }
 
@@ -136,19 +142,50 @@ QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
 
 } // namespace
 
+namespace {
+
+// rt::Trim without a copy: blanks and control characters off both ends.
+QStringView recortado(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.sliced(b, e - b);
+}
+
+// The record's fields are written into the room they had for the previous movement.
+void asignar(QString& campo, QStringView v) {
+    campo.resize(v.size());
+    if (!v.isEmpty()) std::memcpy(campo.data(), v.utf16(), size_t(v.size()) * sizeof(char16_t));
+}
+
+void asignarEntero(QString& campo, int32_t v) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const qsizetype n = r.ptr - buf;
+    campo.resize(n);
+    char16_t* p = reinterpret_cast<char16_t*>(campo.data());
+    for (qsizetype i = 0; i < n; ++i) p[i] = char16_t(buf[i]);
+}
+
+} // namespace
+
 void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo, int32_t posicion, QChar sep,
                                     TRegistroInterfaz& r) const {
     field(0);  // a missing field fails the movement before anything is built
-    for (QString& c : r.Campos) c.clear();
     auto& c = r.Campos;
+    for (int i : {2, 5, 6, 12, 14, 15, 17, 19, 20, 21, 22, 23, 25, 26, 29, 30, 31, 32, 33}) c[size_t(i)].clear();
 
     const QString& fechaTexto = textos(fecha).fechaTexto;
-    const QString subCue2 = mFields[SUB_CUE2]->AsString();
-    const QString subCue2T = rt::Trim(subCue2);
-    const QString natTran = rt::Trim(mFields[NAT_TRAN]->AsString());
-    const QString subCue1T = rt::Trim(mFields[SUB_CUE1]->AsString());
-    const QString ccoRela = mFields[CCO_RELA]->AsString();
-    const QString ccoRelaT = rt::Trim(ccoRela);
+    auto leer = [&](Campo campo) -> const QString& {
+        mFields[campo]->ReadString(mLeidos[campo]);
+        return mLeidos[campo];
+    };
+    const QString& subCue2 = leer(SUB_CUE2);
+    const QStringView subCue2T = recortado(subCue2);
+    const QStringView natTran = recortado(leer(NAT_TRAN));
+    const QStringView subCue1T = recortado(leer(SUB_CUE1));
+    const QString& ccoRela = leer(CCO_RELA);
+    const QStringView ccoRelaT = recortado(ccoRela);
 
     c[0] = fechaTexto;
     c[1] = QStringLiteral("SN");
@@ -156,23 +193,42 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     c[4] = QStringLiteral("COP");
     c[7] = periodo;
     c[8] = periodo;
-    c[9] = QString::number(posicion);
+    asignarEntero(c[9], posicion);
     c[10] = QStringLiteral("O");
-    c[11] = subCue2T;
+    asignar(c[11], subCue2T);
     // Only the two natures the movement tables hold have an indicator; any other leaves the
     // field empty rather than repeating another movement's.
     if (natTran == QLatin1String("C")) c[12] = QStringLiteral("H");
     else if (natTran == QLatin1String("D")) c[12] = QStringLiteral("S");
-    c[13] = CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? mFields[COD_TREL]->AsString() : QString(), subCue1T);
+    // CuentaMovimiento, read in place.
+    QStringView cuenta = subCue1T;
+    if (subCue2 == QLatin1String("K")) {
+        const QStringView tercero = recortado(leer(COD_TREL));
+        if (!tercero.isEmpty() && tercero != QLatin1String("0")) cuenta = tercero;
+    }
+    asignar(c[13], cuenta);
     c[16] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
-    c[18] = mFields[COD_INTE]->AsString();
-    c[24] = rt::Trim(mFields[COD_CUEN]->AsString()) + QStringLiteral(" - ") + rt::Trim(mFields[DtfNomCuen]->AsString());
+    mFields[COD_INTE]->ReadString(c[18]);
+    {
+        const QStringView codigo = recortado(leer(COD_CUEN));
+        const QStringView nombre = recortado(leer(DtfNomCuen));
+        static const QLatin1String kGuion(" - ");
+        QString& campo = c[24];
+        campo.resize(codigo.size() + kGuion.size() + nombre.size());
+        char16_t* p = reinterpret_cast<char16_t*>(campo.data());
+        if (!codigo.isEmpty()) std::memcpy(p, codigo.utf16(), size_t(codigo.size()) * sizeof(char16_t));
+        p += codigo.size();
+        for (char ch : kGuion) *p++ = char16_t(ch);
+        if (!nombre.isEmpty()) std::memcpy(p, nombre.utf16(), size_t(nombre.size()) * sizeof(char16_t));
+    }
     if (subCue2T == QLatin1String("S")) c[26] = QStringLiteral("Z2");
+    c[27].resize(0);
     if (!ccoRelaT.isEmpty()) {
         const QChar first = ccoRelaT[0];
-        if (first == QLatin1Char('D') || first == QLatin1Char('C') || first == QLatin1Char('I')) c[27] = ccoRelaT;
+        if (first == QLatin1Char('D') || first == QLatin1Char('C') || first == QLatin1Char('I')) asignar(c[27], ccoRelaT);
     }
-    if (ccoRela.size() <= 10) c[28] = ccoRelaT;
+    if (ccoRela.size() <= 10) asignar(c[28], ccoRelaT);
+    else c[28].resize(0);
     if (subCue2T == QLatin1String("S")) c[32] = numberText(mFields[COD_EMPL], sep, *mDataSet);
     if (!c[28].isEmpty()) {
         const data::TField* conc = mFields[COD_CONC];
@@ -254,10 +310,31 @@ const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
 
 } // namespace
 
+namespace {
+
+// A tab, CR or LF in the text. Every record is scanned and control characters are rare, so
+// four UTF-16 units are tested at a time for one below 0x20 and only such a word is looked
+// at unit by unit.
+bool rompeLinea(QStringView s) {
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i + 4 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w - 0x0020002000200020ull) & ~w & 0x8000800080008000ull) break;
+        i += 4;
+    }
+    for (; i < n; ++i)
+        if (p[i] == u'\t' || p[i] == u'\r' || p[i] == u'\n') return true;
+    return false;
+}
+
+} // namespace
+
 int campoQueRompeLinea(const TRegistroInterfaz& r) {
     for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
-        for (QChar ch : r.Campos[size_t(i)])
-            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) return i;
+        if (rompeLinea(r.Campos[size_t(i)])) return i;
     return -1;
 }
 

@@ -21,6 +21,10 @@ struct TRegistroInterfaz {
 QString GetMes(uint16_t pSmMes);
 /// Classification text of TIP_CONT as read ("NOMINA", ..., "NO INCLUIDO").
 QString TextoClasificacion(const QString& tipCont);
+/// Its position among the six, 0 ("NOMINA") to 5 ("NO INCLUIDO").
+int IndiceClasificacion(const QString& tipCont);
+/// The classification text at a position 0..5.
+QString TextoClasificacion(int indice);
 /// Classification, blank, month name of the process date, blank, its year:
 /// "NOMINA OCTUBRE 2020".
 QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso);
@@ -73,6 +77,9 @@ private:
     std::array<const data::TField*, kCount> mFields{};
     QString mMissing;  // message of the first missing field, when one is missing
     mutable TextosFecha mTextos;
+    // The fields read per movement, kept between movements so the walk reads them without
+    // allocating.
+    mutable std::array<QString, kCount> mLeidos;
 };
 
 /// The value of a non-null amount field of the current movement. An amount the database

@@ -107,6 +107,16 @@ QString TField::AsString() const {
     return textOf(current());
 }
 
+void TField::ReadString(QString& out) const {
+    qsizetype row;
+    if (const RowStore* s = direct(row); s && mStorage == Storage::Text) {
+        if (s->isNull(row, mCol)) out.clear();   // null, as AsString gives
+        else s->textInto(row, mCol, out);
+        return;
+    }
+    out = AsString();
+}
+
 int64_t TField::AsLargeInt() const {
     qsizetype row;
     if (const RowStore* s = direct(row); s && mStorage == Storage::Int)

@@ -83,6 +83,10 @@ public:
     // ---- value ----
     bool IsNull() const;
     QString AsString() const;
+    /// AsString into a text the caller keeps (the same text, null for a null value): a walk
+    /// that reads into the same text on every record allocates nothing once its room is
+    /// large enough.
+    void ReadString(QString& out) const;
     int32_t AsInteger() const;
     int64_t AsLargeInt() const;
     double AsFloat() const;

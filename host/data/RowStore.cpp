@@ -73,6 +73,21 @@ QString RowStore::textAt(qsizetype row, int col) const {
     return QString::fromLatin1(reinterpret_cast<const char*>(r + off), qsizetype(len));
 }
 
+void RowStore::textInto(qsizetype row, int col, QString& out) const {
+    const uint8_t* r = mRows[size_t(row)];
+    const uint8_t* slot = r + mOffset[size_t(col)];
+    const uint32_t off = get32(slot), len = get32(slot + 4);
+    const qsizetype n = qsizetype(len & ~kWideFlag);
+    out.resize(n);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    if (len & kWideFlag) {
+        if (n) std::memcpy(dst, r + off, size_t(n) * 2);
+        return;
+    }
+    const uint8_t* src = r + off;
+    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(src[i]);
+}
+
 qsizetype RowStore::textLength(qsizetype row, int col) const {
     return qsizetype(get32(mRows[size_t(row)] + mOffset[size_t(col)] + 4) & ~kWideFlag);
 }
@@ -137,19 +152,13 @@ void RowStore::Builder::setBool(int col, bool v) {
     markSet(col);
 }
 
-uint32_t RowStore::Builder::reserveVar(size_t n, bool even) {
-    size_t at = mSize;
-    if (even && (at & 1)) ++at;
-    if (at + n > mCap) {
-        size_t cap = mCap * 2;
-        while (cap < at + n) cap *= 2;
-        std::unique_ptr<uint8_t[]> grown(new uint8_t[cap]);
-        std::memcpy(grown.get(), mBuf.get(), mSize);
-        mBuf = std::move(grown);
-        mCap = cap;
-    }
-    mSize = at + n;
-    return uint32_t(at);
+void RowStore::Builder::grow(size_t need) {
+    size_t cap = mCap * 2;
+    while (cap < need) cap *= 2;
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[cap]);
+    std::memcpy(grown.get(), mBuf.get(), mSize);
+    mBuf = std::move(grown);
+    mCap = cap;
 }
 
 void RowStore::Builder::setText(int col, QStringView s) {
@@ -171,20 +180,32 @@ void RowStore::Builder::setText(int col, QStringView s) {
 
 void RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
     // UTF-8 whose characters all fit Latin-1 (ASCII, Spanish accents) is decoded straight
-    // into the row; anything else goes through QString.
-    const uint32_t off = reserveVar(n, false);
+    // into the row; anything else goes through QString. Room for eight bytes more lets the
+    // ASCII run be copied a word at a time, the last word overlapping the one before.
+    const uint32_t off = reserveVar(n + 8, false);
     uint8_t* out = mBuf.get() + off;
     const auto* in = reinterpret_cast<const unsigned char*>(s);
-    // ASCII prefix a word at a time.
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     size_t i = 0;
+    uint64_t w;
     while (i + 8 <= n) {
-        uint64_t w;
         std::memcpy(&w, in + i, 8);
-        if (w & 0x8080808080808080ull) break;
+        if (w & kHigh) break;
+        std::memcpy(out + i, &w, 8);
         i += 8;
     }
-    while (i < n && in[i] < 0x80) ++i;
-    if (i) std::memcpy(out, in, i);
+    if (i + 8 > n && n >= 8) {
+        // The last, partial word: read again from n - 8, which is ASCII up to i already.
+        std::memcpy(&w, in + n - 8, 8);
+        if (!(w & kHigh)) {
+            std::memcpy(out + n - 8, &w, 8);
+            i = n;
+        }
+    }
+    while (i < n && in[i] < 0x80) {
+        out[i] = in[i];
+        ++i;
+    }
     size_t k = i;
     for (; i < n; ++i) {
         const unsigned char c = in[i];

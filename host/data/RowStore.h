@@ -48,6 +48,8 @@ public:
     double floatAt(qsizetype row, int col) const;   // Float and DateTime columns
     bool boolAt(qsizetype row, int col) const;
     QString textAt(qsizetype row, int col) const;
+    /// The text into `out`, in the room it has when it is its own (no allocation then).
+    void textInto(qsizetype row, int col, QString& out) const;
     QByteArray bytesAt(qsizetype row, int col) const;
     /// Compares a text column with `s` without building a QString.
     int compareText(qsizetype row, int col, QStringView s, Qt::CaseSensitivity cs) const;
@@ -75,7 +77,13 @@ public:
         void markSet(int col) { mBuf[mStore.mFixed + size_t(col >> 3)] &= uint8_t(~(1u << (col & 7))); }
         uint8_t* slot(int col) { return mBuf.get() + mStore.mOffset[size_t(col)]; }
         /// Room for n bytes of data after the slots; returns its row-relative offset.
-        uint32_t reserveVar(size_t n, bool even);
+        uint32_t reserveVar(size_t n, bool even) {
+            const size_t at = mSize + (even ? (mSize & 1) : 0);
+            if (at + n > mCap) grow(at + n);
+            mSize = at + n;
+            return uint32_t(at);
+        }
+        void grow(size_t need);
         const RowStore& mStore;
         // The row being built: slots and bitmap, then text and byte data. Not zero-filled.
         std::unique_ptr<uint8_t[]> mBuf;

@@ -248,6 +248,14 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
     DataPacket packet(std::move(defs));
     RowStore& rows = packet.Rows;
     RowStore::Builder b(rows);
+    // Date-times repeat down a result (the process date, the time of a batch's change): each
+    // column keeps the text it parsed last with its value.
+    struct LastDateTime {
+        char text[32];
+        size_t size = sizeof text + 1;
+        rt::TDateTime value = 0;
+    };
+    std::vector<LastDateTime> lastDateTimes(static_cast<size_t>(ncol));
     try {
         while (rc == SQLITE_ROW) {
             b.reset();
@@ -297,11 +305,21 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
                     if (type == SQLITE_TEXT) {
                         const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
                         const size_t n = size_t(sqlite3_column_bytes(mSt, c));
+                        LastDateTime& last = lastDateTimes[size_t(c)];
+                        if (n == last.size && std::memcmp(s, last.text, n) == 0) {
+                            b.setFloat(c, last.value);
+                            break;
+                        }
                         rt::TDateTime dt;
                         if (!parseIsoDateTime(s, n, dt))
                             databaseError(QStringLiteral("Invalid date-time value '%1' in column '%2'")
                                               .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
                         b.setFloat(c, dt);
+                        if (n <= sizeof last.text) {
+                            std::memcpy(last.text, s, n);
+                            last.size = n;
+                            last.value = dt;
+                        }
                     } else {
                         b.setFloat(c, sqlite3_column_double(mSt, c));
                     }

@@ -195,7 +195,7 @@ void AtomicFile::flushBuffer() {
         p += n;
         left -= size_t(n);
     }
-    mBuffer.clear();
+    mBuffer.resize(0);   // keeps its room: clear() would give it back and every flush grow it again
 }
 
 void AtomicFile::write(const char* data, size_t size) {

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 using namespace data;
 using qvtest::DbTest;
 
@@ -124,6 +127,43 @@ TEST_P(QueryTest, ValuesRoundTripExactlyWithTheirTypes) {
     for (const char* name : {"I16", "T", "D", "B", "L"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(q.FieldByName(QString::fromUtf8(name))->IsNull());
+    }
+}
+
+// Texts are copied a word at a time and date-times parsed once per run of equal texts: every
+// length around a word, a non-ASCII character at the start, middle or end, and date-times
+// that repeat, change in their last digit and come back.
+TEST_P(QueryTest, TextsOfEveryLengthAndRepeatedDateTimesReadBack) {
+    std::vector<QString> texts;
+    for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 24, 29}) {
+        QString ascii;
+        for (int k = 0; k < n; ++k) ascii += QChar(u'a' + k % 26);
+        texts.push_back(ascii);
+        if (n == 0) continue;
+        for (qsizetype at : {qsizetype(0), qsizetype(n / 2), qsizetype(n - 1)}) {
+            texts.push_back(QString(ascii).replace(at, 1, QStringLiteral("ñ")));
+            texts.push_back(QString(ascii).replace(at, 1, QStringLiteral("€")));
+        }
+    }
+    const rt::TDateTime d1 = rt::EncodeDate(2020, 10, 31) + rt::EncodeTime(18, 30, 0, 0);
+    const rt::TDateTime d2 = rt::EncodeDate(2020, 10, 31) + rt::EncodeTime(18, 30, 1, 0);
+    const rt::TDateTime d3 = rt::EncodeDate(2020, 10, 31) + rt::EncodeTime(18, 30, 1, 250);
+    const rt::TDateTime dates[] = {d1, d1, d2, d2, d1, d3, d3, d2};
+    auto ins = query(QStringLiteral("INSERT INTO T (ID, T, D) VALUES (:ID, :T, :D)"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ins->ParamByName(QStringLiteral("ID"))->AsInteger(int(i));
+        ins->ParamByName(QStringLiteral("T"))->AsString(texts[i]);
+        ins->ParamByName(QStringLiteral("D"))->AsDateTime(dates[i % std::size(dates)]);
+        ins->ExecSQL();
+    }
+    q.SQL = QStringList{QStringLiteral("SELECT T, D FROM T ORDER BY ID")};
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), qsizetype(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(q.FieldByName(QStringLiteral("T"))->AsString(), texts[i]);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("D"))->AsDateTime(), dates[i % std::size(dates)]);
+        q.Next();
     }
 }
 

@@ -332,6 +332,28 @@ TEST(RegistroInterfazSecuencia, MissingFieldFailsEveryBuild) {
     }
 }
 
+// The flat line's check finds a tab, CR or LF at any position of any field, and takes no
+// other character below a blank, nor one above 0x7FFF, for one.
+TEST(RenderizacionRegistro, LineBreakingCharacterFoundAnywhere) {
+    const QString base = QStringLiteral("ABCDEFGHIJKLM");
+    for (const QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')}) {
+        for (int campo : {0, 16, TRegistroInterfaz::kCampos - 1}) {
+            for (qsizetype at = 0; at < base.size(); ++at) {
+                SCOPED_TRACE(testing::Message() << "char " << int(ch.unicode()) << " field " << campo << " at " << at);
+                TRegistroInterfaz r;
+                r.Campos[size_t(campo)] = QString(base).replace(at, 1, ch);
+                EXPECT_EQ(nmplimo::campoQueRompeLinea(r), campo);
+            }
+        }
+    }
+    TRegistroInterfaz r;
+    r.Campos[3] = QStringLiteral("a\x01\x0b\x0c\x1f b");
+    r.Campos[4] = QString(9, QChar(0x8009)) + QChar(0xFFFF) + QChar(0x000A + 0x8000);
+    EXPECT_EQ(nmplimo::campoQueRompeLinea(r), -1);
+    r.Campos[5] = QStringLiteral("\x1f\x1f\x1f\x1f\x1f\x1f\x1f\n");
+    EXPECT_EQ(nmplimo::campoQueRompeLinea(r), 5);
+}
+
 TEST(RegistroInterfazTextos, MonthNamesAndTexts) {
     TDtmNmPlimo module(nullptr);
     const char* const meses[] = {"ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO", "AGOSTO", "SEPTIEMBRE",
