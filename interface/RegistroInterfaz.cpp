@@ -155,7 +155,7 @@ QStringView recortado(QStringView s) {
 // The record's fields are written into the room they had for the previous movement.
 void asignar(QString& campo, QStringView v) {
     campo.resize(v.size());
-    if (!v.isEmpty()) std::memcpy(campo.data(), v.utf16(), size_t(v.size()) * sizeof(char16_t));
+    if (!v.isEmpty()) std::memcpy(static_cast<void*>(campo.data()), v.utf16(), size_t(v.size()) * sizeof(char16_t));
 }
 
 void asignarEntero(QString& campo, int32_t v) {

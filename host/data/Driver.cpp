@@ -35,6 +35,13 @@ TFieldType applyRules(TFieldType type, const std::vector<TMapRule>& rules) {
     return type;
 }
 
+void applyRules(TFieldDef& d, const std::vector<TMapRule>& rules) {
+    const TFieldType mapped = applyRules(d.DataType, rules);
+    if (mapped == d.DataType) return;
+    if (!isSizedTextType(mapped) || !isTextType(d.DataType)) d.Size = 0;
+    d.DataType = mapped;
+}
+
 TFieldType bindType(const TParam& p) {
     const TFieldType declared = p.DataType();
     if (declared != ftUnknown) return declared;

@@ -67,6 +67,9 @@ TFieldType bindType(const TParam& p);
 
 /// The field type a rule list gives `type` (the first rule whose source matches).
 TFieldType applyRules(TFieldType type, const std::vector<TMapRule>& rules);
+/// A result column with the rules applied: its type mapped, its size dropped unless text
+/// stays sized text.
+void applyRules(TFieldDef& def, const std::vector<TMapRule>& rules);
 
 /// Opens a session.
 std::unique_ptr<Connection> openSqlite(const QString& database, const QString& openMode, int busyTimeoutMs,

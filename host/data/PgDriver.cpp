@@ -278,20 +278,10 @@ void decodeCell(RowStore::Builder& b, Storage kind, int c, const char* s, size_t
     }
 }
 
-// The statement's columns with the caller's type-mapping rules applied.
-std::vector<TFieldDef> mappedColumns(std::vector<TFieldDef> defs, const std::vector<TMapRule>& rules) {
-    for (TFieldDef& d : defs) {
-        const TFieldType mapped = applyRules(d.DataType, rules);
-        if (mapped != d.DataType) {
-            if (!isSizedTextType(mapped) || !isTextType(d.DataType)) d.Size = 0;
-            d.DataType = mapped;
-        }
-    }
-    return defs;
-}
-
 DataPacket PgStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
-    DataPacket packet(mappedColumns(mColumns, rules));
+    std::vector<TFieldDef> defs = mColumns;
+    for (TFieldDef& d : defs) applyRules(d, rules);
+    DataPacket packet(std::move(defs));
     RowStore& rows = packet.Rows;
     RowStore::Builder b(rows);
     const int ncol = rows.columnCount();

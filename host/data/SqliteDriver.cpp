@@ -99,6 +99,98 @@ bool textBool(const unsigned char* s, int n, bool& out) {
     return false;
 }
 
+// Date-times repeat down a result (the process date, the time of a batch's change): each
+// column keeps the text it parsed last with its value.
+struct LastDateTime {
+    char text[32];
+    size_t size = sizeof text + 1;
+    rt::TDateTime value = 0;
+};
+
+// One non-text cell of the current row, decoded into the storage of its column (text cells
+// take the short path in the row loop). Raises EDatabaseError "Invalid … value 'X' in
+// column 'Y'" for a value the storage cannot hold; text in a float column is kept as the
+// unreadable-number mark, so it fails only where it is read.
+inline void decodeCell(sqlite3_stmt* st, int c, Storage kind, RowStore::Builder& b, LastDateTime& last,
+                       const QString& column) {
+    const int type = sqlite3_column_type(st, c);
+    if (type == SQLITE_NULL) return;
+    // A number column can hold any text in SQLite; text that is no number must not
+    // read as 0 and end up as an amount.
+    if ((kind == Storage::Int || kind == Storage::Float) &&
+        (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
+        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const size_t n = size_t(sqlite3_column_bytes(st, c));
+        double v = 0;
+        const char* begin = s;
+        const char* end = s + n;
+        while (begin < end && *begin == ' ') ++begin;
+        while (end > begin && end[-1] == ' ') --end;
+        if (begin < end && *begin == '+') ++begin;
+        const auto r = std::from_chars(begin, end, v);
+        const bool unreadable = type == SQLITE_BLOB || begin == end || r.ec != std::errc() || r.ptr != end;
+        // In a float column the row is still delivered and the value fails where it
+        // is read as a number, so one bad amount does not refuse the whole query.
+        if (unreadable && kind == Storage::Float) {
+            b.setFloat(c, unreadableNumber());
+            return;
+        }
+        if (unreadable)
+            databaseError(QStringLiteral("Invalid numeric value '%1' in column '%2'")
+                              .arg(QString::fromUtf8(s, qsizetype(n)), column));
+        if (kind == Storage::Int) b.setInt(c, int64_t(std::llround(v)));
+        else b.setFloat(c, v);
+        return;
+    }
+    switch (kind) {
+    case Storage::Int:
+        if (type == SQLITE_FLOAT) b.setInt(c, int64_t(std::llround(sqlite3_column_double(st, c))));
+        else b.setInt(c, sqlite3_column_int64(st, c));
+        break;
+    case Storage::Float: b.setFloat(c, sqlite3_column_double(st, c)); break;
+    case Storage::DateTime:
+        if (type == SQLITE_TEXT) {
+            const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const size_t n = size_t(sqlite3_column_bytes(st, c));
+            if (n == last.size && std::memcmp(s, last.text, n) == 0) {
+                b.setFloat(c, last.value);
+                break;
+            }
+            rt::TDateTime dt;
+            if (!parseIsoDateTime(s, n, dt))
+                databaseError(QStringLiteral("Invalid date-time value '%1' in column '%2'")
+                                  .arg(QString::fromUtf8(s, qsizetype(n)), column));
+            b.setFloat(c, dt);
+            if (n <= sizeof last.text) {
+                std::memcpy(last.text, s, n);
+                last.size = n;
+                last.value = dt;
+            }
+        } else {
+            b.setFloat(c, sqlite3_column_double(st, c));
+        }
+        break;
+    case Storage::Bool:
+        if (type == SQLITE_TEXT) {
+            bool v;
+            const unsigned char* s = sqlite3_column_text(st, c);
+            if (!textBool(s, sqlite3_column_bytes(st, c), v))
+                databaseError(QStringLiteral("Invalid boolean value '%1' in column '%2'")
+                                  .arg(QString::fromUtf8(reinterpret_cast<const char*>(s)), column));
+            b.setBool(c, v);
+        } else {
+            b.setBool(c, sqlite3_column_double(st, c) != 0);
+        }
+        break;
+    case Storage::Text: break;
+    case Storage::Bytes: {
+        const void* p = sqlite3_column_blob(st, c);
+        b.setBytes(c, static_cast<const char*>(p), size_t(sqlite3_column_bytes(st, c)));
+        break;
+    }
+    }
+}
+
 class SqliteStatement final : public Statement {
 public:
     SqliteStatement(Connection* c, sqlite3* db, sqlite3_stmt* st) : Statement(c), mDb(db), mSt(st) {}
@@ -238,23 +330,12 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
     for (int c = 0; c < ncol; ++c) {
         TFieldDef d = mDecl[size_t(c)];
         if (d.DataType == ftUnknown) d.DataType = typeFromValue(mSt, c, rc == SQLITE_ROW);
-        const TFieldType mapped = applyRules(d.DataType, rules);
-        if (mapped != d.DataType) {
-            if (!isSizedTextType(mapped) || !isTextType(d.DataType)) d.Size = 0;
-            d.DataType = mapped;
-        }
+        applyRules(d, rules);
         defs.push_back(std::move(d));
     }
     DataPacket packet(std::move(defs));
     RowStore& rows = packet.Rows;
     RowStore::Builder b(rows);
-    // Date-times repeat down a result (the process date, the time of a batch's change): each
-    // column keeps the text it parsed last with its value.
-    struct LastDateTime {
-        char text[32];
-        size_t size = sizeof text + 1;
-        rt::TDateTime value = 0;
-    };
     std::vector<LastDateTime> lastDateTimes(static_cast<size_t>(ncol));
     try {
         while (rc == SQLITE_ROW) {
@@ -266,83 +347,7 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
                     if (s) b.setTextUtf8(c, s, size_t(sqlite3_column_bytes(mSt, c)));
                     continue;
                 }
-                const int type = sqlite3_column_type(mSt, c);
-                if (type == SQLITE_NULL) continue;
-                // A number column can hold any text in SQLite; text that is no number must not
-                // read as 0 and end up as an amount.
-                if ((rows.kind(c) == Storage::Int || rows.kind(c) == Storage::Float) &&
-                    (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
-                    const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
-                    const size_t n = size_t(sqlite3_column_bytes(mSt, c));
-                    double v = 0;
-                    const char* begin = s;
-                    const char* end = s + n;
-                    while (begin < end && *begin == ' ') ++begin;
-                    while (end > begin && end[-1] == ' ') --end;
-                    if (begin < end && *begin == '+') ++begin;
-                    const auto r = std::from_chars(begin, end, v);
-                    const bool unreadable = type == SQLITE_BLOB || begin == end || r.ec != std::errc() || r.ptr != end;
-                    // In a float column the row is still delivered and the value fails where it
-                    // is read as a number, so one bad amount does not refuse the whole query.
-                    if (unreadable && rows.kind(c) == Storage::Float) {
-                        b.setFloat(c, unreadableNumber());
-                        continue;
-                    }
-                    if (unreadable)
-                        databaseError(QStringLiteral("Invalid numeric value '%1' in column '%2'")
-                                          .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
-                    if (rows.kind(c) == Storage::Int) b.setInt(c, int64_t(std::llround(v)));
-                    else b.setFloat(c, v);
-                    continue;
-                }
-                switch (rows.kind(c)) {
-                case Storage::Int:
-                    if (type == SQLITE_FLOAT) b.setInt(c, int64_t(std::llround(sqlite3_column_double(mSt, c))));
-                    else b.setInt(c, sqlite3_column_int64(mSt, c));
-                    break;
-                case Storage::Float: b.setFloat(c, sqlite3_column_double(mSt, c)); break;
-                case Storage::DateTime:
-                    if (type == SQLITE_TEXT) {
-                        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
-                        const size_t n = size_t(sqlite3_column_bytes(mSt, c));
-                        LastDateTime& last = lastDateTimes[size_t(c)];
-                        if (n == last.size && std::memcmp(s, last.text, n) == 0) {
-                            b.setFloat(c, last.value);
-                            break;
-                        }
-                        rt::TDateTime dt;
-                        if (!parseIsoDateTime(s, n, dt))
-                            databaseError(QStringLiteral("Invalid date-time value '%1' in column '%2'")
-                                              .arg(QString::fromUtf8(s, qsizetype(n)), packet.Fields[size_t(c)].Name));
-                        b.setFloat(c, dt);
-                        if (n <= sizeof last.text) {
-                            std::memcpy(last.text, s, n);
-                            last.size = n;
-                            last.value = dt;
-                        }
-                    } else {
-                        b.setFloat(c, sqlite3_column_double(mSt, c));
-                    }
-                    break;
-                case Storage::Bool:
-                    if (type == SQLITE_TEXT) {
-                        bool v;
-                        const unsigned char* s = sqlite3_column_text(mSt, c);
-                        if (!textBool(s, sqlite3_column_bytes(mSt, c), v))
-                            databaseError(QStringLiteral("Invalid boolean value '%1' in column '%2'")
-                                              .arg(QString::fromUtf8(reinterpret_cast<const char*>(s)), packet.Fields[size_t(c)].Name));
-                        b.setBool(c, v);
-                    } else {
-                        b.setBool(c, sqlite3_column_double(mSt, c) != 0);
-                    }
-                    break;
-                case Storage::Text: break;
-                case Storage::Bytes: {
-                    const void* p = sqlite3_column_blob(mSt, c);
-                    b.setBytes(c, static_cast<const char*>(p), size_t(sqlite3_column_bytes(mSt, c)));
-                    break;
-                }
-                }
+                decodeCell(mSt, c, rows.kind(c), b, lastDateTimes[size_t(c)], packet.Fields[size_t(c)].Name);
             }
             rows.append(b);
             rc = step();
