@@ -90,11 +90,10 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
         {&cuenta, "Account (SUB_CUE1, COD_TREL)"}, {&itemTxt, "ItemTxt (COD_CUEN, DtfNomCuen)"},
         {&ccoRelaT, "Cost center (CCO_RELA)"}};
     for (const auto& [valor, campo] : valores)
-        for (QChar c : *valor)
-            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                throw rt::EConvertError(QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
-                                            .arg(mDataSet->RecNo())
-                                            .arg(QString::fromLatin1(campo)));
+        if (rompeLinea(*valor))
+            throw rt::EConvertError(QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
+                                        .arg(mDataSet->RecNo())
+                                        .arg(QString::fromLatin1(campo)));
 
     const QChar tab = QLatin1Char('\t');
     QString& l = m.linea;
@@ -134,7 +133,6 @@ namespace {
 
 const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
-const QLatin1String kFinLinea("\r\n");
 
 
 } // namespace
@@ -177,7 +175,7 @@ void TDtmNmPlimo::procesar() {
     int32_t contador = 1;
     int32_t archivo = 1;
     rt::Extended debitoArchivo = 0, creditoArchivo = 0;
-    QString lista;  // the lines of the current file, each with its CR LF
+    QByteArray lista;  // the lines of the current file in the code page, each with its CR LF
     int32_t lineas = 0;
     QString titulo;
     // A file whose save failed is not tried again at the end: its lines and bridge line
@@ -190,23 +188,16 @@ void TDtmNmPlimo::procesar() {
     nmplimo::CorridaSalida corrida(QStringLiteral("Generar Comprobantes"), nmplimo::manifiestoComprobantes(gStRutaDestino),
                                    nmplimo::conjuntoComprobantes());
 
-    // Characters the code page cannot hold are written as "?"; the run says how many. Only a
-    // line with a character above ASCII can lose one, so most lines cost no second encoding.
+    // Each line is encoded once, as it is added; characters the code page cannot hold are
+    // written as "?" and the run says how many.
     const rt::CodePage& cp = rt::CodePage::current();
     qsizetype reemplazados = 0, lineasAfectadas = 0;
-    QByteArray prueba;
     auto agregar = [&](const QString& linea) {
-        for (QChar c : linea) {
-            if (c.unicode() < 0x80) continue;
-            prueba.clear();
-            if (const qsizetype r = cp.encodeAppend(linea, prueba); r > 0) {
-                reemplazados += r;
-                ++lineasAfectadas;
-            }
-            break;
+        if (const qsizetype r = cp.encodeAppend(linea, lista); r > 0) {
+            reemplazados += r;
+            ++lineasAfectadas;
         }
-        lista += linea;
-        lista += kFinLinea;
+        lista.append("\r\n", 2);
         ++lineas;
     };
     auto puente = [&] {
@@ -219,7 +210,7 @@ void TDtmNmPlimo::procesar() {
             // Through a temporary beside the final file: never half a file, and an earlier
             // file of the same name stays whole when this one fails.
             nmplimo::ArchivoSalida salida(nombre, corrida);
-            salida.writeText(lista, cp);
+            salida.write(lista);
             salida.commit();
         } catch (...) {
             guardadoFallido = true;

@@ -310,8 +310,6 @@ const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
 
 } // namespace
 
-namespace {
-
 // A tab, CR or LF in the text. Every record is scanned and control characters are rare, so
 // four UTF-16 units are tested at a time for one below 0x20 and only such a word is looked
 // at unit by unit.
@@ -329,8 +327,6 @@ bool rompeLinea(QStringView s) {
         if (p[i] == u'\t' || p[i] == u'\r' || p[i] == u'\n') return true;
     return false;
 }
-
-} // namespace
 
 int campoQueRompeLinea(const TRegistroInterfaz& r) {
     for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)

@@ -92,6 +92,9 @@ double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds);
 /// "?" N caracteres de M <unidades> que la página de códigos C no puede representar".
 QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage);
 
+/// Whether a value holds a tab, carriage return or line feed, which would add a column or
+/// a line to a tab-separated line.
+bool rompeLinea(QStringView s);
 /// The first field (0-based) whose value holds a tab, carriage return or line feed, which
 /// would add a column or a line to the flat line; -1 when none does.
 int campoQueRompeLinea(const TRegistroInterfaz& r);
