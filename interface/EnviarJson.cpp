@@ -5,9 +5,8 @@
 
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
+#include "runtime/FileDigest.h"
 #include "ui/Application.h"
-
-#include <QCryptographicHash>
 
 QString TDtmNmPlimo::DireccionServicio() {
     CdsGnWebse->Close();
@@ -47,5 +46,5 @@ void TDtmNmPlimo::EnviarDocumentoJson(const QByteArray& pCuerpo) {
     const QString url = DireccionServicio();
     // The same document always carries the same key, so a service that honours it can drop
     // a repeated post after a lost reply.
-    EnviarCuerpo(url, pCuerpo, QCryptographicHash::hash(pCuerpo, QCryptographicHash::Sha256).toHex());
+    EnviarCuerpo(url, pCuerpo, rt::sha256Hex(pCuerpo));
 }

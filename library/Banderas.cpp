@@ -51,16 +51,7 @@ void TDtmGnLibre::conectarDBGnLibre() {
     const QString driver = DBGnLibre->DriverID();
     if (driver.isEmpty() || driver.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
         const appserver::ConnectionAlias alias = appserver::resolveAlias(gStAliasCnx, rt::conexionesIniPath());
-        DBGnLibre->SetParamValue(QStringLiteral("DriverID"), alias.Driver);
-        DBGnLibre->SetParamValue(QStringLiteral("Database"), alias.Database);
-        if (alias.Driver == QLatin1String("PG")) {
-            if (!gStParUsu.isEmpty()) DBGnLibre->SetParamValue(QStringLiteral("User_Name"), gStParUsu);
-            if (!gStParPas.isEmpty()) DBGnLibre->SetParamValue(QStringLiteral("Password"), gStParPas);
-        } else {
-            if (alias.BusyTimeout >= 0)
-                DBGnLibre->SetParamValue(QStringLiteral("BusyTimeout"), QString::number(alias.BusyTimeout));
-            if (!alias.JournalMode.isEmpty()) DBGnLibre->SetParamValue(QStringLiteral("JournalMode"), alias.JournalMode);
-        }
+        appserver::applyAlias(*DBGnLibre, alias, gStParUsu, gStParPas);
     }
     DBGnLibre->Open();
 }

@@ -59,6 +59,18 @@ rt::TDateTime leerFecha(const QString& text) {
     }
 }
 
+// The process date box, checked as the accept button checks it.
+rt::TDateTime fechaDeProceso(const QString& text) {
+    if (rt::Trim(text).isEmpty()) throw rt::Exception(kSinFecha);
+    return leerFecha(text);
+}
+
+// The destination box, which a run that writes files needs.
+QString rutaDestino(const QString& text) {
+    if (rt::Trim(text).isEmpty()) throw rt::Exception(kSinRuta);
+    return text;
+}
+
 // Moves the controls of a layout placeholder into their place in the base form, keeping
 // their positions, and drops the placeholder.
 void trasladar(QWidget* placeholder, QWidget* destino) {
@@ -257,15 +269,10 @@ void TFrmNmPlimo::QVDBQbe1SetupParametros() {
 
 void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    const QString fecha = ui->EdtFecProc->text();
-    if (rt::Trim(fecha).isEmpty()) throw rt::Exception(kSinFecha);
-    gDtFechaProceso = leerFecha(fecha);
+    gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
     const int16_t tipo = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
     const QString ruta = ui->EdtPathFiles->text();
-    if (tipo != 2) {
-        if (rt::Trim(ruta).isEmpty()) throw rt::Exception(kSinRuta);
-        gStRutaDestino = ruta;
-    }
+    if (tipo != 2) gStRutaDestino = rutaDestino(ruta);
     if (!DtmNmPlimo) return;
     const auto ejecucion = mGuarda.iniciar();
     DtmNmPlimo->GenerarJson(tipo, ruta);
@@ -273,12 +280,8 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
 
 void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    const QString fecha = ui->EdtFecProc->text();
-    if (rt::Trim(fecha).isEmpty()) throw rt::Exception(kSinFecha);
-    gDtFechaProceso = leerFecha(fecha);
-    const QString ruta = ui->EdtPathFiles->text();
-    if (rt::Trim(ruta).isEmpty()) throw rt::Exception(kSinRuta);
-    gStRutaDestino = ruta;
+    gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
+    gStRutaDestino = rutaDestino(ui->EdtPathFiles->text());
     gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
     if (!DtmNmPlimo) return;
     data::SClientDataSet* movimientos = DtmNmPlimo->CdsNmNcmov;
@@ -293,7 +296,7 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
             DtmGnLibre->InicLog();
             DtmGnLibre->GrabarLogQ2Cli(e.Message());
         }
-        ui->BitBtnErrores->setEnabled(true);
+        setErroresEnabled(true);
         ui::ShowMessage(QStringLiteral("Proceso terminado con errores"));
         return;
     }

@@ -19,15 +19,7 @@ bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(
 AppServer::AppServer(const ConnectionAlias& alias, const QString& user, const QString& password)
     : mAlias(alias), mPassword(password), mPg(alias.Driver == QLatin1String("PG")) {
     mDb.Name(QStringLiteral("AppServer_") + alias.Alias);
-    mDb.SetParamValue(QStringLiteral("DriverID"), alias.Driver);
-    mDb.SetParamValue(QStringLiteral("Database"), alias.Database);
-    if (mPg) {
-        if (!user.isEmpty()) mDb.SetParamValue(QStringLiteral("User_Name"), user);
-        if (!password.isEmpty()) mDb.SetParamValue(QStringLiteral("Password"), password);
-    } else {
-        if (alias.BusyTimeout >= 0) mDb.SetParamValue(QStringLiteral("BusyTimeout"), QString::number(alias.BusyTimeout));
-        if (!alias.JournalMode.isEmpty()) mDb.SetParamValue(QStringLiteral("JournalMode"), alias.JournalMode);
-    }
+    applyAlias(mDb, alias, user, password);
     // No OpenMode: an SQLite file that is not there is an error, never a new empty database.
     mDb.Open();
     for (const ProviderSpec& s : providerSpecs()) {
@@ -118,7 +110,9 @@ void AppServer::EndRead() noexcept {
 }
 
 void AppServer::dropBrokenSession() noexcept {
-    if (mPg) EndRead();
+    // No read is left open behind a failed request (it may have been the one that opens
+    // the run's rows).
+    EndRead();
     // A PostgreSQL session whose server went away fails every later request; probing it
     // after a failure lets the next request connect again instead.
     if (!mPg || !mDb.Connected() || mDb.InTransaction()) return;
@@ -134,9 +128,6 @@ data::DataPacket AppServer::GetRecords(const QString& name, const QString& comma
     try {
         return prepared(p, commandText, params).FetchPacket();
     } catch (const rt::EDatabaseError&) {
-        // The request that failed may have been the one that opens the run's rows: no read
-        // is left open behind a failure.
-        EndRead();
         dropBrokenSession();
         throw;
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace data { class SDatabase; }
+
 namespace appserver {
 
 /// Where a connection alias leads: one section of Conexiones.ini.
@@ -32,5 +34,10 @@ struct ConnectionAlias {
 /// SQLite or PG: "Connection alias 'X' in <file>: driver 'Y' is not supported (use SQLite
 /// or PG)".
 ConnectionAlias resolveAlias(const QString& alias, const QString& iniPath);
+
+/// Gives a closed connection the settings of `alias`: driver and database, then the user and
+/// password on PostgreSQL (empty ones are left out), the busy time-out and journal mode on
+/// SQLite. Opens nothing.
+void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password);
 
 } // namespace appserver
