@@ -12,7 +12,6 @@
 #include "library/UGnLibre.h"
 #include "CorridaSalida.h"
 
-#include "runtime/AtomicFile.h"
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"

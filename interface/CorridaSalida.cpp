@@ -71,9 +71,8 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     if (mConResumen && mRecorrido) {
         mResumen.close(mMovimientos);
         const rt::FormatSettings& fs = rt::formatSettings();
-        mLinea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
-        informe.summary = mLinea;
-        if (ventana) ventana->MostrarResumen(mLinea);
+        informe.summary = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
+        if (ventana) ventana->MostrarResumen(informe.summary);
     }
     if (mEnsayo) {
         for (const QString& r : mEnsayados) informe.notes << QStringLiteral("Ensayo: se escribiría ") + r;

@@ -54,7 +54,6 @@ public:
         mMovimientos = movimientos;
         mRecorrido = true;
     }
-    const rt::RunSummary& resumen() const { return mResumen; }
 
     /// Ends the run: closes the counts, leaves the report for the host (the summary line in
     /// the regional number format; in a dry run also the names of the files it would have
@@ -64,9 +63,6 @@ public:
     /// is left describing files it no longer matches. Raises rt::EInOutError when the
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);
-
-    /// The summary line as terminar() leaves it (empty before, or without a walk).
-    const QString& lineaResumen() const { return mLinea; }
 
 private:
     friend class ArchivoSalida;
@@ -81,7 +77,6 @@ private:
     bool mRecorrido = false;
     QList<rt::Manifest::File> mArchivos;
     QStringList mEnsayados;
-    QString mLinea;
 };
 
 /// An output file of a run: the writes of rt::AtomicFile (a temporary beside the final
@@ -126,8 +121,8 @@ private:
 QString manifiestoDe(const QString& archivo);
 
 /// The ledger posting files of a run share one manifest in their folder,
-/// "Comprobantes.manifest.json", whose set is every "NN-Comprobantes" there.
+/// "Comprobantes.manifest.json", whose set is every numbered "NN-Comprobantes" there (also past 99).
 QString manifiestoComprobantes(const QString& carpeta);
-inline QString conjuntoComprobantes() { return QStringLiteral("[0-9][0-9]-Comprobantes"); }
+inline QString conjuntoComprobantes() { return QStringLiteral("[0-9][0-9]*-Comprobantes"); }
 
 } // namespace nmplimo

@@ -8,7 +8,6 @@
 #include "ServicioWeb.h"
 
 #include "library/UGnLibre.h"
-#include "runtime/AtomicFile.h"
 #include "runtime/CodePage.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"

@@ -24,7 +24,7 @@ class RunSummary;
 ///      "inicio": "2020-11-01T08:15:02.114-05:00", "fin": "2020-11-01T08:15:03.020-05:00",
 ///      "resumen": {"escritos": 329, "omitidos": 0, "conErrores": 0,
 ///                  "debitos": "1234567.89", "creditos": "1234567.89", "diferencia": "0.00"},
-///      "conjunto": "[0-9][0-9]-Comprobantes",
+///      "conjunto": "[0-9][0-9]*-Comprobantes",
 ///      "archivos": [{"nombre": "...", "bytes": 81234, "lineas": 329, "sha256": "..."}]}
 ///
 /// Amounts are exact decimal texts with a point and no grouping. "resumen" is absent for
