@@ -74,22 +74,23 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     const QString& natTran = leer(NAT_TRAN);
     m.debito = natTran == QLatin1String("D");
     const QString& subCue2 = leer(SUB_CUE2);
-    const QString subCue2T = rt::Trim(subCue2);
-    const QString cuenta =
-        CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? leer(COD_TREL) : QString(), leer(SUB_CUE1));
+    const QStringView subCue2T = rt::TrimView(subCue2);
+    const QStringView cuenta =
+        CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(), leer(SUB_CUE1));
     const QString& ccoRela = leer(CCO_RELA);
-    const QString ccoRelaT = rt::Trim(ccoRela);
+    const QStringView ccoRelaT = rt::TrimView(ccoRela);
     const bool zeta = ccoRelaT.startsWith(QLatin1Char('Z'));
     const bool zetaLeido = ccoRela.startsWith(QLatin1Char('Z'));
-    const QString itemTxt =
-        rt::Trim(leer(COD_CUEN)) + QStringLiteral(" - ") + rt::Trim(leer(DtfNomCuen));
+    QString itemTxt = rt::TrimView(leer(COD_CUEN)).toString();
+    itemTxt += QLatin1String(" - ");
+    itemTxt += rt::TrimView(leer(DtfNomCuen));
     // A tab or line break inside a value would add a column or forge a line of the file.
-    const std::pair<const QString*, const char*> valores[] = {
-        {&periodo, "Ref.Doc (TIP_CONT)"}, {&subCue2T, "AccType (SUB_CUE2)"},    {&natTran, "D/C Ind. (NAT_TRAN)"},
-        {&cuenta, "Account (SUB_CUE1, COD_TREL)"}, {&itemTxt, "ItemTxt (COD_CUEN, DtfNomCuen)"},
-        {&ccoRelaT, "Cost center (CCO_RELA)"}};
+    const std::pair<QStringView, const char*> valores[] = {
+        {periodo, "Ref.Doc (TIP_CONT)"}, {subCue2T, "AccType (SUB_CUE2)"},    {natTran, "D/C Ind. (NAT_TRAN)"},
+        {cuenta, "Account (SUB_CUE1, COD_TREL)"}, {itemTxt, "ItemTxt (COD_CUEN, DtfNomCuen)"},
+        {ccoRelaT, "Cost center (CCO_RELA)"}};
     for (const auto& [valor, campo] : valores)
-        if (rompeLinea(*valor))
+        if (rompeLinea(valor))
             throw rt::EConvertError(QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
                                         .arg(mDataSet->RecNo())
                                         .arg(QString::fromLatin1(campo)));
@@ -107,7 +108,7 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     l += QString::number(contador); l += tab;                // 10 ItemNbr
     l += QLatin1String("O\t");                               // 11 Document Ind
     l += subCue2T; l += tab;                                 // 12 AccType
-    l += rt::Trim(natTran); l += tab;                        // 13 D/C Ind.
+    l += rt::TrimView(natTran); l += tab;                    // 13 D/C Ind.
     l += cuenta; l += tab;                                   // 14 Account
     l += QLatin1String("\t\t");                              // 15 New C/code, 16 AmountLC
     m.importe = nulo ? QString() : rt::FloatToStrSep(m.valor, mSep);

@@ -92,12 +92,12 @@ QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QStrin
         .arg(codePage);
 }
 
-QString CuentaMovimiento(const QString& subCue2, const QString& codTrel, const QString& subCue1) {
+QStringView CuentaMovimiento(QStringView subCue2, QStringView codTrel, QStringView subCue1) {
     if (subCue2 == QLatin1String("K")) {
-        const QString tercero = rt::Trim(codTrel);
+        const QStringView tercero = rt::TrimView(codTrel);
         if (!tercero.isEmpty() && tercero != QLatin1String("0")) return tercero;
     }
-    return rt::Trim(subCue1);
+    return rt::TrimView(subCue1);
 }
 
 ConstructorRegistro::ConstructorRegistro(const data::TDataSet& ds) : mDataSet(&ds) {
@@ -144,14 +144,6 @@ QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
 
 namespace {
 
-// rt::Trim without a copy: blanks and control characters off both ends.
-QStringView recortado(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32) ++b;
-    while (e > b && s[e - 1].unicode() <= 32) --e;
-    return s.sliced(b, e - b);
-}
-
 // The record's fields are written into the room they had for the previous movement.
 void asignar(QString& campo, QStringView v) {
     campo.resize(v.size());
@@ -181,11 +173,10 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
         return mLeidos[campo];
     };
     const QString& subCue2 = leer(SUB_CUE2);
-    const QStringView subCue2T = recortado(subCue2);
-    const QStringView natTran = recortado(leer(NAT_TRAN));
-    const QStringView subCue1T = recortado(leer(SUB_CUE1));
+    const QStringView subCue2T = rt::TrimView(subCue2);
+    const QStringView natTran = rt::TrimView(leer(NAT_TRAN));
     const QString& ccoRela = leer(CCO_RELA);
-    const QStringView ccoRelaT = recortado(ccoRela);
+    const QStringView ccoRelaT = rt::TrimView(ccoRela);
 
     c[0] = fechaTexto;
     c[1] = QStringLiteral("SN");
@@ -200,18 +191,14 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     // field empty rather than repeating another movement's.
     if (natTran == QLatin1String("C")) c[12] = QStringLiteral("H");
     else if (natTran == QLatin1String("D")) c[12] = QStringLiteral("S");
-    // CuentaMovimiento, read in place.
-    QStringView cuenta = subCue1T;
-    if (subCue2 == QLatin1String("K")) {
-        const QStringView tercero = recortado(leer(COD_TREL));
-        if (!tercero.isEmpty() && tercero != QLatin1String("0")) cuenta = tercero;
-    }
-    asignar(c[13], cuenta);
+    // COD_TREL is read only where the rule looks at it.
+    asignar(c[13], CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(),
+                                    leer(SUB_CUE1)));
     c[16] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
     mFields[COD_INTE]->ReadString(c[18]);
     {
-        const QStringView codigo = recortado(leer(COD_CUEN));
-        const QStringView nombre = recortado(leer(DtfNomCuen));
+        const QStringView codigo = rt::TrimView(leer(COD_CUEN));
+        const QStringView nombre = rt::TrimView(leer(DtfNomCuen));
         static const QLatin1String kGuion(" - ");
         QString& campo = c[24];
         campo.resize(codigo.size() + kGuion.size() + nombre.size());

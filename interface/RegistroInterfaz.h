@@ -31,8 +31,8 @@ QString TextoPeriodo(const QString& clasificacion, rt::TDateTime fechaProceso);
 /// Concept code of COD_CONC ("500122", ...); empty outside the table.
 QString CodigoConcepto(int32_t codConc);
 /// The account field: for SUB_CUE2 as read "K", Trim(COD_TREL) unless it is empty or "0";
-/// otherwise Trim(SUB_CUE1).
-QString CuentaMovimiento(const QString& subCue2, const QString& codTrel, const QString& subCue1);
+/// otherwise Trim(SUB_CUE1). A view into one of the texts given.
+QStringView CuentaMovimiento(QStringView subCue2, QStringView codTrel, QStringView subCue1);
 
 /// Builds interface records from the current movement of a data set with the movement
 /// fields (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,

@@ -3,10 +3,8 @@
 namespace rt {
 
 QString Trim(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32) ++b;
-    while (e > b && s[e - 1].unicode() <= 32) --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+    const QStringView v = TrimView(s);
+    return v.size() == s.size() ? s : v.toString();
 }
 
 QString TrimLeft(const QString& s) {

@@ -6,6 +6,13 @@ namespace rt {
 
 /// Removes leading and trailing characters whose code is 32 or less.
 QString Trim(const QString& s);
+/// Trim without a copy: the part of `s` Trim would keep.
+inline QStringView TrimView(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32) ++b;
+    while (e > b && s[e - 1].unicode() <= 32) --e;
+    return s.sliced(b, e - b);
+}
 QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
 
