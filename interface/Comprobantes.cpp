@@ -233,11 +233,7 @@ void TDtmNmPlimo::procesar() {
         titulo = nmplimo::TituloComprobantes();
         agregar(titulo);
 
-        struct ControlesEnPausa {
-            data::TDataSet& ds;
-            explicit ControlesEnPausa(data::TDataSet& d) : ds(d) { ds.DisableControls(); }
-            ~ControlesEnPausa() { ds.EnableControls(); }
-        } pausa(mov);
+        const data::ControlsPaused pausa(mov);
 
         const nmplimo::ConstructorComprobante constructor(mov, gDtFechaProceso, sep);
         nmplimo::ConstructorComprobante::Movimiento m;

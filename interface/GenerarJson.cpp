@@ -157,11 +157,7 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
         if (json) salida.writeLine(QStringLiteral("[{"), cp);
 
         // The form's grids need not follow every movement of the walk.
-        struct ControlesEnPausa {
-            data::TDataSet& ds;
-            explicit ControlesEnPausa(data::TDataSet& d) : ds(d) { ds.DisableControls(); }
-            ~ControlesEnPausa() { ds.EnableControls(); }
-        } pausa(mov);
+        const data::ControlsPaused pausa(mov);
 
         c.progreso->Inicializar(mov.RecordCount(), true);
         c.progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));

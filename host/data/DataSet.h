@@ -241,4 +241,17 @@ private:
     QHash<FieldNameKey, TField*> mNameIndex;
 };
 
+/// Keeps a data set's controls from following it while it lives (a walk the grids need not
+/// show movement by movement); re-enables them on every path out.
+class ControlsPaused {
+public:
+    explicit ControlsPaused(TDataSet& ds) : mDs(ds) { mDs.DisableControls(); }
+    ~ControlsPaused() { mDs.EnableControls(); }
+    ControlsPaused(const ControlsPaused&) = delete;
+    ControlsPaused& operator=(const ControlsPaused&) = delete;
+
+private:
+    TDataSet& mDs;
+};
+
 } // namespace data
