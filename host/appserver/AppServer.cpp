@@ -16,6 +16,18 @@ bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(
 
 } // namespace
 
+void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password) {
+    db.SetParamValue(QStringLiteral("DriverID"), alias.Driver);
+    db.SetParamValue(QStringLiteral("Database"), alias.Database);
+    if (alias.Driver == QLatin1String("PG")) {
+        if (!user.isEmpty()) db.SetParamValue(QStringLiteral("User_Name"), user);
+        if (!password.isEmpty()) db.SetParamValue(QStringLiteral("Password"), password);
+    } else {
+        if (alias.BusyTimeout >= 0) db.SetParamValue(QStringLiteral("BusyTimeout"), QString::number(alias.BusyTimeout));
+        if (!alias.JournalMode.isEmpty()) db.SetParamValue(QStringLiteral("JournalMode"), alias.JournalMode);
+    }
+}
+
 AppServer::AppServer(const ConnectionAlias& alias, const QString& user, const QString& password)
     : mAlias(alias), mPassword(password), mPg(alias.Driver == QLatin1String("PG")) {
     mDb.Name(QStringLiteral("AppServer_") + alias.Alias);

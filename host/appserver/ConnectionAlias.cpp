@@ -1,6 +1,5 @@
 #include "ConnectionAlias.h"
 
-#include "data/SDatabase.h"
 #include "runtime/Exceptions.h"
 #include "runtime/IniFile.h"
 
@@ -39,18 +38,6 @@ ConnectionAlias resolveAlias(const QString& alias, const QString& iniPath) {
     if (ok && timeout >= 0) a.BusyTimeout = timeout;
     a.JournalMode = ini.ReadString(name, QStringLiteral("JournalMode"), QString());
     return a;
-}
-
-void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password) {
-    db.SetParamValue(QStringLiteral("DriverID"), alias.Driver);
-    db.SetParamValue(QStringLiteral("Database"), alias.Database);
-    if (alias.Driver == QLatin1String("PG")) {
-        if (!user.isEmpty()) db.SetParamValue(QStringLiteral("User_Name"), user);
-        if (!password.isEmpty()) db.SetParamValue(QStringLiteral("Password"), password);
-    } else {
-        if (alias.BusyTimeout >= 0) db.SetParamValue(QStringLiteral("BusyTimeout"), QString::number(alias.BusyTimeout));
-        if (!alias.JournalMode.isEmpty()) db.SetParamValue(QStringLiteral("JournalMode"), alias.JournalMode);
-    }
 }
 
 } // namespace appserver
