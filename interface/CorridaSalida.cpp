@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace nmplimo {
@@ -102,6 +107,106 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     }
 }
 
+// Full blocks are digested and written in order on a thread of its own while the walk
+// encodes the next ones. The first failure is kept, the blocks after it are dropped, and it
+// is raised on the caller's thread at its next hand-over or wait, as the same exception the
+// write raised; the file is then never committed.
+class ArchivoSalida::Escritor {
+public:
+    Escritor(rt::AtomicFile& archivo, rt::FileDigest& digest) : mArchivo(archivo), mDigest(digest) {}
+    ~Escritor() {
+        {
+            const std::lock_guard l(mM);
+            mFin = true;
+        }
+        mHayTrabajo.notify_one();
+        if (mHilo.joinable()) mHilo.join();
+    }
+
+    /// Queues `bloque` and leaves in it an empty buffer with room for the next block.
+    void entregar(QByteArray& bloque) {
+        std::unique_lock l(mM);
+        mLibre.wait(l, [&] { return mPendientes.size() < kEnCola || mFallo; });
+        lanzarFallo();
+        if (!mHilo.joinable()) mHilo = std::thread([this] { bucle(); });
+        QByteArray siguiente;
+        if (!mLibres.empty()) {
+            siguiente = std::move(mLibres.back());
+            mLibres.pop_back();
+        } else {
+            siguiente.reserve(kBloque + 4096);
+        }
+        mPendientes.push_back({std::move(bloque), true});
+        bloque = std::move(siguiente);
+        mHayTrabajo.notify_one();
+    }
+    /// Queues bytes the caller keeps (they are only read).
+    void entregarCopia(const QByteArray& bytes) {
+        std::unique_lock l(mM);
+        mLibre.wait(l, [&] { return mPendientes.size() < kEnCola || mFallo; });
+        lanzarFallo();
+        mPendientes.push_back({bytes, false});
+        mHayTrabajo.notify_one();
+    }
+    /// Returns once every block handed over is in the file.
+    void esperar() {
+        std::unique_lock l(mM);
+        mLibre.wait(l, [&] { return (mPendientes.empty() && !mOcupado) || mFallo; });
+        lanzarFallo();
+    }
+
+private:
+    static constexpr size_t kEnCola = 4;
+    struct Bloque {
+        QByteArray datos;
+        bool propio;  // ours to reuse once written
+    };
+
+    void lanzarFallo() const {
+        if (mFallo) std::rethrow_exception(mFallo);
+    }
+    void bucle() {
+        std::unique_lock l(mM);
+        for (;;) {
+            mHayTrabajo.wait(l, [&] { return !mPendientes.empty() || mFin; });
+            if (mFin) return;
+            Bloque b = std::move(mPendientes.front());
+            mPendientes.pop_front();
+            mOcupado = true;
+            l.unlock();
+            std::exception_ptr fallo;
+            try {
+                mDigest.add(b.datos);
+                mArchivo.write(b.datos);
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+            l.lock();
+            mOcupado = false;
+            if (fallo) {
+                mFallo = fallo;
+                mPendientes.clear();
+            }
+            if (b.propio && !mFallo) {
+                b.datos.resize(0);  // keeps its room
+                mLibres.push_back(std::move(b.datos));
+            }
+            mLibre.notify_all();
+        }
+    }
+
+    rt::AtomicFile& mArchivo;
+    rt::FileDigest& mDigest;
+    std::mutex mM;
+    std::condition_variable mHayTrabajo, mLibre;
+    std::deque<Bloque> mPendientes;
+    std::vector<QByteArray> mLibres;
+    std::exception_ptr mFallo;
+    bool mOcupado = false;
+    bool mFin = false;
+    std::thread mHilo;
+};
+
 ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRuta(ruta), mCorrida(corrida) {
     if (corrida.ensayo()) {
         comprobarDestino(ruta);
@@ -118,11 +223,13 @@ ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRut
 ArchivoSalida::~ArchivoSalida() = default;
 
 void ArchivoSalida::vaciar() {
-    if (mArchivo) {  // a dry run only encodes
-        mDigest->add(mBuffer);
-        mArchivo->write(mBuffer);
+    if (!mArchivo) {  // a dry run only encodes
+        mBuffer.resize(0);
+        return;
     }
-    mBuffer.clear();
+    if (mBuffer.isEmpty()) return;
+    if (!mEscritor) mEscritor = std::make_unique<Escritor>(*mArchivo, *mDigest);
+    mEscritor->entregar(mBuffer);
 }
 
 qsizetype ArchivoSalida::writeText(const QString& text, const rt::CodePage& cp) {
@@ -136,6 +243,10 @@ void ArchivoSalida::write(const QByteArray& bytes) {
     if (mArchivo && !mDigest) return mArchivo->write(bytes);
     if (!mArchivo) return;  // a dry run has nothing to encode
     vaciar();
+    if (mEscritor) {
+        mEscritor->entregarCopia(bytes);
+        return;
+    }
     mDigest->add(bytes);
     mArchivo->write(bytes);
 }
@@ -158,7 +269,13 @@ void ArchivoSalida::commit() {
         mCorrida.completado(mRuta, rt::FileFacts());
         return;
     }
-    vaciar();
+    if (mEscritor) {
+        vaciar();
+        mEscritor->esperar();
+    } else if (!mBuffer.isEmpty()) {
+        mDigest->add(mBuffer);
+        mArchivo->write(mBuffer);
+    }
     mArchivo->commit();
     mCorrida.completado(mRuta, mDigest->finish());
 }

@@ -1,7 +1,10 @@
 #include "RowStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace data {
 
@@ -11,6 +14,10 @@ namespace {
 // to the largest size.
 constexpr size_t kFirstChunk = 1024;
 constexpr size_t kChunk = 256 * 1024;
+// A large result (past kLargeStore) takes 2 MB chunks aligned for transparent huge pages:
+// a million movements then fault in a few hundred pages instead of a hundred thousand.
+constexpr size_t kHugeChunk = 2 * 1024 * 1024;
+constexpr size_t kLargeStore = 8 * 1024 * 1024;
 constexpr uint32_t kWideFlag = 0x80000000u;   // text slot: UTF-16 data (else Latin-1)
 
 inline void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
@@ -262,12 +269,20 @@ void RowStore::Builder::setCell(int col, const Cell& c) {
 
 // ---- rows ----
 
+void RowStore::FreeChunk::operator()(uint8_t* p) const noexcept { std::free(p); }
+
 uint8_t* RowStore::allocate(size_t n) {
     n = (n + 7) & ~size_t(7);
     if (mChunks.empty() || mChunkUsed + n > mChunkSize) {
-        const size_t next = mChunks.empty() ? kFirstChunk : std::min(kChunk, mChunkSize * 2);
-        const size_t size = std::max(next, n);
-        mChunks.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[size]));   // no zero fill
+        const bool huge = mArenaBytes >= kLargeStore;
+        const size_t next = huge ? kHugeChunk : mChunks.empty() ? kFirstChunk : std::min(kChunk, mChunkSize * 2);
+        const size_t size = huge ? (std::max(next, n) + kHugeChunk - 1) & ~(kHugeChunk - 1) : std::max(next, n);
+        void* block = nullptr;   // no zero fill
+        if (::posix_memalign(&block, huge ? kHugeChunk : alignof(std::max_align_t), size) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (huge) ::madvise(block, size, MADV_HUGEPAGE);   // advice only: without it, small pages
+#endif
+        mChunks.emplace_back(static_cast<uint8_t*>(block));
         mChunkSize = size;
         mChunkUsed = 0;
         mArenaBytes += size;

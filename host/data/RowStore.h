@@ -118,7 +118,10 @@ private:
     size_t mFixed = 0;               // bytes of slots; the bitmap follows
     size_t mHead = 0;                // slots + bitmap, rounded to 2
     std::vector<uint8_t*> mRows;
-    std::vector<std::unique_ptr<uint8_t[]>> mChunks;
+    struct FreeChunk {
+        void operator()(uint8_t* p) const noexcept;
+    };
+    std::vector<std::unique_ptr<uint8_t[], FreeChunk>> mChunks;
     size_t mChunkUsed = 0;
     size_t mChunkSize = 0;
     size_t mArenaBytes = 0;
