@@ -5,6 +5,7 @@
 #include "CorridaSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
+#include "SalidaEnFondo.h"
 #include "ServicioWeb.h"
 
 #include "library/UGnLibre.h"
@@ -165,12 +166,12 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
 
         const nmplimo::ConstructorRegistro constructor(mov);
         const QChar sep = rt::formatSettings().DecimalSeparator;
-        nmplimo::TRegistroInterfaz registro;
-        QString texto;
+        // Records become text and bytes on a thread of their own, in the order built.
+        nmplimo::SalidaEnFondo fondo(salida, cp, json);
         bool escritos = false;
-        qsizetype reemplazados = 0, movimientosAfectados = 0;
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
+            nmplimo::TRegistroInterfaz& registro = fondo.registro();
             try {
                 const QString periodo = constructor.periodo(gDtFechaProceso);
                 c.progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
@@ -194,25 +195,14 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                texto.clear();
-                qsizetype r;
-                if (json) {
-                    if (escritos) texto += QLatin1String("},{\r\n");
-                    nmplimo::agregarParesJson(registro, texto);
-                    r = salida.writeText(texto, cp);
-                } else {
-                    nmplimo::agregarLineaPlana(registro, texto);
-                    r = salida.writeLine(texto, cp);
-                }
-                if (r > 0) {
-                    reemplazados += r;
-                    ++movimientosAfectados;
-                }
                 c.corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
+                fondo.confirmar();
                 escritos = true;
             }
             c.progreso->EmpleadoActualTerminado();
         }
+        fondo.terminar();
+        const qsizetype reemplazados = fondo.reemplazados(), movimientosAfectados = fondo.registrosAfectados();
         if (!escritos) {
             // An empty document would later be posted as an empty object, and an empty
             // flat file pass for a day without postings: no file, and the list says so.

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "CorridaSalida.h"
+#include "RegistroInterfaz.h"
+
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rt {
+class CodePage;
+}
+
+namespace nmplimo {
+
+/// The export's records, turned into text and encoded on a thread of their own while the
+/// walk builds the next ones: the walk fills registro(), then confirmar() sends it to the
+/// file, in the order confirmed. Records travel in batches whose records keep their
+/// texts' room, so nothing is allocated per record. A run of fewer records than one batch
+/// stays on the caller's thread.
+///
+/// A failure of the output (rt::EInOutError of a write) is raised on the caller's thread
+/// at the next confirmar() or at terminar(), as the write raised it; the records after it
+/// are dropped, and the file is then never committed. terminar() returns once every
+/// confirmed record is in `salida`; only then may the caller write to `salida` again.
+class SalidaEnFondo {
+public:
+    /// `json`: the records as JSON pairs ("},{" CR LF between records); otherwise flat lines.
+    SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json);
+    ~SalidaEnFondo();
+    SalidaEnFondo(const SalidaEnFondo&) = delete;
+    SalidaEnFondo& operator=(const SalidaEnFondo&) = delete;
+
+    /// The record to fill next; a record that failed is simply filled again.
+    TRegistroInterfaz& registro() { return mLote->registros[mLote->usados]; }
+    void confirmar();
+    void terminar();
+
+    /// Once terminar() returned: characters the code page lacks, and the records that had any.
+    qsizetype reemplazados() const { return mReemplazados; }
+    qsizetype registrosAfectados() const { return mAfectados; }
+
+private:
+    struct Lote {
+        std::vector<TRegistroInterfaz> registros;
+        size_t usados = 0;
+    };
+    static constexpr size_t kPorLote = 256;
+    static constexpr size_t kLotes = 3;
+
+    void escribir(Lote& lote);   // on whichever thread holds the lote
+    void bucle();
+    std::unique_ptr<Lote> loteLibre(std::unique_lock<std::mutex>& l);
+
+    ArchivoSalida& mSalida;
+    const rt::CodePage& mCp;
+    const bool mJson;
+    bool mEscritos = false;      // a record was written before (the JSON separator)
+    QString mTexto;              // the record's text, kept for its room
+    qsizetype mReemplazados = 0;
+    qsizetype mAfectados = 0;
+
+    std::unique_ptr<Lote> mLote;  // being filled by the caller
+    std::mutex mM;
+    std::condition_variable mHayLote, mLoteLibre;
+    std::deque<std::unique_ptr<Lote>> mPendientes;
+    std::vector<std::unique_ptr<Lote>> mLibres;
+    size_t mCreados = 1;
+    bool mOcupado = false;
+    bool mFin = false;
+    std::exception_ptr mFallo;
+    std::thread mHilo;
+};
+
+} // namespace nmplimo
