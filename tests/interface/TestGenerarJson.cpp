@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <limits>
 #include <memory>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +121,32 @@ TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
                      .arg(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
     EXPECT_EQ(errores(), esperados);
     EXPECT_TRUE(archivos().isEmpty());
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_TRUE(form->errores);
+}
+
+// The file stops growing part way (a file size limit makes the kernel refuse the write
+// once the JSON document passes 100 KB), while records are turned into text and written on
+// threads of their own: the failure reaches the run as its general error, with the
+// system's reason, and nothing is left in the folder.
+TEST_F(GenerarJsonTest, AWriteThatFailsPartWayIsTheRunsGeneralErrorAndLeavesNothing) {
+    consultar(k31Oct2020);
+    struct sigaction ignorar = {}, antes = {};
+    ignorar.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignorar, &antes), 0);
+    rlimit limite = {}, original = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    limite = original;
+    limite.rlim_cur = 100 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    module->GenerarJson(1, out);
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    ::sigaction(SIGXFSZ, &antes, nullptr);
+
+    ASSERT_EQ(errores().size(), 1) << errores().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: Cannot write file"))) << errores()[0].toStdString();
+    EXPECT_TRUE(errores()[0].contains(QStringLiteral("File too large"))) << errores()[0].toStdString();
+    EXPECT_TRUE(archivos().isEmpty()) << archivos().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);
 }
