@@ -5,6 +5,7 @@
 
 #include "library/UGnLibre.h"
 #include "runtime/DateTime.h"
+#include "runtime/OrderedWorker.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
@@ -13,12 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace nmplimo {
@@ -107,104 +103,40 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     }
 }
 
-// Full blocks are digested and written in order on a thread of its own while the walk
-// encodes the next ones. The first failure is kept, the blocks after it are dropped, and it
-// is raised on the caller's thread at its next hand-over or wait, as the same exception the
-// write raised; the file is then never committed.
+// Full blocks are digested and written, in order, on a thread of their own while the walk
+// encodes the next ones (rt::OrderedWorker: a failed write is raised on the walk's thread,
+// and the file is then never committed).
 class ArchivoSalida::Escritor {
 public:
-    Escritor(rt::AtomicFile& archivo, rt::FileDigest& digest) : mArchivo(archivo), mDigest(digest) {}
-    ~Escritor() {
-        {
-            const std::lock_guard l(mM);
-            mFin = true;
-        }
-        mHayTrabajo.notify_one();
-        if (mHilo.joinable()) mHilo.join();
-    }
+    Escritor(rt::AtomicFile& archivo, rt::FileDigest& digest)
+        : mTrabajo(
+              [&archivo, &digest](Bloque& b) {
+                  digest.add(b.datos);
+                  archivo.write(b.datos);
+                  if (b.propio) b.datos.resize(0);  // keeps its room for another block
+                  else b.datos = QByteArray();      // the caller's bytes are not ours to fill
+              },
+              4) {}
 
     /// Queues `bloque` and leaves in it an empty buffer with room for the next block.
     void entregar(QByteArray& bloque) {
-        std::unique_lock l(mM);
-        mLibre.wait(l, [&] { return mPendientes.size() < kEnCola || mFallo; });
-        lanzarFallo();
-        if (!mHilo.joinable()) mHilo = std::thread([this] { bucle(); });
-        QByteArray siguiente;
-        if (!mLibres.empty()) {
-            siguiente = std::move(mLibres.back());
-            mLibres.pop_back();
-        } else {
-            siguiente.reserve(kBloque + 4096);
-        }
-        mPendientes.push_back({std::move(bloque), true});
-        bloque = std::move(siguiente);
-        mHayTrabajo.notify_one();
+        mTrabajo.give({std::move(bloque), true});
+        Bloque vuelto;
+        if (mTrabajo.takeBack(vuelto) && vuelto.propio) bloque = std::move(vuelto.datos);
+        else bloque = QByteArray();
+        if (bloque.capacity() < kBloque) bloque.reserve(kBloque + 4096);
     }
     /// Queues bytes the caller keeps (they are only read).
-    void entregarCopia(const QByteArray& bytes) {
-        std::unique_lock l(mM);
-        mLibre.wait(l, [&] { return mPendientes.size() < kEnCola || mFallo; });
-        lanzarFallo();
-        mPendientes.push_back({bytes, false});
-        mHayTrabajo.notify_one();
-    }
+    void entregarCopia(const QByteArray& bytes) { mTrabajo.give({bytes, false}); }
     /// Returns once every block handed over is in the file.
-    void esperar() {
-        std::unique_lock l(mM);
-        mLibre.wait(l, [&] { return (mPendientes.empty() && !mOcupado) || mFallo; });
-        lanzarFallo();
-    }
+    void esperar() { mTrabajo.wait(); }
 
 private:
-    static constexpr size_t kEnCola = 4;
     struct Bloque {
         QByteArray datos;
-        bool propio;  // ours to reuse once written
+        bool propio = false;  // ours to reuse once written
     };
-
-    void lanzarFallo() const {
-        if (mFallo) std::rethrow_exception(mFallo);
-    }
-    void bucle() {
-        std::unique_lock l(mM);
-        for (;;) {
-            mHayTrabajo.wait(l, [&] { return !mPendientes.empty() || mFin; });
-            if (mFin) return;
-            Bloque b = std::move(mPendientes.front());
-            mPendientes.pop_front();
-            mOcupado = true;
-            l.unlock();
-            std::exception_ptr fallo;
-            try {
-                mDigest.add(b.datos);
-                mArchivo.write(b.datos);
-            } catch (...) {
-                fallo = std::current_exception();
-            }
-            l.lock();
-            mOcupado = false;
-            if (fallo) {
-                mFallo = fallo;
-                mPendientes.clear();
-            }
-            if (b.propio && !mFallo) {
-                b.datos.resize(0);  // keeps its room
-                mLibres.push_back(std::move(b.datos));
-            }
-            mLibre.notify_all();
-        }
-    }
-
-    rt::AtomicFile& mArchivo;
-    rt::FileDigest& mDigest;
-    std::mutex mM;
-    std::condition_variable mHayTrabajo, mLibre;
-    std::deque<Bloque> mPendientes;
-    std::vector<QByteArray> mLibres;
-    std::exception_ptr mFallo;
-    bool mOcupado = false;
-    bool mFin = false;
-    std::thread mHilo;
+    rt::OrderedWorker<Bloque> mTrabajo;
 };
 
 ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRuta(ruta), mCorrida(corrida) {

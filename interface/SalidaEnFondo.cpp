@@ -5,21 +5,19 @@
 namespace nmplimo {
 
 SalidaEnFondo::SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json)
-    : mSalida(salida), mCp(cp), mJson(json), mLote(std::make_unique<Lote>()) {
-    mLote->registros.resize(kPorLote);
-}
+    : mSalida(salida), mCp(cp), mJson(json), mLote(loteNuevo()),
+      mTrabajo([this](std::unique_ptr<Lote>& lote) { escribir(*lote); }, 1) {}
 
-SalidaEnFondo::~SalidaEnFondo() {
-    {
-        const std::lock_guard l(mM);
-        mFin = true;
-    }
-    mHayLote.notify_one();
-    if (mHilo.joinable()) mHilo.join();
+std::unique_ptr<SalidaEnFondo::Lote> SalidaEnFondo::loteNuevo() {
+    auto lote = std::make_unique<Lote>();
+    lote->registros.resize(kPorLote);
+    return lote;
 }
 
 void SalidaEnFondo::escribir(Lote& lote) {
-    for (size_t i = 0; i < lote.usados; ++i) {
+    const size_t usados = lote.usados;
+    lote.usados = 0;
+    for (size_t i = 0; i < usados; ++i) {
         mTexto.resize(0);
         qsizetype r;
         if (mJson) {
@@ -36,68 +34,19 @@ void SalidaEnFondo::escribir(Lote& lote) {
         }
         mEscritos = true;
     }
-    lote.usados = 0;
-}
-
-std::unique_ptr<SalidaEnFondo::Lote> SalidaEnFondo::loteLibre(std::unique_lock<std::mutex>& l) {
-    if (mLibres.empty() && mCreados < kLotes) {
-        ++mCreados;
-        auto lote = std::make_unique<Lote>();
-        lote->registros.resize(kPorLote);
-        return lote;
-    }
-    mLoteLibre.wait(l, [&] { return !mLibres.empty() || mFallo; });
-    if (mFallo) std::rethrow_exception(mFallo);
-    auto lote = std::move(mLibres.back());
-    mLibres.pop_back();
-    return lote;
 }
 
 void SalidaEnFondo::confirmar() {
     if (++mLote->usados < kPorLote) return;
-    std::unique_lock l(mM);
-    if (mFallo) std::rethrow_exception(mFallo);
-    if (!mHilo.joinable()) mHilo = std::thread([this] { bucle(); });
-    mPendientes.push_back(std::move(mLote));
-    mHayLote.notify_one();
-    mLote = loteLibre(l);
+    mTrabajo.give(std::move(mLote));
+    // At most three batches live: this one, one waiting and one being written.
+    if (!mTrabajo.takeBack(mLote)) mLote = loteNuevo();
 }
 
 void SalidaEnFondo::terminar() {
-    {
-        std::unique_lock l(mM);
-        mLoteLibre.wait(l, [&] { return (mPendientes.empty() && !mOcupado) || mFallo; });
-        if (mFallo) std::rethrow_exception(mFallo);
-    }
+    mTrabajo.wait();
     // The last, partial batch: the thread is idle, so this one writes it.
     escribir(*mLote);
-}
-
-void SalidaEnFondo::bucle() {
-    std::unique_lock l(mM);
-    for (;;) {
-        mHayLote.wait(l, [&] { return !mPendientes.empty() || mFin; });
-        if (mFin) return;
-        std::unique_ptr<Lote> lote = std::move(mPendientes.front());
-        mPendientes.pop_front();
-        mOcupado = true;
-        l.unlock();
-        std::exception_ptr fallo;
-        try {
-            escribir(*lote);
-        } catch (...) {
-            fallo = std::current_exception();
-        }
-        l.lock();
-        mOcupado = false;
-        if (fallo) {
-            mFallo = fallo;
-            mPendientes.clear();
-            lote->usados = 0;
-        }
-        mLibres.push_back(std::move(lote));
-        mLoteLibre.notify_all();
-    }
 }
 
 } // namespace nmplimo

@@ -3,13 +3,10 @@
 #include "CorridaSalida.h"
 #include "RegistroInterfaz.h"
 
+#include "runtime/OrderedWorker.h"
+
 #include <QString>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace rt {
@@ -32,9 +29,6 @@ class SalidaEnFondo {
 public:
     /// `json`: the records as JSON pairs ("},{" CR LF between records); otherwise flat lines.
     SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json);
-    ~SalidaEnFondo();
-    SalidaEnFondo(const SalidaEnFondo&) = delete;
-    SalidaEnFondo& operator=(const SalidaEnFondo&) = delete;
 
     /// The record to fill next; a record that failed is simply filled again.
     TRegistroInterfaz& registro() { return mLote->registros[mLote->usados]; }
@@ -51,30 +45,20 @@ private:
         size_t usados = 0;
     };
     static constexpr size_t kPorLote = 256;
-    static constexpr size_t kLotes = 3;
 
-    void escribir(Lote& lote);   // on whichever thread holds the lote
-    void bucle();
-    std::unique_ptr<Lote> loteLibre(std::unique_lock<std::mutex>& l);
+    void escribir(Lote& lote);  // on whichever thread holds the batch
+    static std::unique_ptr<Lote> loteNuevo();
 
     ArchivoSalida& mSalida;
     const rt::CodePage& mCp;
     const bool mJson;
-    bool mEscritos = false;      // a record was written before (the JSON separator)
-    QString mTexto;              // the record's text, kept for its room
+    bool mEscritos = false;  // a record was written before (the JSON separator)
+    QString mTexto;          // the record's text, kept for its room
     qsizetype mReemplazados = 0;
     qsizetype mAfectados = 0;
-
     std::unique_ptr<Lote> mLote;  // being filled by the caller
-    std::mutex mM;
-    std::condition_variable mHayLote, mLoteLibre;
-    std::deque<std::unique_ptr<Lote>> mPendientes;
-    std::vector<std::unique_ptr<Lote>> mLibres;
-    size_t mCreados = 1;
-    bool mOcupado = false;
-    bool mFin = false;
-    std::exception_ptr mFallo;
-    std::thread mHilo;
+    // Declared last: stopped before what its batches are written with goes.
+    rt::OrderedWorker<std::unique_ptr<Lote>> mTrabajo;
 };
 
 } // namespace nmplimo

@@ -195,6 +195,9 @@ for n in "${sizes[@]}"; do
       -c "CREATE DATABASE $name" >/dev/null
     conn=$(sed -E "s/dbname=[^ ]*//" <<<"$pg_conn")" dbname=$name"
     "$bin/data_movements" gen --pg "$conn" "$rows" >/dev/null
+    # As a database that has been in use: statistics taken and the new rows' visibility
+    # settled, so no run pays for the first scan after the bulk load or meets autovacuum.
+    psql -X -q -d "$conn" -c "VACUUM ANALYZE" >/dev/null
     if [ "$n" -le 100000 ]; then
       python3 "$top/tests/oracle/expected.py" --pg "$conn" --fecha 31/10/2020 --outdir "$work/oracle" >/dev/null
     fi
