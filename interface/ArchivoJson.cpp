@@ -39,7 +39,6 @@ private:
     const rt::CodePage* mCp;
 };
 
-QString razon(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 } // namespace
 
@@ -141,13 +140,13 @@ DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64
     };
     // Not blocking, so a FIFO cannot hold the open; what it is decides before any read.
     const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw noAbre(razon(errno));
+    if (fd < 0) throw noAbre(rt::SystemReason(errno));
     struct Cierre {
         int fd;
         ~Cierre() { ::close(fd); }
     } cierre{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw noAbre(razon(errno));
+    if (::fstat(fd, &st) != 0) throw noAbre(rt::SystemReason(errno));
     if (!S_ISREG(st.st_mode)) throw noAbre(QStringLiteral("Not a regular file"));
     auto demasiado = [&] {
         return rt::Exception(QStringLiteral("El archivo JSON \"%1\" supera el tamaño máximo de %2 MB "
@@ -164,7 +163,7 @@ DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64
         const ssize_t n = ::read(fd, trozo.data(), size_t(trozo.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw rt::EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(ruta, razon(errno)));
+            throw rt::EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(ruta, rt::SystemReason(errno)));
         }
         if (n == 0) break;
         total += n;

@@ -19,11 +19,10 @@ namespace {
 
 using nlohmann::json;
 
-QString razon(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 [[noreturn]] void fallar(const QString& ruta, bool escribir, int err) {
     throw rt::EInOutError(QStringLiteral("No se puede %1 la bitácora de envíos \"%2\": %3")
-                              .arg(escribir ? QStringLiteral("escribir") : QStringLiteral("leer"), ruta, razon(err)),
+                              .arg(escribir ? QStringLiteral("escribir") : QStringLiteral("leer"), ruta, rt::SystemReason(err)),
                           err);
 }
 
@@ -84,7 +83,7 @@ BitacoraEnvios::BitacoraEnvios(const QString& ruta, bool escribir) : mRuta(ruta)
         mFd = -1;
         throw rt::EInOutError(QStringLiteral("No se puede %1 la bitácora de envíos \"%2\": %3")
                                   .arg(escribir ? QStringLiteral("escribir") : QStringLiteral("leer"), ruta,
-                                       leido ? QStringLiteral("no es un archivo regular") : razon(err)),
+                                       leido ? QStringLiteral("no es un archivo regular") : rt::SystemReason(err)),
                               err);
     }
     int r;

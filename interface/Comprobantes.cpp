@@ -131,8 +131,6 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
 
 namespace {
 
-const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
 
 
 } // namespace
@@ -307,6 +305,6 @@ void TDtmNmPlimo::procesar() {
     progreso->Finalizar();
     if (mForm) mForm->setErroresEnabled(cuentas.errores > 0);
     // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(cuentas.errores > 0 ? kMsgConErrores : kMsgSinErrores);
+    ui::ShowMessage(cuentas.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
     progreso.reset();
 }

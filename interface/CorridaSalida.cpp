@@ -23,7 +23,6 @@ namespace {
 
 constexpr qsizetype kBloque = 1 << 16;
 
-QString razon(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 // What a real run would meet first when it creates the file: a folder that is missing,
 // is no folder or cannot be written, or a folder standing where the file goes.
@@ -38,7 +37,7 @@ void comprobarDestino(const QString& ruta) {
         else if (!carpeta.isDir()) err = ENOTDIR;
         else if (::access(QFile::encodeName(carpeta.absoluteFilePath()).constData(), W_OK | X_OK) != 0) err = errno;
     }
-    if (err != 0) throw rt::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(ruta, razon(err)), err);
+    if (err != 0) throw rt::EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(ruta, rt::SystemReason(err)), err);
 }
 
 } // namespace

@@ -14,7 +14,12 @@
 #include <QString>
 #include <cstdint>
 
-namespace nmplimo { struct DocumentoJson; }
+namespace nmplimo {
+struct DocumentoJson;
+/// The final message of a run, as the operator reads it.
+inline const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
+inline const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
+} // namespace nmplimo
 
 /// The interface data module: the data sets of the posting movements, the record layout,
 /// the export driver, the web-service sender and the ledger posting file.

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
 
 
 // The extension from the last point after the last path delimiter, point included.
@@ -103,7 +101,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
 
     if (mForm) mForm->setErroresEnabled(c.errores > 0);
     // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(c.errores > 0 ? kMsgConErrores : kMsgSinErrores);
+    ui::ShowMessage(c.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
     progreso.reset();
 }
 
@@ -168,7 +166,6 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
         const QChar sep = rt::formatSettings().DecimalSeparator;
         // Records become text and bytes on a thread of their own, in the order built.
         nmplimo::SalidaEnFondo fondo(salida, cp, json);
-        bool escritos = false;
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -197,13 +194,12 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
             if (construido) {
                 c.corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
                 fondo.confirmar();
-                escritos = true;
             }
             c.progreso->EmpleadoActualTerminado();
         }
         fondo.terminar();
         const qsizetype reemplazados = fondo.reemplazados(), movimientosAfectados = fondo.registrosAfectados();
-        if (!escritos) {
+        if (!fondo.escritos()) {
             // An empty document would later be posted as an empty object, and an empty
             // flat file pass for a day without postings: no file, and the list says so.
             c.registrar(QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")

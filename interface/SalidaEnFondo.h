@@ -35,7 +35,9 @@ public:
     void confirmar();
     void terminar();
 
-    /// Once terminar() returned: characters the code page lacks, and the records that had any.
+    /// Once terminar() returned: whether any record was written, the characters the code
+    /// page lacks, and the records that had any.
+    bool escritos() const { return mEscritos; }
     qsizetype reemplazados() const { return mReemplazados; }
     qsizetype registrosAfectados() const { return mAfectados; }
 

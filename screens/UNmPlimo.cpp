@@ -297,7 +297,7 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
             DtmGnLibre->GrabarLogQ2Cli(e.Message());
         }
         setErroresEnabled(true);
-        ui::ShowMessage(QStringLiteral("Proceso terminado con errores"));
+        ui::ShowMessage(nmplimo::kMsgConErrores);
         return;
     }
     // More than one file needs the bridge account on every bridge line.

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +19,6 @@ namespace rt {
 
 namespace {
 
-QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 const QString kNotRegular = QStringLiteral("Not a regular file");
 
@@ -49,19 +47,18 @@ extern "C" void removeTempsAndDie(int sig) {
 }
 
 // Only signals left at their default: a handler or an ignore someone set stays theirs.
+// Looked at for every file, not once per process: a signal set back to its default since
+// (a forked child that resets its signals does) gets the clean-up again.
 void installSignalHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int sig : kSignals) {
-            struct sigaction old {};
-            if (::sigaction(sig, nullptr, &old) != 0) continue;
-            if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
-            struct sigaction sa {};
-            sa.sa_handler = removeTempsAndDie;
-            sigfillset(&sa.sa_mask);
-            ::sigaction(sig, &sa, nullptr);
-        }
-    });
+    for (int sig : kSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+        struct sigaction sa {};
+        sa.sa_handler = removeTempsAndDie;
+        sigfillset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 int registerTemp(const QByteArray& path) {
@@ -129,7 +126,7 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     : mFinalPath(finalPath), mBufferSize(size_t(bufferSize > 0 ? bufferSize : 1 << 16)) {
     const QFileInfo fi(finalPath);
     if (fi.isDir())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, reason(EISDIR)), EISDIR);
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(EISDIR)), EISDIR);
     const QByteArray target = QFile::encodeName(finalPath);
     if (isSpecial(target))
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, kNotRegular));
@@ -143,7 +140,7 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (mFd < 0) {
         const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, reason(err)), err);
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(err)), err);
     }
     // Held until close: tells a later run's clean-up that this temporary is in use.
     ::flock(mFd, LOCK_EX | LOCK_NB);
@@ -180,12 +177,10 @@ void AtomicFile::removeTemp() {
 
 void AtomicFile::fail(const char* what, int err) {
     removeTemp();
-    throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), mFinalPath, reason(err)), err);
+    throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), mFinalPath, SystemReason(err)), err);
 }
 
-void AtomicFile::flushBuffer() {
-    const char* p = mBuffer.constData();
-    size_t left = size_t(mBuffer.size());
+void AtomicFile::writeAll(const char* p, size_t left) {
     while (left > 0) {
         const ssize_t n = ::write(mFd, p, left);
         if (n < 0) {
@@ -195,11 +190,21 @@ void AtomicFile::flushBuffer() {
         p += n;
         left -= size_t(n);
     }
+}
+
+void AtomicFile::flushBuffer() {
+    writeAll(mBuffer.constData(), size_t(mBuffer.size()));
     mBuffer.resize(0);   // keeps its room: clear() would give it back and every flush grow it again
 }
 
 void AtomicFile::write(const char* data, size_t size) {
     if (mFd < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
+    if (size >= mBufferSize) {
+        // A block at least as large as the buffer goes to the file as it stands, not copied first.
+        flushBuffer();
+        writeAll(data, size);
+        return;
+    }
     mBuffer.append(data, qsizetype(size));
     if (size_t(mBuffer.size()) >= mBufferSize) flushBuffer();
 }
@@ -227,7 +232,7 @@ void AtomicFile::commit() {
     if (::close(fd) != 0) {
         const int err = errno;
         removeTemp();
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(mFinalPath, reason(err)), err);
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(mFinalPath, SystemReason(err)), err);
     }
     const QByteArray from = QFile::encodeName(mTempPath), to = QFile::encodeName(mFinalPath);
     // Checked again: the name may have become a device or a FIFO while the file was written.
@@ -238,7 +243,7 @@ void AtomicFile::commit() {
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;
         removeTemp();
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, reason(err)), err);
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, SystemReason(err)), err);
     }
     mCommitted = true;
     unregisterTemp(mSlot);

@@ -46,6 +46,7 @@ public:
 
 private:
     void flushBuffer();
+    void writeAll(const char* data, size_t size);
     void removeTemp();
     [[noreturn]] void fail(const char* what, int err);
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QByteArray>
+#include <cstring>
 #include <exception>
 
 namespace rt {
@@ -34,6 +35,9 @@ class EZeroDivide : public EMathError { using EMathError::EMathError; };
 class EDatabaseError : public Exception { using Exception::Exception; };
 
 /// A file that cannot be created, written, flushed or renamed; carries the OS reason.
+/// The system's text for an errno value ("No space left on device"), for messages.
+inline QString SystemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
 class EInOutError : public Exception {
 public:
     EInOutError(QString message, int errorCode = 0) : Exception(std::move(message)), mErrorCode(errorCode) {}

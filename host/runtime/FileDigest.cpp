@@ -46,10 +46,9 @@ FileFacts FileDigest::finish() {
 FileFacts digestFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    const auto reason = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
     if (fd < 0) {
         const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason(err)), err);
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)), err);
     }
     FileDigest digest;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -59,7 +58,7 @@ FileFacts digestFile(const QString& path) {
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, reason(err)), err);
+            throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, SystemReason(err)), err);
         }
         if (n == 0) break;
         digest.add(buffer.constData(), size_t(n));
