@@ -305,6 +305,6 @@ void TDtmNmPlimo::procesar() {
     progreso->Finalizar();
     if (mForm) mForm->setErroresEnabled(cuentas.errores > 0);
     // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(cuentas.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
+    nmplimo::terminarCorrida(cuentas.errores);
     progreso.reset();
 }

@@ -50,9 +50,7 @@ QString manifiestoComprobantes(const QString& carpeta) {
 
 CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
     : mTipo(std::move(tipo)), mManifiesto(std::move(manifiesto)), mConjunto(std::move(conjunto)),
-      mEnsayo(rt::dryRun()), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {
-    rt::clearRunReport();
-}
+      mEnsayo(rt::dryRun()), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
 
 CorridaSalida::~CorridaSalida() = default;
 
@@ -67,18 +65,17 @@ void CorridaSalida::ensayado(const QString& ruta) {
 }
 
 void CorridaSalida::terminar(IProgressWindow* ventana) {
-    rt::RunReport informe;
     if (mConResumen && mRecorrido) {
         mResumen.close(mMovimientos);
         const rt::FormatSettings& fs = rt::formatSettings();
-        informe.summary = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
-        if (ventana) ventana->MostrarResumen(informe.summary);
+        const QString linea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
+        rt::setRunSummary(linea);
+        if (ventana) ventana->MostrarResumen(linea);
     }
     if (mEnsayo) {
-        for (const QString& r : mEnsayados) informe.notes << QStringLiteral("Ensayo: se escribiría ") + r;
-        if (mConResumen && !mEnsayados.isEmpty()) informe.notes << QStringLiteral("Ensayo: se escribiría ") + mManifiesto;
+        for (const QString& r : mEnsayados) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + r);
+        if (mConResumen && !mEnsayados.isEmpty()) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + mManifiesto);
     }
-    rt::setRunReport(informe);
     if (mEnsayo || !mConResumen || mArchivos.isEmpty()) return;
 
     rt::Manifest m;

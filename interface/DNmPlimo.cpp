@@ -3,7 +3,9 @@
 #include "RegistroInterfaz.h"
 
 #include "data/SDCOMConnection.h"
+#include "runtime/RunState.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <initializer_list>
 
@@ -11,6 +13,13 @@ rt::TDateTime gDtFechaProceso = 0;
 QString gStRutaDestino;
 QString gStCuentaPuente;
 TDtmNmPlimo* DtmNmPlimo = nullptr;
+
+void nmplimo::terminarCorrida(int32_t errores) {
+    // Recorded before the message: a modal box may run a while, and whoever reads the
+    // outcome then finds it already set.
+    rt::setRunOutcome(errores > 0 ? rt::RunOutcome::EndedWithErrors : rt::RunOutcome::Succeeded);
+    ui::ShowMessage(errores > 0 ? kMsgConErrores : kMsgSinErrores);
+}
 
 namespace {
 

@@ -19,6 +19,10 @@ struct DocumentoJson;
 /// The final message of a run, as the operator reads it.
 inline const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 inline const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
+/// Ends a run: records its outcome in the run report (ended with errors when `errores` is
+/// above 0, succeeded otherwise), then shows the matching final message. Every run ends
+/// here, so the host reads the outcome and never the message.
+void terminarCorrida(int32_t errores);
 } // namespace nmplimo
 
 /// The interface data module: the data sets of the posting movements, the record layout,

@@ -23,12 +23,6 @@ QByteArray claveIdempotencia(const QByteArray& sha256, int repeticion) {
     return rt::sha256Hex(sha256 + ':' + QByteArray::number(repeticion));
 }
 
-void anotar(const QString& nota) {
-    rt::RunReport r = rt::lastRunReport();
-    r.notes << nota;
-    rt::setRunReport(r);
-}
-
 } // namespace
 
 void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo) {
@@ -67,7 +61,7 @@ void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString&
     e.clave = QString::fromLatin1(clave);
 
     if (ensayo) {
-        anotar(QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(url));
+        rt::addRunNote(QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(url));
         return;
     }
 

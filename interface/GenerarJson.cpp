@@ -13,7 +13,6 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
-#include "runtime/RunState.h"
 #include "runtime/Text.h"
 #include "ui/Dialogs.h"
 
@@ -64,7 +63,6 @@ struct TDtmNmPlimo::CorridaExport {
 
 void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
     CorridaExport c;
-    rt::clearRunReport();
     std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
     c.progreso = progreso.get();
 
@@ -101,7 +99,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
 
     if (mForm) mForm->setErroresEnabled(c.errores > 0);
     // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(c.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
+    nmplimo::terminarCorrida(c.errores);
     progreso.reset();
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "runtime/RunState.h"
 #include "runtime/Text.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -44,6 +45,12 @@ const QString kFechaInvalida = QStringLiteral("Formato de fecha no válido");
 const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo");
 const QString kSinCuentaPuente = QStringLiteral("Por favor asigne la cuenta contable puente");
 
+// A check of the form's input stops the run before it starts; the run report says so.
+[[noreturn]] void rechazar(const QString& mensaje) {
+    rt::setRunOutcome(rt::RunOutcome::StoppedByCheck);
+    throw rt::ECheckError(mensaje);
+}
+
 rt::TDateTime leerFecha(const QString& text) {
     // The runtime's reader also takes "/", "-" and "."; the box takes the regional
     // separator only, so "10.11.2020" is not read under a "/" format as the operator did
@@ -51,23 +58,23 @@ rt::TDateTime leerFecha(const QString& text) {
     const QChar separador = rt::formatSettings().DateSeparator;
     for (QChar c : text)
         if ((c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')) && c != separador)
-            throw rt::Exception(kFechaInvalida);
+            rechazar(kFechaInvalida);
     try {
         return rt::StrToDate(text);
     } catch (const std::exception&) {
-        throw rt::Exception(kFechaInvalida);
+        rechazar(kFechaInvalida);
     }
 }
 
 // The process date box, checked as the accept button checks it.
 rt::TDateTime fechaDeProceso(const QString& text) {
-    if (rt::Trim(text).isEmpty()) throw rt::Exception(kSinFecha);
+    if (rt::Trim(text).isEmpty()) rechazar(kSinFecha);
     return leerFecha(text);
 }
 
 // The destination box, which a run that writes files needs.
 QString rutaDestino(const QString& text) {
-    if (rt::Trim(text).isEmpty()) throw rt::Exception(kSinRuta);
+    if (rt::Trim(text).isEmpty()) rechazar(kSinRuta);
     return text;
 }
 
@@ -257,8 +264,9 @@ void TFrmNmPlimo::SpeedButton1Click(QObject*) {
 
 void TFrmNmPlimo::QVDBQbe1Click(QObject*) {
     if (mGuarda.enCurso()) throw rt::EAbort();
+    rt::beginRunReport();
     const QString texto = ui->EdtFecProc->text();
-    if (texto.isEmpty()) throw rt::Exception(kSinFecha);
+    if (texto.isEmpty()) rechazar(kSinFecha);
     gDtFechaProceso = leerFecha(texto);
 }
 
@@ -269,6 +277,7 @@ void TFrmNmPlimo::QVDBQbe1SetupParametros() {
 
 void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (mGuarda.enCurso()) return;
+    rt::beginRunReport();
     gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
     const int16_t tipo = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
     const QString ruta = ui->EdtPathFiles->text();
@@ -280,6 +289,7 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
 
 void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     if (mGuarda.enCurso()) return;
+    rt::beginRunReport();
     gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
     gStRutaDestino = rutaDestino(ui->EdtPathFiles->text());
     gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
@@ -297,13 +307,13 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
             DtmGnLibre->GrabarLogQ2Cli(e.Message());
         }
         setErroresEnabled(true);
-        ui::ShowMessage(nmplimo::kMsgConErrores);
+        nmplimo::terminarCorrida(1);
         return;
     }
     // More than one file needs the bridge account on every bridge line.
     if (movimientos->RecordCount() > nmplimo::kMovimientosPorComprobante && gStCuentaPuente.isEmpty()) {
         movimientos->Close();
-        throw rt::Exception(kSinCuentaPuente);
+        rechazar(kSinCuentaPuente);
     }
     const auto ejecucion = mGuarda.iniciar();
     DtmNmPlimo->procesar();

@@ -15,32 +15,32 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <cstdio>
-#include <typeinfo>
 
 namespace runner {
 
 namespace {
-const QString kTerminadoBien = QStringLiteral("Proceso terminado satisfactoriamente");
-const QString kTerminadoMal = QStringLiteral("Proceso terminado con errores");
-
 void note(const QString& text) {
     std::fprintf(stderr, "quorvat-run: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
-} // namespace
 
-void RunnerDialogs::ShowMessage(const QString& text) {
-    ui::BatchDialogs::ShowMessage(text);
-    if (text == kTerminadoBien || text == kTerminadoMal) mFinal = text;
+// The exit status of a run that got past its steps, from how it ended.
+int statusOf(rt::RunOutcome outcome) {
+    switch (outcome) {
+    case rt::RunOutcome::Succeeded: return 0;
+    case rt::RunOutcome::StoppedByCheck: return 2;
+    case rt::RunOutcome::EndedWithErrors: return 1;
+    case rt::RunOutcome::None: break;
+    }
+    note(QStringLiteral("the run ended without its final message"));
+    return 1;
 }
+} // namespace
 
 BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& dialogs)
     : mForm(form), mOptions(options), mDialogs(dialogs) {
     ui::Application()->OnException = [this](const std::exception& e) {
         mFailed = true;
-        // The form's checks raise the plain error with their message; the data layer and the
-        // runtime raise kinds of their own.
-        mCheckFailed = typeid(e) == typeid(rt::Exception);
         ui::Application()->ShowException(e);
     };
     rt::setDryRun(options.ensayo);
@@ -69,6 +69,10 @@ QAction* BatchRun::menuItem(const QString& text) const {
     throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
 }
 
+int BatchRun::failedStatus() {
+    return rt::lastRunReport().outcome == rt::RunOutcome::StoppedByCheck ? 2 : 1;
+}
+
 int BatchRun::run() {
     if (mOptions.fecha) {
         control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
@@ -78,11 +82,10 @@ int BatchRun::run() {
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
     if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
 
-    rt::clearRunReport();
     if (mOptions.comprobantes) {
         // Chosen from the form's main menu, as the operator does.
         menuItem(QStringLiteral("Generar Comprobantes"))->trigger();
-        if (failed()) return 2;
+        if (failed()) return failedStatus();
     } else {
         // The process type is chosen by clicking its item, as the operator does.
         auto* tipos = control<QGroupBox>("RgpTipProc");
@@ -90,17 +93,16 @@ int BatchRun::run() {
         if (mOptions.tipo >= items.size())
             throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
         items[mOptions.tipo]->click();
-        if (failed()) return 2;
+        if (failed()) return failedStatus();
 
         control<QAbstractButton>("BitBtnAcepta")->click();
-        if (failed()) return 2;
+        if (failed()) return failedStatus();
     }
     // After the final message: the summary, then (dry run) what would have been done.
     const rt::RunReport& report = rt::lastRunReport();
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
-    const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
-    if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
+    const int status = statusOf(report.outcome);
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");

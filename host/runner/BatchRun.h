@@ -11,17 +11,9 @@ class QWidget;
 
 namespace runner {
 
-/// The message service of a batch run: every message goes to standard output (one line
-/// each, as BatchDialogs does) and the run's final message is remembered.
-class RunnerDialogs : public ui::BatchDialogs {
-public:
-    void ShowMessage(const QString& text) override;
-    /// The last "Proceso terminado satisfactoriamente" / "Proceso terminado con errores".
-    const QString& finalMessage() const { return mFinal; }
-
-private:
-    QString mFinal;
-};
+/// The message service of a batch run: every message goes to standard output, one line
+/// each. How the run ended is read from the run report, not from its messages.
+using RunnerDialogs = ui::BatchDialogs;
 
 /// Drives a process form without a display, as a person would, in the order of the
 /// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
@@ -31,12 +23,12 @@ private:
 /// pressed with the report going to FILE. While it lives the dry-run switch follows
 /// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
 ///
-/// run() returns the exit status: 2 as soon as a check of the form stopped a step (its
-/// message is printed on standard output); 1 when loading the movements failed for another
-/// reason (a database failure, also printed); otherwise 0 after "Proceso terminado
-/// satisfactoriamente", 1 after "Proceso terminado con errores" or when the run showed
-/// neither. A failure writing the --errores report keeps the run's status and is told on
-/// standard error.
+/// run() returns the exit status, mapped from the outcome the run leaves in its report
+/// (rt::lastRunReport()): 2 as soon as a check of the form stopped a step (its message is
+/// printed on standard output); 1 when a step failed for another reason (a database
+/// failure loading the movements, also printed); otherwise 0 when the run succeeded, 1 when
+/// it ended with errors or left no outcome (told on standard error). A failure writing the
+/// --errores report keeps the run's status and is told on standard error.
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.
 class BatchRun {
@@ -51,14 +43,13 @@ private:
     /// The enabled item of that text (mnemonics aside) in a menu of MnMnuPrincipal.
     QAction* menuItem(const QString& text) const;
     bool failed() const { return mFailed; }
-    /// Status of a step a handler stopped: 2 for the form's own checks, 1 otherwise.
-    int failedStatus() const { return mCheckFailed ? 2 : 1; }
+    /// Status of a step a handler stopped: 2 when a check of the form stopped it, 1 otherwise.
+    static int failedStatus();
 
     QWidget* mForm;
     const RunnerOptions& mOptions;
     RunnerDialogs& mDialogs;
     bool mFailed = false;
-    bool mCheckFailed = false;
 };
 
 } // namespace runner

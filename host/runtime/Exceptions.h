@@ -20,6 +20,13 @@ private:
     QByteArray mUtf8;
 };
 
+/// A check of a form's input that stops its handler before the run starts (an empty process
+/// date, a date the regional format does not read, a missing destination): the message is
+/// the check's fixed text, shown to the operator as it stands. The form records
+/// RunOutcome::StoppedByCheck in the run report (RunState.h) as it raises one, so callers
+/// tell a stopped run from its outcome, never from this type.
+class ECheckError : public Exception { using Exception::Exception; };
+
 /// A text, number or date that cannot be read or built: bad integer text, impossible date,
 /// hour 24 or more, a mask the reader cannot read back.
 class EConvertError : public Exception { using Exception::Exception; };

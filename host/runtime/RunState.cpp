@@ -24,7 +24,9 @@ bool summaryEnabled() {
 }
 
 const RunReport& lastRunReport() { return report(); }
-void setRunReport(RunReport r) { report() = std::move(r); }
-void clearRunReport() { report() = RunReport(); }
+void beginRunReport() { report() = RunReport(); }
+void setRunSummary(const QString& line) { report().summary = line; }
+void addRunNote(const QString& line) { report().notes << line; }
+void setRunOutcome(RunOutcome outcome) { report().outcome = outcome; }
 
 } // namespace rt

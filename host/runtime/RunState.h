@@ -18,15 +18,34 @@ void setDryRun(bool on);
 /// QUORVAT_SIN_RESUMEN is 1 when first asked (measurements compare runs without them).
 bool summaryEnabled();
 
-/// What a finished run tells beyond its final message.
+/// How a run ended, as data: callers (batch mode's exit status) map this, never the final
+/// message's text or the type of an error.
+enum class RunOutcome {
+    None,             ///< no run ended: a handler failed before its run, or none was pressed
+    Succeeded,        ///< the run ended with "Proceso terminado satisfactoriamente"
+    EndedWithErrors,  ///< the run ended with "Proceso terminado con errores"
+    StoppedByCheck,   ///< a check of the form's input stopped the run before it started
+};
+
+/// What a run tells beyond its final message.
 struct RunReport {
+    RunOutcome outcome = RunOutcome::None;
     QString summary;    ///< the summary line; empty when the run walked no movements
     QStringList notes;  ///< further lines: in a dry run, what would have been written or posted
 };
 
-/// The report of the last run (empty before any run, or after clearRunReport).
+/// The report of the last run (empty before any run).
 const RunReport& lastRunReport();
-void setRunReport(RunReport report);
-void clearRunReport();
+
+/// Writing the report. Its owner is the process form: each press that starts the
+/// operator's work (the query, the accept button, a menu item that runs a process) begins
+/// a report, dropping the previous run's, so a report never mixes two runs; nothing else
+/// clears it. While the run goes on, its parts add to it: the output's summary line, the
+/// notes of a dry run; its final message sets the outcome (as does a check of the form
+/// that stops it).
+void beginRunReport();
+void setRunSummary(const QString& line);
+void addRunNote(const QString& line);
+void setRunOutcome(RunOutcome outcome);
 
 } // namespace rt

@@ -10,6 +10,7 @@
 #include "testmain/TestSupport.h"
 
 #include "data/SDatabase.h"
+#include "runtime/RunState.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -50,6 +51,8 @@ protected:
             return std::make_unique<VentanaPrueba>(visto, detenerTras, alTerminar);
         };
         out = dir.path() + QStringLiteral("/");
+        // The form begins a report at each press; these cases drive the module directly.
+        rt::beginRunReport();
     }
 
     /// Puts back what montar() changed; harmless when it never ran (a skipped case).

@@ -18,6 +18,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "runtime/RunState.h"
 #include "screens/UINFOP50.h"
 #include "screens/UNmPlimo.h"
 #include "ui/Application.h"
@@ -194,6 +195,8 @@ TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
         gDtFechaProceso = 0;
         fecha->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QString::fromUtf8(c.error));
+        // A check's stop is the outcome of this press only; a query that goes through ends no run.
+        EXPECT_EQ(rt::lastRunReport().outcome, *c.error ? rt::RunOutcome::StoppedByCheck : rt::RunOutcome::None);
     }
     EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
     {
@@ -225,13 +228,15 @@ TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
 }
 
 TEST_F(FrmNmPlimoTest, AcceptChecksItsInputsInOrder) {
-    const struct { const char* name; const char* fecha; int tipo; const char* ruta; const char* error; bool fechaGuardada; const char* rutaGuardada; } cases[] = {
-        {"blank date", "  \t", 0, "/tmp", "Por favor asigne una fecha de proceso", false, ""},
-        {"unreadable date", "3l/10/2020", 0, "/tmp", "Formato de fecha no válido", false, ""},
-        {"no path for a flat file", "31/10/2020", 0, "   ", "Por favor asigne la ruta en la que se va a guardar el archivo", true, ""},
-        {"no path for JSON", "31/10/2020", 1, "", "Por favor asigne la ruta en la que se va a guardar el archivo", true, ""},
-        {"path kept as typed", "31/10/2020", 1, " /tmp/salida", "", true, " /tmp/salida"},
-        {"sending needs no path", "31/10/2020", 2, "", "", true, "previa"},
+    using rt::RunOutcome;
+    // A run that gets past the checks here ends with errors: no movements were queried.
+    const struct { const char* name; const char* fecha; int tipo; const char* ruta; const char* error; bool fechaGuardada; const char* rutaGuardada; RunOutcome outcome; } cases[] = {
+        {"blank date", "  \t", 0, "/tmp", "Por favor asigne una fecha de proceso", false, "", RunOutcome::StoppedByCheck},
+        {"unreadable date", "3l/10/2020", 0, "/tmp", "Formato de fecha no válido", false, "", RunOutcome::StoppedByCheck},
+        {"no path for a flat file", "31/10/2020", 0, "   ", "Por favor asigne la ruta en la que se va a guardar el archivo", true, "", RunOutcome::StoppedByCheck},
+        {"path kept as typed", "31/10/2020", 1, " /tmp/salida", "", true, " /tmp/salida", RunOutcome::EndedWithErrors},
+        {"no path for JSON", "31/10/2020", 1, "", "Por favor asigne la ruta en la que se va a guardar el archivo", true, "", RunOutcome::StoppedByCheck},
+        {"sending needs no path", "31/10/2020", 2, "", "", true, "previa", RunOutcome::EndedWithErrors},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +249,7 @@ TEST_F(FrmNmPlimoTest, AcceptChecksItsInputsInOrder) {
         EXPECT_EQ(raised([&] { form->BitBtnAceptaClick(form->BitBtnAcepta()); }), QString::fromUtf8(c.error));
         EXPECT_EQ(gDtFechaProceso, c.fechaGuardada ? rt::EncodeDate(2020, 10, 31) : 0.0);
         EXPECT_EQ(gStRutaDestino, QString::fromUtf8(c.rutaGuardada));
+        EXPECT_EQ(rt::lastRunReport().outcome, c.outcome);
     }
 }
 
@@ -360,6 +366,9 @@ TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
     EXPECT_GE(vueltas, 1);
     EXPECT_TRUE(habilitados.isEmpty()) << habilitados.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    // The presses the guard turned away began no report of their own.
+    EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::Succeeded);
+    EXPECT_FALSE(rt::lastRunReport().summary.isEmpty());
     EXPECT_EQ(lineas(), movimientos);
     EXPECT_EQ(DtmNmPlimo->CdsNmDncmo->RecordCount(), movimientos);
     EXPECT_EQ(ui::currentCompany(), 1);
@@ -403,6 +412,28 @@ TEST_F(RunTest, TheStopButtonStaysLiveAndTheAcceptMenuLooksDisabled) {
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->BitBtnErrores()->isEnabled());
     EXPECT_TRUE(form->BitBtnAcepta()->isEnabled());
+}
+
+// Each press leaves the report of its own run: nothing of a dry run before it, nor of its outcome.
+TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
+    rt::setDryRun(true);
+    aceptar([](QWidget*) {});
+    rt::setDryRun(false);
+    const rt::RunReport ensayo = rt::lastRunReport();
+    EXPECT_EQ(ensayo.outcome, rt::RunOutcome::Succeeded);
+    EXPECT_TRUE(ensayo.summary.startsWith(QStringLiteral("Resumen (ensayo): "))) << ensayo.summary.toStdString();
+    EXPECT_EQ(ensayo.notes.size(), 2) << ensayo.notes.join(QLatin1Char('|')).toStdString();
+
+    w<QLineEdit>("EdtPathFiles")->setText(out.path() + QStringLiteral("/no-such-folder/"));
+    aceptar([](QWidget*) {});
+    EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::EndedWithErrors);
+    EXPECT_TRUE(rt::lastRunReport().notes.isEmpty()) << rt::lastRunReport().notes.join(QLatin1Char('|')).toStdString();
+
+    w<QLineEdit>("EdtPathFiles")->setText(QString());
+    aceptar([](QWidget*) {});
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo")});
+    EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::StoppedByCheck);
+    EXPECT_TRUE(rt::lastRunReport().summary.isEmpty());
 }
 
 TEST_F(FrmNmPlimoTest, ACompanyChangeDisablesTheErrorsButton) {
