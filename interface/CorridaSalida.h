@@ -25,6 +25,9 @@ class IProgressWindow;
 /// recorrido() with the movement count once the walk starts; the file's commit() completes
 /// it (its movements then count as written); terminar() once at the end, also after a
 /// failure.
+///
+/// Threads: the walk's thread (the user-interface thread) calls everything; ArchivoSalida
+/// calls it only from commit(), on that thread too.
 class CorridaSalida {
 public:
     /// `tipo`: the process type as the operator knows it ("Generar Archivo Plano");
@@ -86,6 +89,18 @@ private:
 /// In a dry run nothing touches the disk: the file's folder is only checked, so a dry run
 /// fails where the real run would (rt::EInOutError "Cannot create file ..."), the text is
 /// encoded and dropped, and commit() records the name the run would have written.
+///
+/// Threads: the walk's thread creates it and, at the end, commits it. In between the
+/// writes come from one thread at a time: the walk's own, or the record thread of a
+/// SalidaEnFondo while that one runs (the walk writes again only after its terminar()).
+/// The first full block starts the writer thread, which digests and writes the blocks in
+/// order; write() and commit() wait for it where the order needs it, and the destructor
+/// stops it before the file goes.
+///
+/// Failures: a failed write, on whichever thread it happened, is raised at the next write
+/// that hands a block over, or at commit(); the temporary is then removed and the object is
+/// spent: every later write that reaches the file and commit() raise that failure again,
+/// and the file is never completed.
 class ArchivoSalida {
 public:
     ArchivoSalida(const QString& ruta, CorridaSalida& corrida);

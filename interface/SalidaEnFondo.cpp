@@ -36,17 +36,34 @@ void SalidaEnFondo::escribir(Lote& lote) {
     }
 }
 
+void SalidaEnFondo::vigente() const {
+    if (mFallo) std::rethrow_exception(mFallo);
+}
+
 void SalidaEnFondo::confirmar() {
+    vigente();
     if (++mLote->usados < kPorLote) return;
-    mTrabajo.give(std::move(mLote));
+    try {
+        // The batch is handed over even when the worker then refuses it: it is gone.
+        mTrabajo.give(std::move(mLote));
+    } catch (...) {
+        mFallo = std::current_exception();
+        throw;
+    }
     // At most three batches live: this one, one waiting and one being written.
     if (!mTrabajo.takeBack(mLote)) mLote = loteNuevo();
 }
 
 void SalidaEnFondo::terminar() {
-    mTrabajo.wait();
-    // The last, partial batch: the thread is idle, so this one writes it.
-    escribir(*mLote);
+    vigente();
+    try {
+        mTrabajo.wait();
+        // The last, partial batch: the thread is idle, so this one writes it.
+        escribir(*mLote);
+    } catch (...) {
+        mFallo = std::current_exception();
+        throw;
+    }
 }
 
 } // namespace nmplimo

@@ -6,6 +6,7 @@
 #include "runtime/OrderedWorker.h"
 
 #include <QString>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -21,17 +22,25 @@ namespace nmplimo {
 /// texts' room, so nothing is allocated per record. A run of fewer records than one batch
 /// stays on the caller's thread.
 ///
-/// A failure of the output (rt::EInOutError of a write) is raised on the caller's thread
-/// at the next confirmar() or at terminar(), as the write raised it; the records after it
-/// are dropped, and the file is then never committed. terminar() returns once every
-/// confirmed record is in `salida`; only then may the caller write to `salida` again.
+/// Threads: one thread, the walk's, calls every method. The record thread it starts (at
+/// the first full batch) is the only one that writes to `salida` until terminar() returns;
+/// only then may the caller write to `salida` again. The counts below are read after it.
+///
+/// Failures: a failure of the output (rt::EInOutError of a write) is raised on the caller's
+/// thread at the next confirmar() or at terminar(), as the write raised it; the records
+/// after it are dropped, and the file is then never committed. From then on the object is
+/// spent: registro(), confirmar() and terminar() raise that same failure again, so a caller
+/// that goes on gets the error, never a record that is not there.
 class SalidaEnFondo {
 public:
     /// `json`: the records as JSON pairs ("},{" CR LF between records); otherwise flat lines.
     SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json);
 
     /// The record to fill next; a record that failed is simply filled again.
-    TRegistroInterfaz& registro() { return mLote->registros[mLote->usados]; }
+    TRegistroInterfaz& registro() {
+        vigente();
+        return mLote->registros[mLote->usados];
+    }
     void confirmar();
     void terminar();
 
@@ -49,6 +58,7 @@ private:
     static constexpr size_t kPorLote = 256;
 
     void escribir(Lote& lote);  // on whichever thread holds the batch
+    void vigente() const;       // raises the failure that spent the object
     static std::unique_ptr<Lote> loteNuevo();
 
     ArchivoSalida& mSalida;
@@ -59,6 +69,7 @@ private:
     qsizetype mReemplazados = 0;
     qsizetype mAfectados = 0;
     std::unique_ptr<Lote> mLote;  // being filled by the caller
+    std::exception_ptr mFallo;    // the output's failure, once the object is spent
     // Declared last: stopped before what its batches are written with goes.
     rt::OrderedWorker<std::unique_ptr<Lote>> mTrabajo;
 };

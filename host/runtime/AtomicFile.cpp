@@ -114,10 +114,30 @@ bool isSpecial(const QByteArray& path) {
     return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-mode_t currentUmask() {
-    const mode_t m = ::umask(0);
-    ::umask(m);
-    return m;
+// The process umask, read without changing it: umask() can only be read by setting it,
+// and for that moment any other thread's new file would get the wrong mode. False when the
+// system does not tell (no /proc).
+bool currentUmask(mode_t& out) {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[4096];
+    size_t used = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf + used, sizeof buf - 1 - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += size_t(n);
+        if (used == sizeof buf - 1) break;
+    }
+    ::close(fd);
+    buf[used] = '\0';
+    const char* line = std::strstr(buf, "\nUmask:");
+    if (!line) return false;
+    char* end = nullptr;
+    const unsigned long m = std::strtoul(line + 7, &end, 8);
+    if (end == line + 7 || m > 0777) return false;
+    out = mode_t(m);
+    return true;
 }
 
 } // namespace
@@ -154,7 +174,10 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
         if (::fchown(mFd, old.st_uid, old.st_gid) != 0) (void)::fchown(mFd, uid_t(-1), old.st_gid);
         ::fchmod(mFd, old.st_mode & 0777);
     } else {
-        ::fchmod(mFd, 0644 & ~currentUmask());
+        // The temporary was made 0600; when the umask cannot be read it stays so, which
+        // never lets more people read the amounts than the umask would.
+        mode_t mask = 0;
+        if (currentUmask(mask)) ::fchmod(mFd, 0644 & ~mask);
     }
     mBuffer.reserve(qsizetype(mBufferSize));
 }

@@ -23,6 +23,15 @@ namespace rt {
 ///   USR1, USR2, XCPU, XFSZ) removes the temporaries of the process before it dies; the
 ///   temporaries of the same final name that a killed process left (its process gone and
 ///   its lock free) are removed when the next AtomicFile of that name is created.
+/// - The mode is set on the open temporary (fchmod); the process umask is read, never
+///   changed, so files other threads create meanwhile get their own modes.
+///
+/// Threads: no locking; one thread at a time. An output may create it on one thread and
+/// write it on another (the export's writer thread) when the hand-over is ordered, as
+/// rt::OrderedWorker orders it; commit() comes after the last write returned. Any number of
+/// AtomicFiles may be written at once on different threads. After a failed write or commit
+/// the temporary is gone: further writes and commit() raise EInOutError again, and the
+/// final name keeps what it held.
 class AtomicFile {
 public:
     explicit AtomicFile(const QString& finalPath, int bufferSize = 1 << 16);

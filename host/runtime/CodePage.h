@@ -10,6 +10,10 @@ namespace rt {
 
 /// A single-byte Windows code page (1252 by default). Characters the code page lacks are
 /// written as "?". Tables are built once per code page (through iconv) and shared.
+///
+/// Threads: get() may be called from any thread (the table of pages is locked); a page is
+/// never changed once built, so its encode and decode calls are safe from many threads at
+/// once. current() reads the regional settings, which only the user-interface thread sets.
 class CodePage {
 public:
     /// Raises EConvertError "Code page <n> is not available" when the system lacks it.

@@ -18,6 +18,10 @@ struct FileFacts {
 /// Takes the facts of bytes as they pass (a file being written, or read back), so a file
 /// is never read a second time to describe it. SHA-256 comes from OpenSSL, which uses the
 /// processor's SHA instructions where it has them.
+///
+/// Threads: no locking; one thread at a time, and the hand-over between threads (an
+/// output's writer thread adds, the caller finishes once the writer is done) must be
+/// ordered by the caller, as rt::OrderedWorker's wait() does.
 class FileDigest {
 public:
     FileDigest();

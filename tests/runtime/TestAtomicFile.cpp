@@ -200,6 +200,28 @@ TEST(AtomicFile, TheReplacementKeepsModeAndOwner) {
     }
 }
 
+// A new name gets 0644 less the umask, which the file reads and never changes.
+TEST(AtomicFile, ANewFileHonoursTheUmask) {
+    QTemporaryDir dir;
+    const mode_t before = ::umask(022);
+    const struct { mode_t umask; mode_t mode; } cases[] = {{022, 0644}, {077, 0600}, {027, 0640}, {0, 0644}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const QString path = dir.path() + QStringLiteral("/new-%1.txt").arg(c.umask, 0, 8);
+        ::umask(c.umask);
+        {
+            AtomicFile f(path);
+            EXPECT_EQ(::umask(c.umask), c.umask);  // as it was set
+            f.write(QByteArray("x"));
+            f.commit();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    ::umask(before);
+}
+
 namespace {
 
 // A child process that writes part of `path` through an AtomicFile and then waits, so the
