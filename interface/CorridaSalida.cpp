@@ -9,6 +9,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
+#include "runtime/Timestamp.h"
 #include "ui/Application.h"
 
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
 #include "runtime/FileDigest.h"
-#include "runtime/Manifest.h"
 #include "runtime/RunState.h"
+#include "runtime/Timestamp.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 

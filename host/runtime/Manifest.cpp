@@ -4,7 +4,6 @@
 #include "Exceptions.h"
 #include "RunSummary.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,17 +35,6 @@ Manifest::Summary Manifest::summaryOf(const RunSummary& s) {
     m.credits = s.credits().format(QLatin1Char('.'), QChar());
     m.difference = s.difference().format(QLatin1Char('.'), QChar());
     return m;
-}
-
-QString isoNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    QString text = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
-    // Qt writes "Z" for UTC; the offset form reads the same everywhere.
-    if (text.endsWith(QLatin1Char('Z'))) {
-        text.chop(1);
-        text += QStringLiteral("+00:00");
-    }
-    return text;
 }
 
 void writeManifest(const QString& path, const Manifest& m) {

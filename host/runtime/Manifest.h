@@ -55,9 +55,6 @@ struct Manifest {
     static Summary summaryOf(const RunSummary& s);
 };
 
-/// The current local time in ISO 8601 with milliseconds and the offset from UTC.
-QString isoNow();
-
 /// Writes the manifest at `path` atomically (a temporary beside it, renamed over it), so a
 /// reader sees the old manifest or the new one, never half of one. Raises EInOutError.
 void writeManifest(const QString& path, const Manifest& m);

@@ -2,6 +2,7 @@
 #include "runtime/FileDigest.h"
 #include "runtime/Manifest.h"
 #include "runtime/RunSummary.h"
+#include "runtime/Timestamp.h"
 
 #include "testmain/TestSupport.h"
 
