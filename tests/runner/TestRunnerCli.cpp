@@ -194,7 +194,9 @@ TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(lines.value(lines.size() - (c.summary ? 2 : 1)), QString::fromUtf8(c.final));
         if (c.summary) {
-            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Resumen: 329 movimientos escritos"))) << lines.last().toStdString();
+            // value(): a run that printed nothing fails here instead of reading past the list.
+            const QString resumen = lines.value(lines.size() - 1);
+            EXPECT_TRUE(resumen.startsWith(QStringLiteral("Resumen: 329 movimientos escritos"))) << resumen.toStdString();
         }
         if (c.report) {
             // The errors button was enabled and pressed: the report went to the file.
