@@ -181,7 +181,9 @@ TEST(HttpFaultTest, ConnectTimeoutApplies) {
     client.Request().ConnectTimeoutMs = kShortTimeoutMs;
     client.Request().RequestTimeoutMs = 20000;
     const Outcome out = post(client, QStringLiteral("http://127.0.0.1:%1/employees").arg(port));
-    expectTransportFailure(out, "Timeout was reached");
+    // libcurl words it by where it noticed the limit: "Timeout was reached", or "Connection
+    // timeout after 300 ms" when its transfer loop gets there first (a slow or loaded machine).
+    expectTransportFailure(out, "timeout");
     EXPECT_GE(out.elapsedMs, kShortTimeoutMs - 50);
 
     for (int fd : fillers)
