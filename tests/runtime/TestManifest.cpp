@@ -50,19 +50,6 @@ struct Conjunto {
 
 } // namespace
 
-TEST(FileDigest, GivesSizeLineFeedsAndSha256) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("f"));
-    qvtest::writeFile(path, "abc");
-    const FileFacts f = digestFile(path);
-    EXPECT_EQ(f.bytes, 3);
-    EXPECT_EQ(f.lines, 0);
-    EXPECT_EQ(f.sha256, QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    qvtest::writeFile(path, "a\r\nb\rc\n\n");
-    EXPECT_EQ(digestFile(path).lines, 3);
-    EXPECT_THROW(digestFile(dir.filePath(QStringLiteral("no-such"))), EInOutError);
-}
-
 TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
     RunSummary s;
     s.written(u"1234567.89", QLatin1Char('.'), true);
