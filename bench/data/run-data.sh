@@ -69,10 +69,20 @@ shell=$(best_of_3 sqlite3 "$work/mov.db" "$query")
 ours=$(ours_best --sqlite "$work/mov.db")
 report sqlite "sqlite3 shell" "$shell" "$ours"
 echo "sqlite target: ratio <= 2.00, peak < 1024 MB"
+status=0
+if ! awk -v ref="$shell" -v ours="$(tail -n 1 <<<"$ours")" 'BEGIN {
+       split(ref, r, " "); split(ours, o, " "); exit !(o[1] / r[1] <= 2.0 && o[2] / 1024 < 1024) }'; then
+  echo "sqlite: MISSED the walk's target"; status=1
+fi
 
 cp "$work/mov.db" "$work/wal.db"
-"$tool" lookup --sqlite "$work/mov.db" 200000
-QV_BENCH_EXTRA="JournalMode=WAL" "$tool" lookup --sqlite "$work/wal.db" 200000 | sed 's/^sqlite/sqlite (WAL)/'
+lookup_ok() {   # the lookup line on standard input, echoed; fails above 5 us a lookup
+  local line; line=$(cat); echo "$line"
+  awk -v l="$line" 'BEGIN { n = split(l, f, " "); for (i = 1; i < n; i++) if (f[i] == "us_per_lookup") exit !(f[i + 1] < 5); exit 1 }'
+}
+"$tool" lookup --sqlite "$work/mov.db" 200000 | lookup_ok || { echo "sqlite: MISSED the lookup's target"; status=1; }
+QV_BENCH_EXTRA="JournalMode=WAL" "$tool" lookup --sqlite "$work/wal.db" 200000 | sed 's/^sqlite/sqlite (WAL)/' \
+  | lookup_ok || { echo "sqlite (WAL): MISSED the lookup's target"; status=1; }
 echo "sqlite lookup target: < 5 us"
 
 if [ -z "${QUORVAT_TEST_PG:-}" ] && ls -d /usr/lib/postgresql/*/bin >/dev/null 2>&1; then
@@ -95,4 +105,10 @@ if [ -n "${QUORVAT_TEST_PG:-}" ] && command -v psql >/dev/null; then
   "$tool" lookup --pg "$conninfo" 20000
 else
   echo "pg: no server (set QUORVAT_TEST_PG or install postgresql)"
+fi
+if [ "$status" -eq 0 ]; then
+  echo "targets met"
+else
+  echo "targets missed (see above)"
+  exit 1
 fi

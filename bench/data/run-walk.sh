@@ -17,3 +17,8 @@ ours_ms=$(best "$bin/data_walk" walk "$work/walk.db")
 echo "rows $rows: sqlite3 shell ${shell_ms} ms; data_walk ${ours_ms} ms"
 "$bin/data_walk" walk "$work/walk.db"
 awk -v a="$ours_ms" -v b="$shell_ms" 'BEGIN { printf "ratio %.2f (target <= 2.0)\n", a / b }'
+if awk -v a="$ours_ms" -v b="$shell_ms" 'BEGIN { exit !(a / b > 2.0) }'; then
+  echo "target missed"
+  exit 1
+fi
+echo "target met"

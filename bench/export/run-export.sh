@@ -207,4 +207,9 @@ for n in "${sizes[@]}"; do
   fi
 done
 echo "The ledger file's target (at most 1.2 times type 0 over the same movements) is measured with the ledger run."
-[ "$status" -eq 0 ] && echo "targets met" || echo "targets missed (see above)"
+if [ "$status" -eq 0 ]; then
+  echo "targets met"
+else
+  echo "targets missed (see above)"
+  exit 1
+fi

@@ -112,4 +112,9 @@ if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }'; then verdict="SLOWER THAN TARG
 if [ "$kb" -ge 204800 ]; then verdict="$verdict; MEMORY OVER TARGET"; status=1; fi
 echo "N=$n: type 0 ${flat_ms} ms (processor ${flat_cpu} ms), peak $((flat_kb / 1024)) MB"
 echo "N=$n: ledger ${ms} ms (processor ${cpu} ms, ratio ${cpu_ratio}) in $files files (ratio ${ratio}, target <= 1.2), peak $((kb / 1024)) MB (target < 200): $verdict"
-[ "$status" -eq 0 ] && echo "targets met" || echo "targets missed (see above)"
+if [ "$status" -eq 0 ]; then
+  echo "targets met"
+else
+  echo "targets missed (see above)"
+  exit 1
+fi
