@@ -103,7 +103,9 @@ QString nombreCampo(int campo);
 
 /// The flat line: the 34 values, each followed by a tab; no line break.
 QString LineaPlana(const TRegistroInterfaz& r);
-/// Appends the flat line to `out` (the export's hot path).
+/// Appends the flat line to `out` (the export's hot path). This and agregarParesJson read
+/// only their record and constant tables, so the export calls them on its record thread
+/// while the walk fills other records.
 void agregarLineaPlana(const TRegistroInterfaz& r, QString& out);
 
 /// The JSON pair text: "CAMPOn":"value", then CR LF, for every field; no comma after the
