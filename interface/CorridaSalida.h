@@ -99,8 +99,8 @@ private:
 ///
 /// Failures: a failed write, on whichever thread it happened, is raised at the next write
 /// that hands a block over, or at commit(); the temporary is then removed and the object is
-/// spent: every later write that reaches the file and commit() raise that failure again,
-/// and the file is never completed.
+/// spent: every later write that reaches the file and commit() raise rt::EInOutError again
+/// (the same failure once the writer thread had started), and the file is never completed.
 class ArchivoSalida {
 public:
     ArchivoSalida(const QString& ruta, CorridaSalida& corrida);
