@@ -10,6 +10,7 @@
 #include "data/Field.h"
 #include "library/Numeros.h"
 #include "library/UGnLibre.h"
+#include "ArchivoSalida.h"
 #include "CorridaSalida.h"
 
 #include "runtime/CodePage.h"
@@ -128,12 +129,6 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
 }
 
 } // namespace nmplimo
-
-namespace {
-
-
-
-} // namespace
 
 QString TDtmNmPlimo::GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValCredi, int32_t pInContador,
                                    const QString& pStNatTran) const {

@@ -2,6 +2,7 @@
 #include "DNmPlimo.h"
 
 #include "ArchivoJson.h"
+#include "ArchivoSalida.h"
 #include "CorridaSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
@@ -22,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-
 
 // The extension from the last point after the last path delimiter, point included.
 QString extension(const QString& path) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorridaSalida.h"
+#include "ArchivoSalida.h"
 #include "RegistroInterfaz.h"
 
 #include "runtime/OrderedWorker.h"
