@@ -26,15 +26,12 @@
 namespace nmplimo {
 
 QString TituloComprobantes() {
-    // Four pairs of titles come as one literal each, the tab between them included.
-    return QStringLiteral("Document date") + QLatin1Char('\t') + QStringLiteral("DocType\tDoc No") + QLatin1Char('\t') +
-           QStringLiteral("Posting Date") + QLatin1Char('\t') + QStringLiteral("Curr.\tRate") + QLatin1Char('\t') +
-           QStringLiteral("Transl.Date\tRef.Doc\tHeader Text\tItemNbr\tDocument Ind") + QLatin1Char('\t') +
-           QStringLiteral("AccType\tD/C Ind.") + QLatin1Char('\t') + QStringLiteral("Account\tNew C/code") +
-           QLatin1Char('\t') +
-           QStringLiteral("AmountLC\tAmount\tTax Ind\tBus.Area\tPaymTerms\tPaymMeth\tPaymBlockInd\tBasel.Date\t"
-                          "Allocation\tItemTxt\tValueDate\tTaxCode\tWBS\tCost center\tProfit center\tPosting Key\t"
-                          "Special GL indic\tInvoice Ref\tSCB Ind");
+    QString t;
+    for (const DefColumna& d : kDefColumnas) {
+        if (!t.isEmpty()) t += QLatin1Char('\t');
+        t += QLatin1String(d.titulo);
+    }
+    return t;
 }
 
 QString NombreComprobante(int32_t numero) {

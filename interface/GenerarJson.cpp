@@ -191,7 +191,7 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                c.corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
+                c.corrida->escrito(registro.importe(), sep, registro.debito());
                 fondo.confirmar();
             }
             c.progreso->EmpleadoActualTerminado();
