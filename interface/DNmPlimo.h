@@ -16,6 +16,7 @@
 
 namespace nmplimo {
 struct DocumentoJson;
+class FormatoSalida;
 /// The final message of a run, as the operator reads it.
 inline const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 inline const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
@@ -131,9 +132,9 @@ private:
     // The three branches of GenerarJson: a named JSON file posted or copied, or the walk.
     struct CorridaExport;
     void EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c);
-    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, int16_t pSmAccion, const QString& pSmRuta,
-                            CorridaExport& c);
-    void RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta, CorridaExport& c);
+    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
+                            const QString& pSmRuta, CorridaExport& c);
+    void RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c);
 
     struct CuentaClave {
         int16_t empresa;
