@@ -242,8 +242,8 @@ void TDtmNmPlimo::procesar() {
                     cuentas.totalCredito += m.valor;
                     creditoArchivo += m.valor;
                 }
-                ++cuentas.escritos;
-                corrida.escrito(m.importe, sep, m.debito);
+                ++cuentas.agregados;
+                corrida.enArchivo(m.importe, sep, m.debito);
             } catch (const std::exception& e) {
                 ++cuentas.fallidos;
                 corrida.fallido();

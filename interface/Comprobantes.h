@@ -17,7 +17,7 @@ inline constexpr int32_t kMovimientosPorComprobante = 992;
 
 /// What one ledger run did, kept after the run for whoever reports on it.
 struct CuentasComprobantes {
-    int32_t escritos = 0;      ///< movement lines added to the files of the run
+    int32_t agregados = 0;     ///< movement lines added to the files of the run
     int32_t fallidos = 0;      ///< movements whose line failed (left out)
     int32_t errores = 0;       ///< every failure counted, the movements' included
     double totalDebito = 0;    ///< grand totals, as the totals line writes them

@@ -20,7 +20,7 @@ class IProgressWindow;
 /// the host tells after the final message.
 ///
 /// A walk uses it this way: one CorridaSalida per run; one ArchivoSalida per output file
-/// (it reads the dry-run switch and writes nothing in a dry run); escrito() for every
+/// (it reads the dry-run switch and writes nothing in a dry run); enArchivo() for every
 /// movement written to the current file and fallido() for every one that failed;
 /// recorrido() with the movement count once the walk starts; the file's commit() completes
 /// it (its movements then count as written); terminar() once at the end, also after a
@@ -43,7 +43,7 @@ public:
 
     /// A movement went into the current file: its amount text as written (decimal
     /// separator `sep`) and whether it is a debit.
-    void escrito(const QString& importe, QChar sep, bool debito) {
+    void enArchivo(const QString& importe, QChar sep, bool debito) {
         if (mConResumen) mResumen.written(importe, sep, debito);
     }
     /// A movement failed and is not in any file.

@@ -185,7 +185,7 @@ TEST_F(ComprobantesTest, MovementsAreSplitIntoFilesOf992WithBridgeAndTotals) {
         EXPECT_EQ(visto.finalizados, 1);
         visto.finalizados = 0;
         const nmplimo::CuentasComprobantes& cuentas = module->cuentasComprobantes();
-        EXPECT_EQ(cuentas.escritos, c.n);
+        EXPECT_EQ(cuentas.agregados, c.n);
         EXPECT_EQ(cuentas.fallidos, 0);
         EXPECT_EQ(cuentas.archivos.size(), qsizetype(c.archivos.size()));
     }
@@ -368,7 +368,7 @@ TEST_F(ComprobantesTest, AFailureOnTheThirdFileKeepsTheCompletedOnes) {
     ASSERT_EQ(e.size(), 1) << e.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(e[0].contains(QStringLiteral("Is a directory"))) << e[0].toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
-    EXPECT_EQ(module->cuentasComprobantes().escritos, 2976);
+    EXPECT_EQ(module->cuentasComprobantes().agregados, 2976);
     EXPECT_EQ(module->cuentasComprobantes().archivos.size(), 2);
     EXPECT_FALSE(module->CdsNmNcmov->Active());
 }
@@ -398,7 +398,7 @@ TEST_F(ComprobantesTest, AMovementThatCannotBeReadIsCountedAndLeftOut) {
     EXPECT_EQ(QString::fromLatin1(lineas[2]), lineaMovimiento(3, 2) + QLatin1Char('\r'));
     EXPECT_EQ(QString::fromLatin1(lineas[4]), QStringLiteral("\t\t\t\tD\t3\tC\t1\r\r\r"));
     EXPECT_EQ(errores().size(), 1);
-    EXPECT_EQ(module->cuentasComprobantes().escritos, 3);
+    EXPECT_EQ(module->cuentasComprobantes().agregados, 3);
     EXPECT_EQ(module->cuentasComprobantes().fallidos, 1);
     EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
     EXPECT_TRUE(form->errores);
