@@ -96,11 +96,19 @@ void ArchivoSalida::vaciar() {
     mEscritor->entregar(mBuffer);
 }
 
+qsizetype ArchivoSalida::contar(qsizetype faltantes) {
+    if (faltantes > 0) {
+        mReemplazados += faltantes;
+        ++mTextosConReemplazos;
+    }
+    return faltantes;
+}
+
 qsizetype ArchivoSalida::writeText(const QString& text, const rt::CodePage& cp) {
-    if (mArchivo && !mDigest) return mArchivo->writeText(text, cp);
+    if (mArchivo && !mDigest) return contar(mArchivo->writeText(text, cp));
     const qsizetype faltantes = cp.encodeAppend(text, mBuffer);
     if (mBuffer.size() >= kBloque) vaciar();
-    return faltantes;
+    return contar(faltantes);
 }
 
 void ArchivoSalida::write(const QByteArray& bytes) {
@@ -116,11 +124,11 @@ void ArchivoSalida::write(const QByteArray& bytes) {
 }
 
 qsizetype ArchivoSalida::writeLine(const QString& text, const rt::CodePage& cp) {
-    if (mArchivo && !mDigest) return mArchivo->writeLine(text, cp);
+    if (mArchivo && !mDigest) return contar(mArchivo->writeLine(text, cp));
     const qsizetype faltantes = cp.encodeAppend(text, mBuffer);
     mBuffer.append("\r\n", 2);
     if (mBuffer.size() >= kBloque) vaciar();
-    return faltantes;
+    return contar(faltantes);
 }
 
 void ArchivoSalida::commit() {

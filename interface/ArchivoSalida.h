@@ -35,6 +35,10 @@ public:
     qsizetype writeLine(const QString& text, const rt::CodePage& cp);
     /// The text in the code page; returns as writeLine.
     qsizetype writeText(const QString& text, const rt::CodePage& cp);
+    /// Of the texts written so far: the characters the code page lacked, and how many of
+    /// the writeLine()/writeText() calls had any (a run tells these as lines or records).
+    qsizetype reemplazados() const { return mReemplazados; }
+    qsizetype textosConReemplazos() const { return mTextosConReemplazos; }
     /// Bytes already in the file's code page, as they stand.
     void write(const QByteArray& bytes);
     /// Completes the file: the movements written since the last file count as written.
@@ -46,6 +50,7 @@ public:
 private:
     class Escritor;
     void vaciar();
+    qsizetype contar(qsizetype faltantes);
 
     QString mRuta;
     CorridaSalida& mCorrida;
@@ -56,6 +61,7 @@ private:
     // Declared after the file and the digest: it stops before they go.
     std::unique_ptr<Escritor> mEscritor;
     QByteArray mBuffer;
+    qsizetype mReemplazados = 0, mTextosConReemplazos = 0;
 };
 
 } // namespace nmplimo

@@ -22,6 +22,13 @@ struct TotalesCorrida {
     QChar separador;  ///< the decimal separator the amounts are written with
 };
 
+/// The general number form of an exact sum (at most 15 significant digits, no trailing
+/// zeros, no grouping, exponent form only below 0.00001 or from 16 integer digits), with
+/// decimal separator `sep`: the digits as they stand when they fit, else rounded as
+/// rt::FloatToStrSep rounds. Raises rt::EConvertError "La suma de los importes no se
+/// puede representar exactamente" for a sum out of range, which no line may carry.
+QString textoGeneral(const rt::ExactDecimal& v, QChar sep);
+
 /// Adds an amount as written (empty adds 0; a text that is no number puts the sum out of
 /// range) to the debits or the credits.
 void sumar(TotalesCorrida& t, QStringView importe, bool debito);

@@ -188,7 +188,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             c.progreso->EmpleadoActualTerminado();
         }
         fondo.terminar();
-        const qsizetype reemplazados = fondo.reemplazados(), movimientosAfectados = fondo.registrosAfectados();
+        // The opening text holds no character a code page lacks: every text counted is a record.
+        const qsizetype reemplazados = salida.reemplazados(), movimientosAfectados = salida.textosConReemplazos();
         if (!fondo.hayRegistros()) {
             // An empty document would later be posted as an empty object, and an empty
             // flat file pass for a day without postings: no file, and the list says so.

@@ -22,10 +22,7 @@ void SalidaEnFondo::escribir(Lote& lote) {
         mTexto.resize(0);
         if (mHayRegistros) mTexto += mSeparador;
         mFormato.agregarRegistro(lote.registros[i], mTexto);
-        if (const qsizetype r = mSalida.writeText(mTexto, mCp); r > 0) {
-            mReemplazados += r;
-            ++mAfectados;
-        }
+        mSalida.writeText(mTexto, mCp);
         mHayRegistros = true;
     }
 }

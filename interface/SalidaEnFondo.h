@@ -33,11 +33,9 @@ public:
     void confirmar();
     void terminar();
 
-    /// Once terminar() returned: whether any record was written, the characters the code
-    /// page lacks, and the records that had any.
+    /// Once terminar() returned: whether any record was written. The characters the code
+    /// page lacked are counted by `salida`, one text per record.
     bool hayRegistros() const { return mHayRegistros; }
-    qsizetype reemplazados() const { return mReemplazados; }
-    qsizetype registrosAfectados() const { return mAfectados; }
 
 private:
     struct Lote {
@@ -55,8 +53,6 @@ private:
     const QString mSeparador;
     bool mHayRegistros = false;  // a record was written before (the separator)
     QString mTexto;          // the record's text, kept for its room
-    qsizetype mReemplazados = 0;
-    qsizetype mAfectados = 0;
     std::unique_ptr<Lote> mLote;  // being filled by the caller
     // Declared last: stopped before what its batches are written with goes.
     rt::OrderedWorker<std::unique_ptr<Lote>> mTrabajo;
