@@ -57,7 +57,7 @@ private:
     std::unique_ptr<rt::AtomicFile> mArchivo;  // none in a dry run
     std::unique_ptr<rt::FileDigest> mDigest;   // none without a summary
     // Digests and writes full blocks on a thread of its own; started by the first full
-    // block, so a file written at once (a ledger file) stays on the caller's thread.
+    // block, so a file smaller than one block stays on the caller's thread.
     // Declared after the file and the digest: it stops before they go.
     std::unique_ptr<Escritor> mEscritor;
     QByteArray mBuffer;
