@@ -150,6 +150,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);
         c.corrida->recorrido(mov.RecordCount());
         salida.writeText(formato.apertura(), cp);
+        // What the code page lacks is told per movement: the opening text is not one.
+        const qsizetype reemplazosApertura = salida.reemplazados(), textosApertura = salida.textosConReemplazos();
 
         // The form's grids need not follow every movement of the walk.
         const data::ControlsPaused pausa(mov);
@@ -188,8 +190,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             c.progreso->EmpleadoActualTerminado();
         }
         fondo.terminar();
-        // The opening text holds no character a code page lacks: every text counted is a record.
-        const qsizetype reemplazados = salida.reemplazados(), movimientosAfectados = salida.textosConReemplazos();
+        const qsizetype reemplazados = salida.reemplazados() - reemplazosApertura,
+                        movimientosAfectados = salida.textosConReemplazos() - textosApertura;
         if (!fondo.hayRegistros()) {
             // An empty document would later be posted as an empty object, and an empty
             // flat file pass for a day without postings: no file, and the list says so.
