@@ -89,7 +89,6 @@ void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constr
         // whose line is missing.
         mFormato.agregarRegistro(m.registro, lineaNueva());
         ++mContador;
-        sumar(mTotales, m.registro.importe(), m.debito);
         sumar(mTotalesArchivo, m.registro.importe(), m.debito);
         ++mCuentas.agregados;
         mCorrida.enArchivo(m.registro.importe(), mSep, m.debito);
@@ -111,6 +110,12 @@ void CorridaComprobantes::agregarPuente() {
                                                   textoGeneral(importe, mSep), mov.RecNo()));
 }
 
+void CorridaComprobantes::acumularArchivo() {
+    mTotales.debitos += mTotalesArchivo.debitos;
+    mTotales.creditos += mTotalesArchivo.creditos;
+    mTotalesArchivo = TotalesCorrida{{}, {}, mSep};
+}
+
 void CorridaComprobantes::cerrarArchivoLleno() {
     agregarPuente();
     guardar();
@@ -119,7 +124,7 @@ void CorridaComprobantes::cerrarArchivoLleno() {
     mContador = 1;
     mUsadas = 0;
     lineaNueva() = mFormato.apertura();
-    mTotalesArchivo = TotalesCorrida{{}, {}, mSep};
+    acumularArchivo();
 }
 
 void CorridaComprobantes::guardar() {
@@ -146,12 +151,14 @@ void CorridaComprobantes::terminar() {
     try {
         if (mUsadas > 0 && !mGuardadoFallido) {
             if (mArchivo > 1) agregarPuente();
+            acumularArchivo();
             lineaNueva() = mFormato.cierre(mTotales);
             guardar();
         }
     } catch (const std::exception& e) {
         registrar(rt::messageOf(e));
     }
+    acumularArchivo();
     mCuentas.totalDebito = mTotales.debitos;
     mCuentas.totalCredito = mTotales.creditos;
     if (mReemplazados > 0)

@@ -32,6 +32,8 @@ private:
     void recorrer();
     void agregarMovimiento(const ConstructorComprobante& constructor, ConstructorComprobante::Movimiento& m);
     void cerrarArchivoLleno();
+    /// Adds the current file's sums to the run's and starts the file's again.
+    void acumularArchivo();
     void terminar();
 
     /// The current file's lines, each with its line break.
@@ -51,6 +53,7 @@ private:
     int32_t mUsadas = 0;
     int32_t mContador = 1;         // item number of the next line in its file
     int32_t mArchivo = 1;
+    // Sums of the current file, and of the files before it.
     TotalesCorrida mTotalesArchivo, mTotales;
     // A file whose save failed is not tried again at the end: its lines and bridge line
     // are already in the list, and a second attempt could only repeat them.

@@ -19,6 +19,7 @@ public:
     void agregarRegistro(const TRegistroInterfaz& r, QString& out) const override;
     /// The value of no column may hold a tab or line break.
     void comprobar(const TRegistroInterfaz& r, int32_t movimiento) const override;
+    bool conTotales() const override { return true; }
     /// "\t\t\t\tD\t" debits "\tC\t" credits, then "\r\r" and the line's own CR LF.
     QString cierre(const TotalesCorrida& totales) const override;
 

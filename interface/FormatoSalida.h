@@ -58,7 +58,10 @@ public:
     /// Refuses a record the format cannot carry as it stands: raises rt::EConvertError
     /// naming movement `movimiento` (its record number) and the field.
     virtual void comprobar(const TRegistroInterfaz& r, int32_t movimiento) const;
-    /// Written after the last record.
+    /// Whether cierre() reads the run's totals; a run sums its amounts only for a format
+    /// that does.
+    virtual bool conTotales() const { return false; }
+    /// Written after the last record; `totales` holds the sums when conTotales().
     virtual QString cierre(const TotalesCorrida& totales) const;
     /// The code page the file is written in.
     virtual const rt::CodePage& paginaCodigos() const;

@@ -165,6 +165,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         // Records become text and bytes on a thread of their own, in the order built.
         nmplimo::SalidaEnFondo fondo(salida, formato);
         nmplimo::TotalesCorrida totales{{}, {}, sep};
+        const bool conTotales = formato.conTotales();
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -184,7 +185,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
                 c.corrida->enArchivo(registro.importe(), sep, registro.debito());
-                sumar(totales, registro.importe(), registro.debito());
+                if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();
             }
             c.progreso->EmpleadoActualTerminado();
