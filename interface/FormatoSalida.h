@@ -38,8 +38,9 @@ void sumar(TotalesCorrida& t, QStringView importe, bool debito);
 /// apertura(), then for every record comprobar() and agregarRegistro() (separador()
 /// between two records), then cierre(). Every text carries its own line breaks.
 ///
-/// A new format is one file defining its class and accessor, and one row in the table of
-/// FormatosSalida.cpp that gives it its process type.
+/// A new format is one file defining its class and its accessor, registered in
+/// FormatosSalida.cpp (the accessor's declaration and one row giving its process type) and
+/// listed in this folder's CMakeLists.txt.
 class FormatoSalida {
 public:
     virtual ~FormatoSalida() = default;
