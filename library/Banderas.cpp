@@ -8,8 +8,10 @@
 #include "runtime/Regional.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,11 +24,8 @@ const QString kInsertarBandera = QStringLiteral(
 
 const QString kLeerContador = QStringLiteral(
     " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
-// A counter row whose RMT_MAXI is null is written with the insert too: the conflict clause
-// lets that insert take the place of the null instead of failing on the row's key.
-const QString kInsertarContador = QStringLiteral(
-    " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "
-    " ON CONFLICT (COD_EMPR, NOM_TABL) DO UPDATE SET RMT_MAXI = EXCLUDED.RMT_MAXI ");
+const QString kInsertarContador =
+    QStringLiteral(" INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) ");
 const QString kAvanzarContador = QStringLiteral(
     " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER "
     "(:P_NOM_TABL)) ");
@@ -35,9 +34,26 @@ const QString kAvanzarContador = QStringLiteral(
 const QString kBloqueoPg =
     QStringLiteral("SELECT pg_advisory_xact_lock(CAST(:P_COD_EMPR AS INTEGER), hashtext(UPPER(CAST(:P_NOM_TABL AS TEXT))))");
 
+// One name or several joined by "." (a schema before the table); each part a letter or
+// "_", then letters, digits, "_", "$" or "#". Looked at character by character: the end
+// anchor of a pattern would let a final line feed through.
 bool esIdentificador(const QString& nombre) {
-    static const QRegularExpression simple(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,127}$"));
-    return simple.match(nombre).hasMatch();
+    constexpr qsizetype kLargoParte = 128;
+    auto letra = [](char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto siguiente = [&](char16_t c) { return letra(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; };
+    qsizetype largo = 0;
+    for (const QChar ch : nombre) {
+        const char16_t c = ch.unicode();
+        if (c == '.') {
+            if (largo == 0) return false;
+            largo = 0;
+        } else if (largo == 0 ? !letra(c) : (!siguiente(c) || largo >= kLargoParte)) {
+            return false;
+        } else {
+            ++largo;
+        }
+    }
+    return largo > 0;
 }
 
 bool esPg(const data::SDatabase& db) { return db.DriverID().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0; }
@@ -62,6 +78,12 @@ void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, data::SDatabas
     if (!QDir().mkpath(carpeta))
         throw rt::EInOutError(
             QStringLiteral("Error al iniciar Banderas: no se pudo crear la carpeta '%1' del archivo de banderas").arg(carpeta));
+    // Said in the flags' own words before anything changes; the text file refuses such a
+    // file as well when it appears in between.
+    struct stat st{};
+    if (stat(QFile::encodeName(pStArchivoBanderas).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw rt::EInOutError(
+            QStringLiteral("Error al iniciar Banderas: el archivo de banderas '%1' no es un archivo regular").arg(pStArchivoBanderas));
     moverConsultas(pDataBase, false);
     gQrTemporalB = std::make_unique<data::SQuery>();
     gQrTemporalB->Name(QStringLiteral("gQrTemporalB"));
@@ -99,7 +121,7 @@ void TDtmGnLibre::GenerarBandera(const QString& pStMenBand) {
     q.ParamByName(QStringLiteral("PSTCOD_PROG"))->AsString(gStCodProg);
     q.ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFecProc);
     q.ParamByName(QStringLiteral("PINRMT_FLAG"))->AsInteger(GenerarRMT(gDataIB));
-    q.ParamByName(QStringLiteral("PSTTXT_FLAG"))->AsString(pStMenBand);
+    q.ParamByName(QStringLiteral("PSTTXT_FLAG"))->AsString(textoParaFila(pStMenBand));
     q.ExecSQL();
 }
 
@@ -114,7 +136,7 @@ int32_t TDtmGnLibre::GenerarRMT(const rt::Variant& pDataIn) {
     const int16_t empresa = int16_t(pDataIn[0].AsInteger());
     const QString tabla = pDataIn[1].AsString();
     const QString columna = pDataIn[2].AsString();
-    // The names become part of the statements' text: only plain identifiers pass.
+    // The names become part of the statements' text: only identifiers pass.
     if (!esIdentificador(tabla))
         throw rt::EDatabaseError(QStringLiteral("GenerarRMT: el nombre de tabla '%1' no es un identificador válido").arg(tabla));
     if (!esIdentificador(columna))
@@ -148,7 +170,8 @@ int32_t TDtmGnLibre::GenerarRMT(const rt::Variant& pDataIn) {
         q.SQL = {kLeerContador};
         parametros(true);
         q.Open();
-        const bool sinContador = q.Eof() || q.FieldByName(QStringLiteral("RMT_MAXI"))->IsNull();
+        const bool sinFila = q.Eof();
+        const bool sinContador = sinFila || q.FieldByName(QStringLiteral("RMT_MAXI"))->IsNull();
         const int32_t contador = sinContador ? 0 : q.FieldByName(QStringLiteral("RMT_MAXI"))->AsInteger();
         q.Close();
 
@@ -160,14 +183,10 @@ int32_t TDtmGnLibre::GenerarRMT(const rt::Variant& pDataIn) {
         const int32_t maximo = secuencial->IsNull() ? 0 : secuencial->AsInteger();
         q.Close();
 
-        int32_t numero = 0;
-        if (sinContador) {
-            numero = maximo + 1;
-            q.SQL = {kInsertarContador};
-        } else {
-            numero = contador < maximo ? maximo + 1 : contador + 1;
-            q.SQL = {kAvanzarContador};
-        }
+        const int32_t numero = sinContador || contador < maximo ? maximo + 1 : contador + 1;
+        // A row read with a null counter is given the number in place: inserting beside it
+        // would leave two rows for one table, or fail where the table has a key.
+        q.SQL = {sinFila ? kInsertarContador : kAvanzarContador};
         parametros(true);
         q.ParamByName(QStringLiteral("P_RMT_MAXI"))->AsInteger(numero);
         q.ExecSQL();
