@@ -1,6 +1,7 @@
 #pragma once
 
-#include "CorridaSalida.h"
+#include "ArchivoSalida.h"
+#include "FormatoSalida.h"
 #include "RegistroInterfaz.h"
 
 #include "runtime/OrderedWorker.h"
@@ -9,10 +10,6 @@
 #include <exception>
 #include <memory>
 #include <vector>
-
-namespace rt {
-class CodePage;
-}
 
 namespace nmplimo {
 
@@ -33,8 +30,9 @@ namespace nmplimo {
 /// that goes on gets the error, never a record that is not there.
 class SalidaEnFondo {
 public:
-    /// `json`: the records as JSON pairs ("},{" CR LF between records); otherwise flat lines.
-    SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json);
+    /// The records in `formato`'s rendering, its separator between two of them, in its
+    /// code page. Its opening and closing texts are the caller's to write.
+    SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato);
 
     /// The record to fill next; a record that failed is simply filled again.
     TRegistroInterfaz& registro() {
@@ -44,11 +42,9 @@ public:
     void confirmar();
     void terminar();
 
-    /// Once terminar() returned: whether any record was written, the characters the code
-    /// page lacks, and the records that had any.
-    bool escritos() const { return mEscritos; }
-    qsizetype reemplazados() const { return mReemplazados; }
-    qsizetype registrosAfectados() const { return mAfectados; }
+    /// Once terminar() returned: whether any record was written. The characters the code
+    /// page lacked are counted by `salida`, one text per record.
+    bool hayRegistros() const { return mHayRegistros; }
 
 private:
     struct Lote {
@@ -62,12 +58,11 @@ private:
     static std::unique_ptr<Lote> loteNuevo();
 
     ArchivoSalida& mSalida;
+    const FormatoSalida& mFormato;
     const rt::CodePage& mCp;
-    const bool mJson;
-    bool mEscritos = false;  // a record was written before (the JSON separator)
+    const QString mSeparador;
+    bool mHayRegistros = false;  // a record was written before (the separator)
     QString mTexto;          // the record's text, kept for its room
-    qsizetype mReemplazados = 0;
-    qsizetype mAfectados = 0;
     std::unique_ptr<Lote> mLote;  // being filled by the caller
     std::exception_ptr mFallo;    // the output's failure, once the object is spent
     // Declared last: stopped before what its batches are written with goes.

@@ -1,10 +1,11 @@
 // The export's background output after its file stops growing part way: the walk's
 // thread hears of the failure, and the object it used stays safe to call.
 
+#include "interface/ArchivoSalida.h"
 #include "interface/CorridaSalida.h"
+#include "interface/FormatoSalida.h"
 #include "interface/SalidaEnFondo.h"
 
-#include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ TEST(SalidaEnFondo, AFailedHandOverLeavesItSpentAndEveryCallRaisesThatFailure) {
     {
         const LimiteDeArchivo limite(100 * 1024);
         nmplimo::ArchivoSalida salida(ruta, corrida);
-        nmplimo::SalidaEnFondo fondo(salida, rt::CodePage::get(1252), false);
+        nmplimo::SalidaEnFondo fondo(salida, *nmplimo::formatoDeTipo(0));
         // Several full batches of long records: far more than the limit lets through.
         primero = fallo([&] {
             for (int i = 0; i < 4096; ++i) {
