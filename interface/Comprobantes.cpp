@@ -3,6 +3,7 @@
 #include "Comprobantes.h"
 
 #include "DNmPlimo.h"
+#include "FinDeCorrida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 
@@ -256,6 +257,7 @@ void TDtmNmPlimo::procesar() {
                 ++cuentas.fallidos;
                 corrida.fallido();
                 registrar(rt::messageOf(e));
+                progreso->UltimoError(rt::messageOf(e));
             }
             // A full file is closed only when another movement follows; the last one's file
             // is closed below with the totals, so no empty file follows it.
@@ -274,6 +276,7 @@ void TDtmNmPlimo::procesar() {
             mov.Next();
             progreso->EmpleadoActualTerminado();
         }
+        if (!mov.Eof()) registrar(nmplimo::MensajeDetenido(cuentas.escritos, mov.RecordCount()));
     } catch (const std::exception& e) {
         registrar(rt::messageOf(e));
     }
@@ -305,6 +308,6 @@ void TDtmNmPlimo::procesar() {
     progreso->Finalizar();
     if (mForm) mForm->setErroresEnabled(cuentas.errores > 0);
     // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(cuentas.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
+    nmplimo::MostrarMensajeFinal(cuentas.errores > 0, cuentas.archivos);
     progreso.reset();
 }

@@ -3,6 +3,7 @@
 
 #include "ArchivoJson.h"
 #include "CorridaSalida.h"
+#include "FinDeCorrida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 #include "SalidaEnFondo.h"
@@ -99,9 +100,10 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
     }
     TerminarLectura();
 
+    // The window stays up behind the message, finished, with the run's summary in its details.
+    progreso->Finalizar();
     if (mForm) mForm->setErroresEnabled(c.errores > 0);
-    // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(c.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
+    nmplimo::MostrarMensajeFinal(c.errores > 0, c.corrida ? c.corrida->completados() : QStringList());
     progreso.reset();
 }
 
@@ -187,6 +189,7 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
             } catch (const std::exception& e) {
                 c.corrida->fallido();
                 c.registrar(rt::messageOf(e));
+                c.progreso->UltimoError(rt::messageOf(e));
             }
             mov.Next();
             // A movement whose record failed is left out: half a record would post
@@ -197,6 +200,7 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
             }
             c.progreso->EmpleadoActualTerminado();
         }
+        if (!mov.Eof()) c.registrar(nmplimo::MensajeDetenido(posicion, mov.RecordCount()));
         fondo.terminar();
         const qsizetype reemplazados = fondo.reemplazados(), movimientosAfectados = fondo.registrosAfectados();
         if (!fondo.escritos()) {
