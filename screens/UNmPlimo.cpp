@@ -216,9 +216,11 @@ void TFrmNmPlimo::configurarGrillas() {
     for (controls::TQuorvatDBgrid* g : {ui->QuorvatDBgrid1, ui->QuorvatDBgrid2}) {
         g->setDefaultDrawing(false);
         // For review only: nothing typed here reaches the database, so an edit would only
-        // change what the accounting file says, without a trace.
+        // change what the accounting file says, without a trace. Tab leaves the grid (the
+        // arrows move between its cells): cell by cell over a day's movements it would hold
+        // the keyboard.
         g->setOptions(controls::dgTitles | controls::dgIndicator | controls::dgColumnResize | controls::dgColLines |
-                      controls::dgRowLines | controls::dgTabs | controls::dgConfirmDelete | controls::dgCancelOnExit |
+                      controls::dgRowLines | controls::dgConfirmDelete | controls::dgCancelOnExit |
                       controls::dgTitleClick | controls::dgTitleHotTrack);
         g->model()->setDisplayFormats(formatosDeGrilla());
         // The account name of every row in view, from the run's names: the data set

@@ -71,6 +71,11 @@ QString DataSetModel::formatNumber(const QString& mask, double value) {
     return rt::FormatFloat(mask, value);
 }
 
+QString DataSetModel::widestSample(int column) const {
+    if (column < 0 || column >= int(mColumnFormat.size()) || mColumnFormat[size_t(column)].isEmpty()) return QString();
+    return formatNumber(mColumnFormat[size_t(column)], -999999999999.99);
+}
+
 void DataSetModel::resolveFields() {
     mEffectiveFields.clear();
     mFieldIndex.clear();

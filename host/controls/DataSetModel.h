@@ -57,6 +57,9 @@ public:
     /// What the grid shows for a numeric value under `mask`: the regional form, and a plain
     /// word for a value that is not a number.
     static QString formatNumber(const QString& mask, double value);
+    /// A text as wide as the widest value `column` is expected to show (an amount of
+    /// twelve whole digits under its mask); empty for columns without a display format.
+    QString widestSample(int column) const;
 
     void setEditable(bool editable) { mEditable = editable; }
     bool editable() const { return mEditable; }

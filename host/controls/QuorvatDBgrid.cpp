@@ -106,7 +106,10 @@ void TQuorvatDBgrid::applyColumns() {
         const int declared = i < mColumns.size() ? mColumns[i].Width : 64;
         // Values cut off at the declared width would be misread (an identification, an
         // amount): the rows in view decide, which costs what the window shows.
-        const int needed = mModel->rowCount() > 0 ? qMin(sizeHintForColumn(i) + 8, kMaxAutoWidth) : 0;
+        int needed = mModel->rowCount() > 0 ? qMin(sizeHintForColumn(i) + 8, kMaxAutoWidth) : 0;
+        // Amounts further down may be wider than those in view.
+        if (const QString muestra = mModel->widestSample(i); !muestra.isEmpty() && mModel->rowCount() > 0)
+            needed = qMax(needed, fontMetrics().horizontalAdvance(muestra) + 10);
         horizontalHeader()->resizeSection(i, qMax(declared, needed));
     }
 }

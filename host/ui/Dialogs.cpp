@@ -23,7 +23,10 @@ void QtDialogs::ShowMessage(const QString& text, MessageKind kind, const QString
     if (!details.isEmpty()) {
         box.setInformativeText(details);
         // Paths and error texts are shown as they are, never read as markup.
-        if (auto* l = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) l->setTextFormat(Qt::PlainText);
+        if (auto* l = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            l->setTextFormat(Qt::PlainText);
+            l->setMinimumWidth(420);  // a summary line and a full path read better unbroken
+        }
     }
     // Paths and error texts are read, sometimes copied into a ticket.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
