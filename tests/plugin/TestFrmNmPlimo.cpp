@@ -473,10 +473,13 @@ TEST_F(FrmNmPlimoTest, TheKeyboardDoesTheWholeJob) {
              EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
              EXPECT_TRUE(QFile::exists(out.path() + QStringLiteral("/Json_QNmPlimo_31102020.json")));
          }},
-        {"Enter on a disabled button does nothing",
+        {"After the run the keyboard is back on accept",
+         [] {},
+         [&] { EXPECT_EQ(form->focusWidget(), form->BitBtnAcepta()); }},
+        {"Enter in a box that is not a button does nothing",
          [&] {
-             form->BitBtnErrores()->setFocus();
-             QTest::keyClick(form->BitBtnErrores(), Qt::Key_Return);
+             w("EdtCtaPte")->setFocus();
+             QTest::keyClick(w("EdtCtaPte"), Qt::Key_Return);
          },
          [&] { EXPECT_EQ(dialogs->messages.size(), 1); }},
     };
