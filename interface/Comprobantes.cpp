@@ -290,8 +290,10 @@ void TDtmNmPlimo::procesar() {
         registrar(rt::messageOf(e));
     }
     lista.clear();
-    if (reemplazados > 0)
+    if (reemplazados > 0) {
+        corrida.reemplazados(reemplazados);
         registrar(nmplimo::MensajeReemplazos(reemplazados, lineasAfectadas, QStringLiteral("líneas"), cp.number()));
+    }
     try {
         mov.Close();
     } catch (const std::exception& e) {

@@ -26,5 +26,7 @@ bool summaryEnabled() {
 const RunReport& lastRunReport() { return report(); }
 void setRunReport(RunReport r) { report() = std::move(r); }
 void clearRunReport() { report() = RunReport(); }
+void addRunError(const QString& entry) { report().errors << entry; }
+void clearRunErrors() { report().errors.clear(); }
 
 } // namespace rt

@@ -22,11 +22,15 @@ bool summaryEnabled();
 struct RunReport {
     QString summary;    ///< the summary line; empty when the run walked no movements
     QStringList notes;  ///< further lines: in a dry run, what would have been written or posted
+    QStringList errors; ///< the run's error list, entry by entry, as recorded
 };
 
 /// The report of the last run (empty before any run, or after clearRunReport).
 const RunReport& lastRunReport();
 void setRunReport(RunReport report);
 void clearRunReport();
+/// The error list of the run grows by one entry / starts afresh (its own reset).
+void addRunError(const QString& entry);
+void clearRunErrors();
 
 } // namespace rt
