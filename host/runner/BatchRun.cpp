@@ -112,7 +112,7 @@ int BatchRun::run() {
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
     if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
-    printErrors(report.errors);
+    printErrors(rt::runErrors());
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");

@@ -25,8 +25,17 @@ bool summaryEnabled() {
 
 const RunReport& lastRunReport() { return report(); }
 void setRunReport(RunReport r) { report() = std::move(r); }
-void clearRunReport() { report() = RunReport(); }
-void addRunError(const QString& entry) { report().errors << entry; }
-void clearRunErrors() { report().errors.clear(); }
+QStringList& errors() {
+    static QStringList e;
+    return e;
+}
+
+void clearRunReport() {
+    report() = RunReport();
+    errors().clear();
+}
+const QStringList& runErrors() { return errors(); }
+void addRunError(const QString& entry) { errors() << entry; }
+void clearRunErrors() { errors().clear(); }
 
 } // namespace rt

@@ -22,14 +22,17 @@ bool summaryEnabled();
 struct RunReport {
     QString summary;    ///< the summary line; empty when the run walked no movements
     QStringList notes;  ///< further lines: in a dry run, what would have been written or posted
-    QStringList errors; ///< the run's error list, entry by entry, as recorded
 };
 
-/// The report of the last run (empty before any run, or after clearRunReport).
+/// The report of the last run (empty before any run, or after clearRunReport, which also
+/// empties the run's errors).
 const RunReport& lastRunReport();
 void setRunReport(RunReport report);
 void clearRunReport();
-/// The error list of the run grows by one entry / starts afresh (its own reset).
+
+/// The entries of the run's error list, as recorded, for the host to tell after the final
+/// message. The list's own reset starts them afresh.
+const QStringList& runErrors();
 void addRunError(const QString& entry);
 void clearRunErrors();
 
