@@ -14,7 +14,7 @@ namespace {
 
 constexpr qsizetype kLargoRespuesta = 500;
 
-// The service's own explanation, as far as an error entry can hold it: one line of plain
+// What the service said, as far as an error entry can hold it: one line of plain
 // characters, and never the credential the post carried, should the service echo it.
 QString extractoRespuesta(const QByteArray& cuerpo, const QByteArray& token) {
     QByteArray bytes = cuerpo;
@@ -22,7 +22,7 @@ QString extractoRespuesta(const QByteArray& cuerpo, const QByteArray& token) {
     QStringDecoder utf8(QStringConverter::Utf8);
     QString texto = utf8.decode(bytes);
     if (utf8.hasError()) texto = rt::CodePage::current().decode(bytes);
-    texto = texto.left(kLargoRespuesta);
+    texto.truncate(kLargoRespuesta);
     for (QChar& c : texto)
         if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char(' ');
     return texto.trimmed();
@@ -36,7 +36,7 @@ QString motivoRespuesta(const http::EHttpStatusError& e, const QByteArray& token
     if (r.StatusCode >= 300 && r.StatusCode < 400) {
         const QByteArray destino = r.header("Location");
         motivo += destino.isNull() ? QStringLiteral("; redirección sin Location (no se sigue)")
-                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(QString::fromLatin1(destino));
+                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(extractoRespuesta(destino, token));
     }
     const QString cuerpo = extractoRespuesta(r.Body, token);
     if (!cuerpo.isEmpty()) motivo += QStringLiteral("; respuesta del servicio: ") + cuerpo;
