@@ -95,6 +95,13 @@ TEST(ImportRecipes, ToolsReadTheUtf8FilesAndAgreeWithTheSummary) {
         &out, &err);
     ASSERT_EQ(rc, 0) << err.toStdString();
     EXPECT_EQ(QString::fromUtf8(out).trimmed(), QStringLiteral("1001 %1 %2").arg(summary.debits, summary.credits));
+    // A named JSON file is copied in the same code page: nothing replaced, byte for byte.
+    const QString named = ws.path(QStringLiteral("anterior/enviar.json"));
+    ASSERT_TRUE(QDir().mkpath(ws.path(QStringLiteral("anterior"))));
+    ASSERT_TRUE(QFile::copy(ws.out() + kJson, named));
+    const RunResult copy = ws.run(batch(1, named));
+    EXPECT_EQ(copy.exitCode, 0) << copy.describe().toStdString();
+    EXPECT_EQ(readBytes(ws.path(QStringLiteral("anterior/")) + kJson), readBytes(named));
 
     const RunResult ledger = ws.run({QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(),
                                      QStringLiteral("--puente"), QStringLiteral("2815"), QStringLiteral("--comprobantes")});
