@@ -13,6 +13,11 @@ RunReport& report() {
     return r;
 }
 
+QStringList& errors() {
+    static QStringList e;
+    return e;
+}
+
 } // namespace
 
 bool dryRun() { return gDryRun; }
@@ -25,11 +30,6 @@ bool summaryEnabled() {
 
 const RunReport& lastRunReport() { return report(); }
 void setRunReport(RunReport r) { report() = std::move(r); }
-QStringList& errors() {
-    static QStringList e;
-    return e;
-}
-
 void clearRunReport() {
     report() = RunReport();
     errors().clear();
