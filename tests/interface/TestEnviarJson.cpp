@@ -134,6 +134,8 @@ TEST_F(EnviarJsonTest, StandardHeadersSendUtf8AndTheToken) {
          "application/json; charset=utf-8", "", "", doc.toUtf8()},
         {"as before", "[ServicioWeb]\r\nCabeceras=otra\r\n", nullptr, "/application/json", "utf-8", "",
          "[{\"CAMPO25\":\"510530 - CESANT\xCD" "AS ?\"}]"},
+        {"as before at 65001", "[Regional]\r\nPaginaCodigos=65001\r\n", nullptr, "/application/json", "utf-8", "",
+         doc.toUtf8()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
