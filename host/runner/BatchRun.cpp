@@ -19,6 +19,17 @@
 namespace runner {
 
 namespace {
+// Every reason of the run, one line each: an entry's own line breaks and control
+// characters become blanks, so a script reads one entry per line.
+void printErrors(const QStringList& errors) {
+    for (QString entry : errors) {
+        for (QChar& c : entry)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char(' ');
+        std::fprintf(stderr, "%s\n", entry.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+}
+
 void note(const QString& text) {
     std::fprintf(stderr, "quorvat-run: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -103,6 +114,7 @@ int BatchRun::run() {
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = statusOf(report.outcome);
+    printErrors(rt::runErrors());
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");

@@ -13,6 +13,11 @@ RunReport& report() {
     return r;
 }
 
+QStringList& errors() {
+    static QStringList e;
+    return e;
+}
+
 } // namespace
 
 bool dryRun() { return gDryRun; }
@@ -24,9 +29,15 @@ bool summaryEnabled() {
 }
 
 const RunReport& lastRunReport() { return report(); }
-void beginRunReport() { report() = RunReport(); }
+void beginRunReport() {
+    report() = RunReport();
+    errors().clear();
+}
 void setRunSummary(const QString& line) { report().summary = line; }
 void addRunNote(const QString& line) { report().notes << line; }
 void setRunOutcome(RunOutcome outcome) { report().outcome = outcome; }
+const QStringList& runErrors() { return errors(); }
+void addRunError(const QString& entry) { errors() << entry; }
+void clearRunErrors() { errors().clear(); }
 
 } // namespace rt

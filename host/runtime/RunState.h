@@ -39,13 +39,19 @@ const RunReport& lastRunReport();
 
 /// Writing the report. Its owner is the process form: each press that starts the
 /// operator's work (the query, the accept button, a menu item that runs a process) begins
-/// a report, dropping the previous run's, so a report never mixes two runs; nothing else
-/// clears it. While the run goes on, its parts add to it: the output's summary line, the
-/// notes of a dry run; its final message sets the outcome (as does a check of the form
-/// that stops it).
+/// a report, dropping the previous run's (its error entries below included), so a report
+/// never mixes two runs; nothing else clears it. While the run goes on, its parts add to
+/// it: the output's summary line, the notes of a dry run; its final message sets the
+/// outcome (as does a check of the form that stops it).
 void beginRunReport();
 void setRunSummary(const QString& line);
 void addRunNote(const QString& line);
 void setRunOutcome(RunOutcome outcome);
+
+/// The entries of the run's error list, as recorded, for the host to tell after the final
+/// message. The list's own reset starts them afresh.
+const QStringList& runErrors();
+void addRunError(const QString& entry);
+void clearRunErrors();
 
 } // namespace rt
