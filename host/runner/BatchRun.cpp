@@ -73,7 +73,12 @@ int BatchRun::run() {
     if (mOptions.fecha) {
         control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
         control<QAbstractButton>("QVDBQbe1")->click();
-        if (failed()) return failedStatus();
+        if (failed()) {
+            // A failure that is no check of the form (the database lost) still ends the run
+            // with its final message after the reason, as every other failed run does.
+            if (!mCheckFailed) mDialogs.ShowMessage(kTerminadoMal);
+            return failedStatus();
+        }
     }
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
     if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
@@ -106,6 +111,9 @@ int BatchRun::run() {
         auto* errores = control<QAbstractButton>("BitBtnErrores");
         if (!errores->isEnabled()) {
             note(QStringLiteral("the errors button is disabled (the run had no errors): no report written"));
+        } else if (mOptions.ensayo) {
+            // A dry run writes nothing, the report included; it says what it would write.
+            mDialogs.ShowMessage(QStringLiteral("Ensayo: se escribiría ") + *mOptions.errores);
         } else {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();

@@ -33,10 +33,10 @@ private:
 ///
 /// run() returns the exit status: 2 as soon as a check of the form stopped a step (its
 /// message is printed on standard output); 1 when loading the movements failed for another
-/// reason (a database failure, also printed); otherwise 0 after "Proceso terminado
+/// reason (a database failure: the reason, then "Proceso terminado con errores"); otherwise 0 after "Proceso terminado
 /// satisfactoriamente", 1 after "Proceso terminado con errores" or when the run showed
 /// neither. A failure writing the --errores report keeps the run's status and is told on
-/// standard error.
+/// standard error; a dry run writes no report and prints "Ensayo: se escribiría FILE".
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.
 class BatchRun {
