@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -259,10 +261,30 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
     if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
         throw bad(QStringLiteral("no es un documento JSON"));
     const json& j = sax.root;
+    // A count or a company is a whole number its type can hold; a number outside that is no
+    // manifest of ours, and converting it would be undefined.
+    const auto whole = [&](const json& parent, const char* key, auto limit) {
+        using T = decltype(limit);
+        const json& v = parent.at(key);
+        if (v.is_number_unsigned()) {
+            if (v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())) return T(v.get<uint64_t>());
+        } else if (v.is_number_integer()) {
+            const int64_t n = v.get<int64_t>();
+            if (n >= int64_t(std::numeric_limits<T>::min()) && n <= int64_t(std::numeric_limits<T>::max())) return T(n);
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (std::isfinite(d) && d == std::trunc(d) && d >= double(std::numeric_limits<T>::min()) &&
+                d < -double(std::numeric_limits<T>::min()))
+                return T(d);
+        } else {
+            return v.get<T>();  // raises the type it has
+        }
+        throw bad(QStringLiteral("\"%1\" no es un número entero que se pueda leer").arg(QLatin1String(key)));
+    };
     Manifest m;
     try {
         m.program = qs(j.at("programa"));
-        m.company = j.at("empresa").get<int>();
+        m.company = whole(j, "empresa", int());
         m.user = qs(j.at("usuario"));
         m.processDate = qs(j.at("fechaProceso"));
         m.type = qs(j.at("tipo"));
@@ -270,8 +292,8 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         m.end = qs(j.at("fin"));
         if (j.contains("resumen")) {
             const json& r = j.at("resumen");
-            m.summary = Manifest::Summary{r.at("escritos").get<int64_t>(), r.at("omitidos").get<int64_t>(),
-                                          r.at("conErrores").get<int64_t>(), qs(r.at("debitos")), qs(r.at("creditos")),
+            m.summary = Manifest::Summary{whole(r, "escritos", int64_t()), whole(r, "omitidos", int64_t()),
+                                          whole(r, "conErrores", int64_t()), qs(r.at("debitos")), qs(r.at("creditos")),
                                           qs(r.at("diferencia"))};
         }
         if (j.contains("conjunto")) m.set = qs(j.at("conjunto"));
@@ -280,8 +302,8 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         for (const json& f : j.at("archivos")) {
             Manifest::File file_;
             file_.name = qs(f.at("nombre"));
-            file_.facts.bytes = f.at("bytes").get<int64_t>();
-            file_.facts.lines = f.at("lineas").get<int64_t>();
+            file_.facts.bytes = whole(f, "bytes", int64_t());
+            file_.facts.lines = whole(f, "lineas", int64_t());
             file_.facts.sha256 = qs(f.at("sha256"));
             if (!plainName(file_.name)) throw bad(QStringLiteral("el nombre \"%1\" no es el de un archivo de su carpeta").arg(file_.name));
             m.files << file_;

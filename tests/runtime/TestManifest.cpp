@@ -229,6 +229,8 @@ TEST(Manifest, AFileThatIsNoManifestIsRefused) {
     const struct { const char* name; QByteArray content; const char* why; } cases[] = {
         {"not JSON", "{\"programa\":", "no es un documento JSON"},
         {"a key missing", "{\"programa\":\"QNmPlimo\"}", "key 'empresa' not found"},
+        // no type of ours holds it: converting would be undefined
+        {"a company out of range", "{\"programa\":\"QNmPlimo\",\"empresa\":44444444444444444444}", "\"empresa\" no es un número entero"},
         // its files live beside it: a name that reaches elsewhere is refused, not read
         {"a path for a name",
          "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\","
