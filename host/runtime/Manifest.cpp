@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,10 @@ class ManifestSax : public nlohmann::json_sax<json> {
 public:
     json root = json::object();
     bool notAnObject = false;
+    /// Takes each entry of "archivos" as soon as it is whole, with the number of the
+    /// "archivos" member it belongs to (a later one replaces an earlier), so the document
+    /// never holds more than one of them.
+    std::function<void(const json& file, int list)> onFile;
 
     bool null() override { return value(json()); }
     bool boolean(bool v) override { return value(json(v)); }
@@ -84,6 +89,7 @@ public:
         }
         if (mAt.back() == At::Root && mKey == "archivos") {
             root[mKey] = json::array();
+            ++mList;
             mAt.push_back(At::Files);
             return true;
         }
@@ -92,6 +98,8 @@ public:
     bool end_object() override { return end(); }
     bool end_array() override { return end(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    /// How many "archivos" members the document had.
+    int lists() const { return mList; }
 
 private:
     enum class At { Root, Summary, Files, File };
@@ -118,23 +126,35 @@ private:
             return true;
         }
         if (json* s = slot()) *s = std::move(v);
+        if (mAt.back() == At::Files) fileDone();
         return true;
     }
     bool placeholder(json empty) {
         if (json* s = slot()) *s = std::move(empty);
+        if (mAt.back() == At::Files) fileDone();
         mSkip = 1;
         return true;
     }
     bool end() {
-        if (mSkip > 0) --mSkip;
-        else mAt.pop_back();
+        if (mSkip > 0) {
+            --mSkip;
+            return true;
+        }
+        const At was = mAt.back();
+        mAt.pop_back();
+        if (was == At::File) fileDone();
         return true;
+    }
+    void fileDone() {
+        if (onFile) onFile(files().back(), mList);
+        files().clear();
     }
 
     inline static const std::set<std::string> kRootKeys = {"programa", "empresa", "usuario", "fechaProceso", "tipo",
                                                            "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos"};
     std::vector<At> mAt;
     std::string mKey;
+    int mList = 0;
     int64_t mSkip = 0;  // depth inside a passed-over value
 };
 
@@ -257,10 +277,6 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
     const auto bad = [&](const QString& why) {
         return Exception(QStringLiteral("El manifiesto \"%1\" no se puede leer: %2").arg(path, why));
     };
-    ManifestSax sax;
-    if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
-        throw bad(QStringLiteral("no es un documento JSON"));
-    const json& j = sax.root;
     // A count or a company is a whole number its type can hold; a number outside that is no
     // manifest of ours, and converting it would be undefined.
     const auto whole = [&](const json& parent, const char* key, auto limit) {
@@ -282,7 +298,26 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         throw bad(QStringLiteral("\"%1\" no es un número entero que se pueda leer").arg(QLatin1String(key)));
     };
     Manifest m;
+    int list = 0;
+    ManifestSax sax;
+    sax.onFile = [&](const json& f, int of) {
+        if (of != list) {
+            m.files.clear();
+            list = of;
+        }
+        Manifest::File file;
+        file.name = qs(f.at("nombre"));
+        file.facts.bytes = whole(f, "bytes", int64_t());
+        file.facts.lines = whole(f, "lineas", int64_t());
+        file.facts.sha256 = qs(f.at("sha256"));
+        if (!plainName(file.name)) throw bad(QStringLiteral("el nombre \"%1\" no es el de un archivo de su carpeta").arg(file.name));
+        m.files << file;
+    };
     try {
+        if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
+            throw bad(QStringLiteral("no es un documento JSON"));
+        if (sax.lists() != list) m.files.clear();  // the last "archivos" listed nothing
+        const json& j = sax.root;
         m.program = qs(j.at("programa"));
         m.company = whole(j, "empresa", int());
         m.user = qs(j.at("usuario"));
@@ -299,15 +334,6 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         if (j.contains("conjunto")) m.set = qs(j.at("conjunto"));
         if (j.contains("completo")) m.complete = j.at("completo").get<bool>();
         if (!j.at("archivos").is_array()) throw bad(QStringLiteral("\"archivos\" no es una lista"));
-        for (const json& f : j.at("archivos")) {
-            Manifest::File file_;
-            file_.name = qs(f.at("nombre"));
-            file_.facts.bytes = whole(f, "bytes", int64_t());
-            file_.facts.lines = whole(f, "lineas", int64_t());
-            file_.facts.sha256 = qs(f.at("sha256"));
-            if (!plainName(file_.name)) throw bad(QStringLiteral("el nombre \"%1\" no es el de un archivo de su carpeta").arg(file_.name));
-            m.files << file_;
-        }
     } catch (const json::exception& e) {
         throw bad(QString::fromUtf8(e.what()));
     }
