@@ -41,9 +41,10 @@ with open(path, "wb") as f:
 PY
 }
 
-peak() { tail -n 1 "$work/time.txt"; }
+peak() { tail -n 1 "$work/time.txt" | cut -d' ' -f1; }
+seconds() { tail -n 1 "$work/time.txt" | cut -d' ' -f2; }
 dry_run() {
-  /usr/bin/time -f '%M' -o "$work/time.txt" env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen \
+  /usr/bin/time -f '%M %e' -o "$work/time.txt" env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen \
     "$bin/quorvat-run" --batch --fecha 31/10/2020 --ruta "$work/enviar.json" --tipo 2 --ensayo QNmPlimo >"$work/stdout.txt" 2>&1 || true
   grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || {
     echo "run-journal.sh: the dry run did not end satisfactorily:" >&2; cat "$work/stdout.txt" >&2; exit 1; }
@@ -58,9 +59,10 @@ make_journal "$work/settings/BitacoraEnvios.jsonl" 1
 small_kb=$(dry_run)
 make_journal "$work/settings/BitacoraEnvios.jsonl" "$size_mb"
 big_kb=$(dry_run)
+big_s=$(seconds)
 journal_mb=$(( $(stat -c %s "$work/settings/BitacoraEnvios.jsonl") >> 20 ))
 rm -f "$work/settings/BitacoraEnvios.jsonl"
-echo "dry run over a ${journal_mb} MB journal: peak $((big_kb / 1024)) MB; over a 1 MB one: $((small_kb / 1024)) MB"
+echo "dry run over a ${journal_mb} MB journal: peak $((big_kb / 1024)) MB in ${big_s} s; over a 1 MB one: $((small_kb / 1024)) MB"
 status=0
 if [ $(( big_kb - small_kb )) -gt $(( 16 * 1024 )) ]; then echo "target missed (within 16 MB)"; status=1; else echo "target met"; fi
 
