@@ -172,6 +172,8 @@ QString usage() {
         "  --reenviar          type 2: post the file even though the record of posts ($QUORVAT_DIR/\n"
         "                      BitacoraEnvios.jsonl) shows it already accepted by the same address; without\n"
         "                      it such a repeat is refused (the window asks instead)\n"
+        "  QUORVAT_ESPERA_BITACORA  (environment) seconds a post waits for another run's lock on the\n"
+        "                      record of posts before it stops with an error naming it (default 30)\n"
         "\n"
         "quorvat-run --verificar MANIFEST\n"
         "  checks the files a manifest lists (size, line count, SHA-256) and names extra files of its set;\n"
