@@ -2,6 +2,7 @@
 // settings load from it and are either refused or usable for amounts and dates, and a
 // connection alias resolves or fails with its message.
 #include "appserver/ConnectionAlias.h"
+#include "data/Dialect.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/IniFile.h"
@@ -31,10 +32,41 @@ void escribir(const QString& path, const uint8_t* data, size_t size) {
     f.write(reinterpret_cast<const char*>(data), qint64(size));
 }
 
+// The alias reader is linked here without the data layer's engines: these stand for them
+// by name (an SQLite database is a file), so that an alias is read to its end. Nothing
+// here opens a connection.
+class MotorPorNombre final : public data::Dialect {
+public:
+    MotorPorNombre(const char* nombre, bool archivo) : mNombre(QString::fromLatin1(nombre)), mArchivo(archivo) {}
+    QString name() const override { return mNombre; }
+    data::Placeholder placeholders() const override { return data::Placeholder::QuestionNumbered; }
+    bool databaseIsFile() const override { return mArchivo; }
+    bool takesSetting(const QString&) const override { return false; }
+    std::unique_ptr<data::driver::Connection> open(const data::SDatabase&) const override { __builtin_trap(); }
+    QString beginWrite() const override { return QString(); }
+    void lockKey(data::SDatabase&, int32_t, const QString&) const override {}
+    bool beginConsistentRead(data::SDatabase&) const override { return false; }
+    bool sessionMayBreak() const override { return false; }
+
+private:
+    QString mNombre;
+    bool mArchivo;
+};
+
+struct Motores {
+    MotorPorNombre sqlite{"SQLite", true};
+    MotorPorNombre pg{"PG", false};
+    Motores() {
+        data::Dialect::add(sqlite);
+        data::Dialect::add(pg);
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Carpeta carpeta;
+    static Motores motores;
     escribir(rt::textosIniPath(), data, size);
 
     try {

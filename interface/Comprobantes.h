@@ -1,6 +1,9 @@
 #pragma once
 
+#include "RegistroInterfaz.h"
+
 #include "runtime/DateTime.h"
+#include "runtime/ExactDecimal.h"
 #include "runtime/NumberFormat.h"
 
 #include <QString>
@@ -17,11 +20,11 @@ inline constexpr int32_t kMovimientosPorComprobante = 992;
 
 /// What one ledger run did, kept after the run for whoever reports on it.
 struct CuentasComprobantes {
-    int32_t escritos = 0;      ///< movement lines added to the files of the run
+    int32_t agregados = 0;     ///< movement lines added to the files of the run
     int32_t fallidos = 0;      ///< movements whose line failed (left out)
     int32_t errores = 0;       ///< every failure counted, the movements' included
-    double totalDebito = 0;    ///< grand totals, as the totals line writes them
-    double totalCredito = 0;
+    /// Grand totals: the exact sums of the amounts as the lines write them.
+    rt::ExactDecimal totalDebito, totalCredito;
     QStringList archivos;      ///< the files completed, in order (full paths)
 };
 
@@ -32,7 +35,7 @@ QString TituloComprobantes();
 /// then '100-Comprobantes' and on, so a run never overwrites its own earlier files.
 QString NombreComprobante(int32_t numero);
 
-/// Builds the movement line of the current record of a data set with the ledger fields
+/// Builds the movement record of the current record of a data set with the ledger fields
 /// (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_CUEN, DtfNomCuen,
 /// CCO_RELA). Fields are looked up once; a missing one makes every build raise
 /// "Field 'X' not found". Make one per run (it holds the data set's field objects).
@@ -43,10 +46,8 @@ public:
     /// One movement, read whole before anything is kept, so a failed read leaves nothing
     /// half counted.
     struct Movimiento {
-        QString linea;       ///< the 34 values, each followed by a tab; no line break
-        double valor = 0;    ///< VAL_TRAN
-        QString importe;     ///< VAL_TRAN as the line writes it (empty for no value)
-        bool debito = false; ///< NAT_TRAN as read is "D"
+        TRegistroInterfaz registro;  ///< the ledger line's 34 columns; Amount is VAL_TRAN as written
+        bool debito = false;         ///< NAT_TRAN as read is "D"
     };
 
     /// Fills `out` from the current record; `contador` is its item number in the file.

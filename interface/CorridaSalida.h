@@ -1,6 +1,5 @@
 #pragma once
 
-#include "runtime/AtomicFile.h"
 #include "runtime/FileDigest.h"
 #include "runtime/Manifest.h"
 #include "runtime/RunSummary.h"
@@ -13,6 +12,7 @@
 
 namespace nmplimo {
 
+class ArchivoSalida;
 class IProgressWindow;
 
 /// One run that writes output files, around its walk: the summary of the movements it
@@ -20,7 +20,7 @@ class IProgressWindow;
 /// the host tells after the final message.
 ///
 /// A walk uses it this way: one CorridaSalida per run; one ArchivoSalida per output file
-/// (it reads the dry-run switch and writes nothing in a dry run); escrito() for every
+/// (it reads the dry-run switch and writes nothing in a dry run); enArchivo() for every
 /// movement written to the current file and fallido() for every one that failed;
 /// recorrido() with the movement count once the walk starts; the file's commit() completes
 /// it (its movements then count as written); terminar() once at the end, also after a
@@ -43,7 +43,7 @@ public:
 
     /// A movement went into the current file: its amount text as written (decimal
     /// separator `sep`) and whether it is a debit.
-    void escrito(const QString& importe, QChar sep, bool debito) {
+    void enArchivo(const QString& importe, QChar sep, bool debito) {
         if (mConResumen) mResumen.written(importe, sep, debito);
     }
     /// A movement failed and is not in any file.
@@ -78,49 +78,6 @@ private:
     bool mRecorrido = false;
     QList<rt::Manifest::File> mArchivos;
     QStringList mEnsayados;
-};
-
-/// An output file of a run: the writes of rt::AtomicFile (a temporary beside the final
-/// name, renamed over it by commit(); nothing partial is ever left), with the file's size,
-/// line count and SHA-256 taken from the bytes as they are written, for the manifest.
-///
-/// In a dry run nothing touches the disk: the file's folder is only checked, so a dry run
-/// fails where the real run would (rt::EInOutError "Cannot create file ..."), the text is
-/// encoded and dropped, and commit() records the name the run would have written.
-class ArchivoSalida {
-public:
-    ArchivoSalida(const QString& ruta, CorridaSalida& corrida);
-    ~ArchivoSalida();
-    ArchivoSalida(const ArchivoSalida&) = delete;
-    ArchivoSalida& operator=(const ArchivoSalida&) = delete;
-
-    /// The text in the code page, then CR LF. Returns how many characters the code page
-    /// lacks (written as "?"), as rt::AtomicFile does; a dry run counts them too, so it
-    /// ends as the real run would.
-    qsizetype writeLine(const QString& text, const rt::CodePage& cp);
-    /// The text in the code page; returns as writeLine.
-    qsizetype writeText(const QString& text, const rt::CodePage& cp);
-    /// Bytes already in the file's code page, as they stand.
-    void write(const QByteArray& bytes);
-    /// Completes the file: the movements written since the last file count as written.
-    /// Raises what rt::AtomicFile::commit raises.
-    void commit();
-
-    const QString& finalPath() const { return mRuta; }
-
-private:
-    class Escritor;
-    void vaciar();
-
-    QString mRuta;
-    CorridaSalida& mCorrida;
-    std::unique_ptr<rt::AtomicFile> mArchivo;  // none in a dry run
-    std::unique_ptr<rt::FileDigest> mDigest;   // none without a summary
-    // Digests and writes full blocks on a thread of its own; started by the first full
-    // block, so a file written at once (a ledger file) stays on the caller's thread.
-    // Declared after the file and the digest: it stops before they go.
-    std::unique_ptr<Escritor> mEscritor;
-    QByteArray mBuffer;
 };
 
 /// The manifest of a single output file: "<file>.manifest.json" beside it.

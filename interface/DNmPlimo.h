@@ -16,6 +16,7 @@
 
 namespace nmplimo {
 struct DocumentoJson;
+class FormatoSalida;
 /// The final message of a run, as the operator reads it.
 inline const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 inline const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
@@ -83,11 +84,16 @@ public:
     /// the end. Failures go to the client error list and are counted; the run ends with one
     /// message box, the errors button enabled exactly when there were failures, and
     /// CdsNmNcmov closed. A run of more than 992 movements with an empty bridge account is
-    /// refused before any file ("Por favor asigne la cuenta contable puente").
+    /// refused before any file ("Por favor asigne la cuenta contable puente"), and so is a
+    /// bridge account holding a tab, line break or control character (whatever the count).
+    /// The file and grand totals are the exact sums of the amounts as the lines write them
+    /// (CorridaComprobantes.cpp); the bridge amount is their exact difference.
     void procesar();
     /// The bridge line: 25 values each followed by a tab, for the file sums pExValDebi and
     /// pExValCredi, item number pInContador and indicator pStNatTran, with OBS_ERVA of the
-    /// current record of CdsNmNcmov. Raises what reading that field raises.
+    /// current record of CdsNmNcmov. Raises what reading that field raises, and
+    /// rt::EConvertError when OBS_ERVA, pStNatTran or gStCuentaPuente holds a tab, line
+    /// break or control character (FormatoComprobantes::lineaPuente).
     QString GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValCredi, int32_t pInContador,
                           const QString& pStNatTran) const;
     /// What the last ledger run wrote, failed and totalled.
@@ -131,9 +137,9 @@ private:
     // The three branches of GenerarJson: a named JSON file posted or copied, or the walk.
     struct CorridaExport;
     void EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c);
-    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, int16_t pSmAccion, const QString& pSmRuta,
-                            CorridaExport& c);
-    void RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta, CorridaExport& c);
+    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
+                            const QString& pSmRuta, CorridaExport& c);
+    void RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c);
 
     struct CuentaClave {
         int16_t empresa;

@@ -2,7 +2,9 @@
 #include "DNmPlimo.h"
 
 #include "ArchivoJson.h"
+#include "ArchivoSalida.h"
 #include "CorridaSalida.h"
+#include "FormatoSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 #include "SalidaEnFondo.h"
@@ -23,8 +25,6 @@
 
 namespace {
 
-
-
 // The extension from the last point after the last path delimiter, point included.
 QString extension(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -39,14 +39,11 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QDir::currentPath() : path.left(slash);
 }
 
-QString tipoProceso(int16_t accion) {
-    return accion == 0 ? QStringLiteral("Generar Archivo Plano") : QStringLiteral("Generar JSON");
-}
-
-QString outputName(int16_t accion, const QString& ruta, rt::TDateTime fecha) {
-    const QString ddmmyyyy = rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha);
-    return directoryOf(ruta) + (accion == 0 ? QStringLiteral("/ArchivoPlano_QNmPlimo_") + ddmmyyyy + QStringLiteral(".txt")
-                                            : QStringLiteral("/Json_QNmPlimo_") + ddmmyyyy + QStringLiteral(".json"));
+// The format of a process type that writes a file. A type no format serves is refused
+// rather than written in another type's format.
+const nmplimo::FormatoSalida& formatoDe(int16_t accion) {
+    if (const nmplimo::FormatoSalida* f = nmplimo::formatoDeTipo(accion)) return *f;
+    throw rt::Exception(QStringLiteral("Tipo de proceso %1 no válido").arg(accion));
 }
 
 } // namespace
@@ -79,12 +76,12 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
             if (pSmAccion == 2)
                 EnviarJsonNombrado(documento, pSmRuta, c);
             else
-                CopiarJsonNombrado(documento, pSmAccion, pSmRuta, c);
+                CopiarJsonNombrado(documento, formatoDe(pSmAccion), pSmRuta, c);
         } else if (pSmAccion == 2) {
             // Nothing to send without a named file; walking the movements would post nothing.
             c.registrar(QStringLiteral("Seleccione el archivo JSON a enviar"));
         } else {
-            RecorrerMovimientos(pSmAccion, pSmRuta, c);
+            RecorrerMovimientos(formatoDe(pSmAccion), pSmRuta, c);
         }
     } catch (const std::exception& e) {
         c.registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
@@ -121,11 +118,11 @@ void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, co
 }
 
 // A named JSON file is copied as it stands to the run's output name.
-void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, int16_t pSmAccion, const QString& pSmRuta,
-                                     CorridaExport& c) {
+void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
+                                     const QString& pSmRuta, CorridaExport& c) {
     const rt::CodePage& cp = rt::CodePage::current();
-    const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
-    c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+    const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), gDtFechaProceso, 1);
+    c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre));
     nmplimo::ArchivoSalida salida(nombre, *c.corrida);
     salida.write(documento.bytes);
     salida.commit();
@@ -134,9 +131,9 @@ void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, in
                                                cp.number()));
 }
 
-// The walk: one record per movement of CdsNmDncmo, written as a flat line or JSON pairs.
-void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta, CorridaExport& c) {
-    const rt::CodePage& cp = rt::CodePage::current();
+// The walk: one record per movement of CdsNmDncmo, written in the run's format.
+void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c) {
+    const rt::CodePage& cp = formato.paginaCodigos();
     int32_t posicion = 0;
     data::SClientDataSet& mov = *CdsNmDncmo;
     if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
@@ -148,12 +145,13 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
         c.registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
     } else {
         // Written through a temporary beside the final file, renamed only when complete.
-        const QString nombre = outputName(pSmAccion, pSmRuta, gDtFechaProceso);
-        c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipoProceso(pSmAccion), nmplimo::manifiestoDe(nombre));
+        const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), gDtFechaProceso, 1);
+        c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre));
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);
         c.corrida->recorrido(mov.RecordCount());
-        const bool json = pSmAccion == 1;
-        if (json) salida.writeLine(QStringLiteral("[{"), cp);
+        salida.writeText(formato.apertura(), cp);
+        // What the code page lacks is told per movement: the opening text is not one.
+        const qsizetype reemplazosApertura = salida.reemplazados(), textosApertura = salida.textosConReemplazos();
 
         // The form's grids need not follow every movement of the walk.
         const data::ControlsPaused pausa(mov);
@@ -165,7 +163,9 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
         const nmplimo::ConstructorRegistro constructor(mov);
         const QChar sep = rt::formatSettings().DecimalSeparator;
         // Records become text and bytes on a thread of their own, in the order built.
-        nmplimo::SalidaEnFondo fondo(salida, cp, json);
+        nmplimo::SalidaEnFondo fondo(salida, formato);
+        nmplimo::TotalesCorrida totales{{}, {}, sep};
+        const bool conTotales = formato.conTotales();
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -173,15 +173,7 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
                 const QString periodo = constructor.periodo(gDtFechaProceso);
                 c.progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
                 constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
-                // A tab or line break inside a value would add a column or forge a line
-                // of the flat file; JSON escapes them.
-                if (!json) {
-                    if (const int campo = nmplimo::campoQueRompeLinea(registro); campo >= 0)
-                        throw rt::EConvertError(
-                            QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea")
-                                .arg(mov.RecNo())
-                                .arg(nmplimo::nombreCampo(campo)));
-                }
+                formato.comprobar(registro, mov.RecNo());
                 ++posicion;
                 construido = true;
             } catch (const std::exception& e) {
@@ -192,21 +184,23 @@ void TDtmNmPlimo::RecorrerMovimientos(int16_t pSmAccion, const QString& pSmRuta,
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                c.corrida->escrito(registro.Campos[16], sep, registro.Campos[12] == QLatin1String("S"));
+                c.corrida->enArchivo(registro.importe(), sep, registro.debito());
+                if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();
             }
             c.progreso->EmpleadoActualTerminado();
         }
         fondo.terminar();
-        const qsizetype reemplazados = fondo.reemplazados(), movimientosAfectados = fondo.registrosAfectados();
-        if (!fondo.escritos()) {
+        const qsizetype reemplazados = salida.reemplazados() - reemplazosApertura,
+                        movimientosAfectados = salida.textosConReemplazos() - textosApertura;
+        if (!fondo.hayRegistros()) {
             // An empty document would later be posted as an empty object, and an empty
             // flat file pass for a day without postings: no file, and the list says so.
             c.registrar(QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
                             .arg(salida.finalPath()));
         } else {
-            // Closed also after a stop, so the document stays valid JSON.
-            if (json) salida.writeLine(QStringLiteral("}]"), cp);
+            // Closed also after a stop, so a document stays valid.
+            salida.writeText(formato.cierre(totales), cp);
             salida.commit();
             if (reemplazados > 0)
                 c.registrar(nmplimo::MensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),

@@ -164,8 +164,8 @@ void asignarEntero(QString& campo, int32_t v) {
 void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo, int32_t posicion, QChar sep,
                                     TRegistroInterfaz& r) const {
     field(0);  // a missing field fails the movement before anything is built
-    auto& c = r.Campos;
-    for (int i : {2, 5, 6, 12, 14, 15, 17, 19, 20, 21, 22, 23, 25, 26, 29, 30, 31, 32, 33}) c[size_t(i)].clear();
+    for (const DefColumna& d : kDefColumnas)
+        if (d.limpiar) r[d.columna].clear();
 
     const QString& fechaTexto = textos(fecha).fechaTexto;
     auto leer = [&](Campo campo) -> const QString& {
@@ -178,29 +178,29 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     const QString& ccoRela = leer(CCO_RELA);
     const QStringView ccoRelaT = rt::TrimView(ccoRela);
 
-    c[0] = fechaTexto;
-    c[1] = QStringLiteral("SN");
-    c[3] = fechaTexto;
-    c[4] = QStringLiteral("COP");
-    c[7] = periodo;
-    c[8] = periodo;
-    asignarEntero(c[9], posicion);
-    c[10] = QStringLiteral("O");
-    asignar(c[11], subCue2T);
+    r[Columna::DocumentDate] = fechaTexto;
+    r[Columna::DocType] = QStringLiteral("SN");
+    r[Columna::PostingDate] = fechaTexto;
+    r[Columna::Curr] = QStringLiteral("COP");
+    r[Columna::RefDoc] = periodo;
+    r[Columna::HeaderText] = periodo;
+    asignarEntero(r[Columna::ItemNbr], posicion);
+    r[Columna::DocumentInd] = QStringLiteral("O");
+    asignar(r[Columna::AccType], subCue2T);
     // Only the two natures the movement tables hold have an indicator; any other leaves the
     // field empty rather than repeating another movement's.
-    if (natTran == QLatin1String("C")) c[12] = QStringLiteral("H");
-    else if (natTran == QLatin1String("D")) c[12] = QStringLiteral("S");
+    if (natTran == QLatin1String("C")) r[Columna::DCInd] = QStringLiteral("H");
+    else if (natTran == QLatin1String("D")) r[Columna::DCInd] = QStringLiteral("S");
     // COD_TREL is read only where the rule looks at it.
-    asignar(c[13], CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(),
+    asignar(r[Columna::Account], CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(),
                                     leer(SUB_CUE1)));
-    c[16] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
-    mFields[COD_INTE]->ReadString(c[18]);
+    r[Columna::Amount] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
+    mFields[COD_INTE]->ReadString(r[Columna::BusArea]);
     {
         const QStringView codigo = rt::TrimView(leer(COD_CUEN));
         const QStringView nombre = rt::TrimView(leer(DtfNomCuen));
         static const QLatin1String kGuion(" - ");
-        QString& campo = c[24];
+        QString& campo = r[Columna::ItemTxt];
         campo.resize(codigo.size() + kGuion.size() + nombre.size());
         char16_t* p = reinterpret_cast<char16_t*>(campo.data());
         if (!codigo.isEmpty()) std::memcpy(p, codigo.utf16(), size_t(codigo.size()) * sizeof(char16_t));
@@ -208,18 +208,18 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
         for (char ch : kGuion) *p++ = char16_t(ch);
         if (!nombre.isEmpty()) std::memcpy(p, nombre.utf16(), size_t(nombre.size()) * sizeof(char16_t));
     }
-    if (subCue2T == QLatin1String("S")) c[26] = QStringLiteral("Z2");
-    c[27].resize(0);
+    if (subCue2T == QLatin1String("S")) r[Columna::TaxCode] = QStringLiteral("Z2");
+    r[Columna::WBS].resize(0);
     if (!ccoRelaT.isEmpty()) {
         const QChar first = ccoRelaT[0];
-        if (first == QLatin1Char('D') || first == QLatin1Char('C') || first == QLatin1Char('I')) asignar(c[27], ccoRelaT);
+        if (first == QLatin1Char('D') || first == QLatin1Char('C') || first == QLatin1Char('I')) asignar(r[Columna::WBS], ccoRelaT);
     }
-    if (ccoRela.size() <= 10) asignar(c[28], ccoRelaT);
-    else c[28].resize(0);
-    if (subCue2T == QLatin1String("S")) c[32] = numberText(mFields[COD_EMPL], sep, *mDataSet);
-    if (!c[28].isEmpty()) {
+    if (ccoRela.size() <= 10) asignar(r[Columna::CostCenter], ccoRelaT);
+    else r[Columna::CostCenter].resize(0);
+    if (subCue2T == QLatin1String("S")) r[Columna::InvoiceRef] = numberText(mFields[COD_EMPL], sep, *mDataSet);
+    if (!r[Columna::CostCenter].isEmpty()) {
         const data::TField* conc = mFields[COD_CONC];
-        c[33] = CodigoConcepto(conc->IsNull() ? 0 : conc->AsInteger());
+        r[Columna::SCBInd] = CodigoConcepto(conc->IsNull() ? 0 : conc->AsInteger());
     }
 }
 
@@ -322,15 +322,10 @@ int campoQueRompeLinea(const TRegistroInterfaz& r) {
 }
 
 QString nombreCampo(int campo) {
-    // The movement columns each field is made of; fields of fixed or derived texts have none.
-    static const char* const kOrigen[TRegistroInterfaz::kCampos] = {
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "TIP_CONT", "TIP_CONT", nullptr,
-        nullptr, "SUB_CUE2", "NAT_TRAN", "SUB_CUE1, COD_TREL", nullptr, nullptr, "VAL_TRAN", nullptr, "COD_INTE",
-        nullptr, nullptr, nullptr, nullptr, nullptr, "COD_CUEN, DtfNomCuen", nullptr, "SUB_CUE2", "CCO_RELA",
-        "CCO_RELA", nullptr, nullptr, nullptr, "COD_EMPL", "COD_CONC"};
     QString n = QStringLiteral("CAMPO") + QString::number(campo + 1);
-    if (campo >= 0 && campo < TRegistroInterfaz::kCampos && kOrigen[campo])
-        n += QStringLiteral(" (") + QLatin1String(kOrigen[campo]) + QLatin1Char(')');
+    if (campo >= 0 && campo < kColumnas)
+        if (const char* origen = kDefColumnas[size_t(campo)].origen)
+            n += QStringLiteral(" (") + QLatin1String(origen) + QLatin1Char(')');
     return n;
 }
 

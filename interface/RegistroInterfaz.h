@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ColumnasRegistro.h"
+
 #include "runtime/DateTime.h"
 
 #include <QString>
@@ -13,8 +15,15 @@ namespace nmplimo {
 /// The interface record: 34 text fields "CAMPO1" to "CAMPO34", the unit the client firm's
 /// accounting system reads.
 struct TRegistroInterfaz {
-    static constexpr int kCampos = 34;
+    static constexpr int kCampos = kColumnas;
     std::array<QString, kCampos> Campos;  // Campos[0] is CAMPO1
+
+    QString& operator[](Columna c) { return Campos[indice(c)]; }
+    const QString& operator[](Columna c) const { return Campos[indice(c)]; }
+    /// The amount as written (decimal separator of the run).
+    const QString& importe() const { return (*this)[Columna::Amount]; }
+    /// Whether the debit/credit indicator says debit ("S").
+    bool debito() const { return (*this)[Columna::DCInd] == QLatin1String("S"); }
 };
 
 /// Month name of 1..12 ("ENERO" ... "DICIEMBRE"); empty for any other number.

@@ -4,8 +4,9 @@
 
 namespace nmplimo {
 
-SalidaEnFondo::SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json)
-    : mSalida(salida), mCp(cp), mJson(json), mLote(loteNuevo()),
+SalidaEnFondo::SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato)
+    : mSalida(salida), mFormato(formato), mCp(formato.paginaCodigos()), mSeparador(formato.separador()),
+      mLote(loteNuevo()),
       mTrabajo([this](std::unique_ptr<Lote>& lote) { escribir(*lote); }, 1) {}
 
 std::unique_ptr<SalidaEnFondo::Lote> SalidaEnFondo::loteNuevo() {
@@ -19,20 +20,10 @@ void SalidaEnFondo::escribir(Lote& lote) {
     lote.usados = 0;
     for (size_t i = 0; i < usados; ++i) {
         mTexto.resize(0);
-        qsizetype r;
-        if (mJson) {
-            if (mEscritos) mTexto += QLatin1String("},{\r\n");
-            agregarParesJson(lote.registros[i], mTexto);
-            r = mSalida.writeText(mTexto, mCp);
-        } else {
-            agregarLineaPlana(lote.registros[i], mTexto);
-            r = mSalida.writeLine(mTexto, mCp);
-        }
-        if (r > 0) {
-            mReemplazados += r;
-            ++mAfectados;
-        }
-        mEscritos = true;
+        if (mHayRegistros) mTexto += mSeparador;
+        mFormato.agregarRegistro(lote.registros[i], mTexto);
+        mSalida.writeText(mTexto, mCp);
+        mHayRegistros = true;
     }
 }
 

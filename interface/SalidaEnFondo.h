@@ -1,6 +1,7 @@
 #pragma once
 
-#include "CorridaSalida.h"
+#include "ArchivoSalida.h"
+#include "FormatoSalida.h"
 #include "RegistroInterfaz.h"
 
 #include "runtime/OrderedWorker.h"
@@ -8,10 +9,6 @@
 #include <QString>
 #include <memory>
 #include <vector>
-
-namespace rt {
-class CodePage;
-}
 
 namespace nmplimo {
 
@@ -27,19 +24,18 @@ namespace nmplimo {
 /// confirmed record is in `salida`; only then may the caller write to `salida` again.
 class SalidaEnFondo {
 public:
-    /// `json`: the records as JSON pairs ("},{" CR LF between records); otherwise flat lines.
-    SalidaEnFondo(ArchivoSalida& salida, const rt::CodePage& cp, bool json);
+    /// The records in `formato`'s rendering, its separator between two of them, in its
+    /// code page. Its opening and closing texts are the caller's to write.
+    SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato);
 
     /// The record to fill next; a record that failed is simply filled again.
     TRegistroInterfaz& registro() { return mLote->registros[mLote->usados]; }
     void confirmar();
     void terminar();
 
-    /// Once terminar() returned: whether any record was written, the characters the code
-    /// page lacks, and the records that had any.
-    bool escritos() const { return mEscritos; }
-    qsizetype reemplazados() const { return mReemplazados; }
-    qsizetype registrosAfectados() const { return mAfectados; }
+    /// Once terminar() returned: whether any record was written. The characters the code
+    /// page lacked are counted by `salida`, one text per record.
+    bool hayRegistros() const { return mHayRegistros; }
 
 private:
     struct Lote {
@@ -52,12 +48,11 @@ private:
     static std::unique_ptr<Lote> loteNuevo();
 
     ArchivoSalida& mSalida;
+    const FormatoSalida& mFormato;
     const rt::CodePage& mCp;
-    const bool mJson;
-    bool mEscritos = false;  // a record was written before (the JSON separator)
+    const QString mSeparador;
+    bool mHayRegistros = false;  // a record was written before (the separator)
     QString mTexto;          // the record's text, kept for its room
-    qsizetype mReemplazados = 0;
-    qsizetype mAfectados = 0;
     std::unique_ptr<Lote> mLote;  // being filled by the caller
     // Declared last: stopped before what its batches are written with goes.
     rt::OrderedWorker<std::unique_ptr<Lote>> mTrabajo;

@@ -5,6 +5,11 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace GnLibre {
 
 TTextFile::TTextFile() = default;
@@ -32,13 +37,39 @@ void TTextFile::check(bool ok, const char* what) {
 
 void TTextFile::open(bool append) {
     CloseFile();
-    mFile = std::make_unique<QFile>(mFileName);
-    const QIODevice::OpenMode mode = append ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate);
-    const bool ok = mFile->open(mode);
-    if (!ok) {
+    auto falla = [this](const QString& reason) {
+        throw rt::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(mFileName, reason));
+    };
+    // Opened without blocking and checked before it is used: a pipe would make the open
+    // wait for a reader for ever, and a device or socket is no text file of ours. The
+    // truncation of Rewrite only ever meets a regular file.
+    const QByteArray ruta = QFile::encodeName(mFileName);
+    if (ruta.isEmpty()) falla(QStringLiteral("No file name"));
+    const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0),
+                          0666);
+    if (fd < 0) {
+        // A pipe without a reader refuses a non-blocking open with ENXIO.
+        if (errno == ENXIO) falla(QStringLiteral("Not a regular file"));
+        falla(rt::SystemReason(errno));
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        falla(QStringLiteral("Not a regular file"));
+    }
+    if (!append && ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        falla(rt::SystemReason(e));
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    mFile = std::make_unique<QFile>();
+    const QIODevice::OpenMode mode = append ? (QIODevice::WriteOnly | QIODevice::Append) : QIODevice::WriteOnly;
+    if (!mFile->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         const QString reason = mFile->errorString();
         mFile.reset();
-        throw rt::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(mFileName, reason));
+        ::close(fd);
+        falla(reason);
     }
 }
 

@@ -13,6 +13,10 @@ namespace GnLibre {
 /// regional single-byte code page; WriteLn ends the line with carriage return and line
 /// feed. Closing flushes; the destructor closes without raising.
 ///
+/// Only a regular file is opened (created when missing): a pipe, device, socket or folder
+/// is refused with rt::EInOutError "Cannot open file "X". Not a regular file", at once,
+/// never by waiting for a reader.
+///
 /// Errors: rt::EInOutError naming the file, with the OS reason, when it cannot be opened,
 /// written, flushed or closed; writing to a file that is not open raises rt::EInOutError
 /// "File not open".

@@ -1,5 +1,5 @@
-// Process flags (GN_DLOGF and the flags text file) and record numbering (GN_CORMT) of the
-// general library module, on its own connection DBGnLibre.
+// Process flags (GN_DLOGF and the flags text file) of the general library module, on its
+// own connection DBGnLibre, which the record numbering (GenerarRMT.cpp) shares.
 #include "UGnLibre.h"
 
 #include "appserver/ConnectionAlias.h"
@@ -8,8 +8,10 @@
 #include "runtime/Regional.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,28 +21,6 @@ const QString kInsertarBandera = QStringLiteral(
     "                      :PSTACT_ESTA, :PSMCOD_EMPR,                      :PINRMT_LOGP,"
     "                                    :PSTCOD_USUA, :PSTCOD_PROG,                      :PDTFEC_PROC, :PINRMT_FLAG,"
     "                      :PSTTXT_FLAG ) ");
-
-const QString kLeerContador = QStringLiteral(
-    " SELECT RMT_MAXI  FROM GN_CORMT  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER (:P_NOM_TABL)) ");
-// A counter row whose RMT_MAXI is null is written with the insert too: the conflict clause
-// lets that insert take the place of the null instead of failing on the row's key.
-const QString kInsertarContador = QStringLiteral(
-    " INSERT INTO GN_CORMT  VALUES (:P_COD_EMPR, UPPER (:P_NOM_TABL), :P_RMT_MAXI) "
-    " ON CONFLICT (COD_EMPR, NOM_TABL) DO UPDATE SET RMT_MAXI = EXCLUDED.RMT_MAXI ");
-const QString kAvanzarContador = QStringLiteral(
-    " UPDATE GN_CORMT SET RMT_MAXI = :P_RMT_MAXI  WHERE (COD_EMPR = :P_COD_EMPR) AND  (UPPER (NOM_TABL) = UPPER "
-    "(:P_NOM_TABL)) ");
-// Serialises the draws of one company and table across sessions until the transaction ends,
-// also for the very first number, when there is no counter row to lock yet.
-const QString kBloqueoPg =
-    QStringLiteral("SELECT pg_advisory_xact_lock(CAST(:P_COD_EMPR AS INTEGER), hashtext(UPPER(CAST(:P_NOM_TABL AS TEXT))))");
-
-bool esIdentificador(const QString& nombre) {
-    static const QRegularExpression simple(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,127}$"));
-    return simple.match(nombre).hasMatch();
-}
-
-bool esPg(const data::SDatabase& db) { return db.DriverID().compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -62,6 +42,12 @@ void TDtmGnLibre::InicBanderas(const QString& pStArchivoBanderas, data::SDatabas
     if (!QDir().mkpath(carpeta))
         throw rt::EInOutError(
             QStringLiteral("Error al iniciar Banderas: no se pudo crear la carpeta '%1' del archivo de banderas").arg(carpeta));
+    // Said in the flags' own words before anything changes; the text file refuses such a
+    // file as well when it appears in between.
+    struct stat st{};
+    if (stat(QFile::encodeName(pStArchivoBanderas).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw rt::EInOutError(
+            QStringLiteral("Error al iniciar Banderas: el archivo de banderas '%1' no es un archivo regular").arg(pStArchivoBanderas));
     moverConsultas(pDataBase, false);
     gQrTemporalB = std::make_unique<data::SQuery>();
     gQrTemporalB->Name(QStringLiteral("gQrTemporalB"));
@@ -99,7 +85,7 @@ void TDtmGnLibre::GenerarBandera(const QString& pStMenBand) {
     q.ParamByName(QStringLiteral("PSTCOD_PROG"))->AsString(gStCodProg);
     q.ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFecProc);
     q.ParamByName(QStringLiteral("PINRMT_FLAG"))->AsInteger(GenerarRMT(gDataIB));
-    q.ParamByName(QStringLiteral("PSTTXT_FLAG"))->AsString(pStMenBand);
+    q.ParamByName(QStringLiteral("PSTTXT_FLAG"))->AsString(textoParaFila(pStMenBand));
     q.ExecSQL();
 }
 
@@ -108,79 +94,4 @@ void TDtmGnLibre::CerrarBanderas(rt::TDateTime /*pDtHorInic*/, rt::TDateTime /*p
     gBoBanderasAbierto = false;
     gQrTemporalB.reset();
     if (abierto) gTxArcBand.CloseFile();
-}
-
-int32_t TDtmGnLibre::GenerarRMT(const rt::Variant& pDataIn) {
-    const int16_t empresa = int16_t(pDataIn[0].AsInteger());
-    const QString tabla = pDataIn[1].AsString();
-    const QString columna = pDataIn[2].AsString();
-    // The names become part of the statements' text: only plain identifiers pass.
-    if (!esIdentificador(tabla))
-        throw rt::EDatabaseError(QStringLiteral("GenerarRMT: el nombre de tabla '%1' no es un identificador válido").arg(tabla));
-    if (!esIdentificador(columna))
-        throw rt::EDatabaseError(
-            QStringLiteral("GenerarRMT: el nombre de columna '%1' no es un identificador válido").arg(columna));
-
-    conectarDBGnLibre();
-    data::SDatabase& db = *DBGnLibre;
-    const bool pg = esPg(db);
-    // The read and the advance are one step: a write transaction of our own (unless the
-    // caller holds one), and on PostgreSQL a lock on the company and table.
-    const bool propia = !db.InTransaction();
-    if (propia) {
-        if (pg) db.StartTransaction();
-        else db.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    try {
-        data::SQuery q;
-        q.Name(QStringLiteral("QryGenerarRMT"));
-        q.Connection = DBGnLibre;
-        auto parametros = [&](bool conTabla) {
-            q.ParamByName(QStringLiteral("P_COD_EMPR"))->AsInteger(empresa);
-            if (conTabla) q.ParamByName(QStringLiteral("P_NOM_TABL"))->AsString(tabla);
-        };
-        if (pg) {
-            q.SQL = {kBloqueoPg};
-            parametros(true);
-            q.Open();
-            q.Close();
-        }
-        q.SQL = {kLeerContador};
-        parametros(true);
-        q.Open();
-        const bool sinContador = q.Eof() || q.FieldByName(QStringLiteral("RMT_MAXI"))->IsNull();
-        const int32_t contador = sinContador ? 0 : q.FieldByName(QStringLiteral("RMT_MAXI"))->AsInteger();
-        q.Close();
-
-        q.SQL = {QStringLiteral(" SELECT MAX (") + columna + QStringLiteral(") AS SECUENCIAL ") + QStringLiteral(" FROM ") +
-                 tabla + QStringLiteral(" WHERE (COD_EMPR = :P_COD_EMPR) ")};
-        parametros(false);
-        q.Open();
-        data::TField* secuencial = q.FieldByName(QStringLiteral("SECUENCIAL"));
-        const int32_t maximo = secuencial->IsNull() ? 0 : secuencial->AsInteger();
-        q.Close();
-
-        int32_t numero = 0;
-        if (sinContador) {
-            numero = maximo + 1;
-            q.SQL = {kInsertarContador};
-        } else {
-            numero = contador < maximo ? maximo + 1 : contador + 1;
-            q.SQL = {kAvanzarContador};
-        }
-        parametros(true);
-        q.ParamByName(QStringLiteral("P_RMT_MAXI"))->AsInteger(numero);
-        q.ExecSQL();
-        if (propia) db.Commit();
-        return numero;
-    } catch (...) {
-        if (propia && db.Connected() && db.InTransaction()) {
-            try {
-                db.Rollback();
-            } catch (const rt::Exception&) {
-                // The statement's own error is the one the caller needs.
-            }
-        }
-        throw;
-    }
 }

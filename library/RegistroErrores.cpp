@@ -146,7 +146,16 @@ void TDtmGnLibre::InicLogCache(const QString& pStNomProg, int16_t pSmCodigoEmpre
     gBoCacheLogErrores = true;
 }
 
-void TDtmGnLibre::escribirLog(const QString& texto, const QString& textoInsercion, data::SQuery* conexionNocount) {
+QString TDtmGnLibre::textoParaFila(const QString& texto) {
+    if (!texto.contains(QChar(u'\0'))) return texto;
+    QString fila = texto;
+    fila.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+    return fila;
+}
+
+void TDtmGnLibre::escribirLog(const QString& textoOriginal, const QString& insercionOriginal, data::SQuery* conexionNocount) {
+    const QString texto = textoParaFila(textoOriginal);
+    const QString textoInsercion = textoParaFila(insercionOriginal);
     if (!gBoCacheLogErrores) {
         try {
             if (esDriver(QryUpdGnDloge, "MSSQL", Qt::CaseInsensitive)) QryUpdGnDloge->Connection->ExecSQL(QStringLiteral("SET NOCOUNT OFF"));

@@ -43,18 +43,26 @@ bool abiertoEnAlgunProceso(dev_t dispositivo, ino_t nodo) {
     return encontrado;
 }
 
-bool existe(const QString& ruta) { return QFileInfo::exists(ruta); }
+// A name is taken by whatever stands there, a symbolic link too, also one that leads
+// nowhere: writing through it would put the file outside the folder asked for.
+bool existe(const QString& ruta) {
+    const QByteArray nombre = QFile::encodeName(ruta);
+    struct stat st{};
+    return !nombre.isEmpty() && lstat(nombre.constData(), &st) == 0;
+}
 
 } // namespace
 
 bool ArchivoenUso(const QString& pStFileName) {
     const QByteArray ruta = QFile::encodeName(pStFileName);
     struct stat st{};
-    if (ruta.isEmpty() || stat(ruta.constData(), &st) != 0) return false;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    if (ruta.isEmpty() || lstat(ruta.constData(), &st) != 0) return false;
+    // A symbolic link is never free: what it leads to is not ours to open or lease.
     if (!S_ISREG(st.st_mode)) return true;
-    // Non-blocking: a lease another process holds must not make this open wait.
-    const int fd = open(ruta.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    // Non-blocking: a lease another process holds must not make this open wait. No
+    // following a link put in its place since.
+    const int fd = open(ruta.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return true;
     bool enUso = false;
     // Another program opening the file while the lease is held makes the kernel signal

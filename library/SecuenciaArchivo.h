@@ -12,13 +12,16 @@ namespace GnLibre {
 /// included); where the file system or the file's owner refuses leases, the open files
 /// of every process are looked through instead. A file that no one may write (no write
 /// permission bit; root ignores the bits, so they are read, not tried) or that cannot
-/// be opened for reading and writing is in use. Never raises.
+/// be opened for reading and writing is in use, and so is anything but a regular file: a
+/// symbolic link (whatever it leads to, which is never opened), a folder, a pipe. Never
+/// raises.
 bool ArchivoenUso(const QString& pStFileName);
 
 /// The first free name of the running-number family of `pStFileName`: folder + base name
 /// + "_" + n with at least three digits (001, ..., 999, 1000) + extension, n from 1. A name
-/// whose file does not exist is free; with `pBoUseExist`, so is an existing file that is
-/// not in use (the caller reuses it). Never raises.
+/// with nothing there is free (a symbolic link, even a dangling one, is something); with
+/// `pBoUseExist`, so is an existing regular file that is not in use (the caller reuses
+/// it). Never raises.
 QString GenerarSecuenciaArchivo(const QString& pStFileName, bool pBoUseExist);
 
 /// The random-number name: `pStFileName` + r as three digits (000 to 099) + "." +

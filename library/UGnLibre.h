@@ -176,7 +176,9 @@ public:
     // then inserts the GN_DLOGF row with the next RMT_FLAG.
     //
     // Errors: a folder that cannot be created: rt::EInOutError "Error al iniciar
-    // Banderas: no se pudo crear la carpeta '...' del archivo de banderas"; the file's
+    // Banderas: no se pudo crear la carpeta '...' del archivo de banderas"; a flags file
+    // that is a pipe, device, socket or folder: rt::EInOutError "Error al iniciar
+    // Banderas: el archivo de banderas '...' no es un archivo regular"; the file's
     // open and write errors (rt::EInOutError); GenerarBandera before InicBanderas:
     // "GenerarBandera: las banderas no han sido iniciadas (InicBanderas)"; database
     // errors unchanged.
@@ -188,10 +190,13 @@ public:
     /// through GN_CORMT: never below the table's highest value + 1, and never handed out
     /// twice, also to processes drawing at the same time (the read and the advance run in
     /// one write transaction; on PostgreSQL under a lock on company and table).
-    /// Errors: a table or column name that is not a plain identifier (letters, digits,
-    /// "_", not starting with a digit): rt::EDatabaseError "GenerarRMT: el nombre de tabla
-    /// 'X' no es un identificador válido" (or "de columna"), before any database access;
-    /// database errors unchanged, the counter left as it was.
+    /// A counter row read with a null RMT_MAXI is updated in place; a missing one is
+    /// inserted (GN_CORMT needs no unique key).
+    /// Errors: a table or column name that is not an identifier (parts joined by ".", as
+    /// in "public.gn_dlogf", each a letter or "_" followed by letters, digits, "_", "$" or
+    /// "#"; nothing else, not even a final line feed): rt::EDatabaseError "GenerarRMT: el
+    /// nombre de tabla 'X' no es un identificador válido" (or "de columna"), before any
+    /// database access; database errors unchanged, the counter left as it was.
     int32_t GenerarRMT(const rt::Variant& pDataIn);
 
     // ---- output file sequencing ----
@@ -325,6 +330,10 @@ private:
     static QString nombreEjecutable();
     void moverConsultas(data::SDatabase* pDataBase, bool incluirPendientes);
     void escribirLog(const QString& texto, const QString& textoInsercion, data::SQuery* conexionNocount);
+    /// A message text as the log and flag rows keep it: every NUL becomes U+FFFD, since a
+    /// PostgreSQL text cannot hold one and the rest of the message must not be lost; the
+    /// same on every engine, so a row reads alike wherever it was written.
+    static QString textoParaFila(const QString& texto);
     void restaurarNocount(data::SQuery* q);
     void enviarPendientesAlCambiar() noexcept;
     void conectarDBGnLibre();

@@ -11,6 +11,7 @@
 #include "data/SClientDataSet.h"
 #include "data/SDataSource.h"
 #include "interface/DNmPlimo.h"
+#include "interface/FormatoComprobantes.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
@@ -283,6 +284,8 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
     gStRutaDestino = rutaDestino(ui->EdtPathFiles->text());
     gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
+    // An account that would break the bridge line is refused like a missing one.
+    nmplimo::comprobarCuentaPuente(gStCuentaPuente);
     if (!DtmNmPlimo) return;
     data::SClientDataSet* movimientos = DtmNmPlimo->CdsNmNcmov;
     movimientos->Close();

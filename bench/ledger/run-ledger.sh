@@ -4,7 +4,8 @@
 # the export and copied into NM_NCMOV for the ledger. Best of QUORVAT_BENCH_REPEAT runs
 # (default 5; the machine is shared: the processor times are printed too); peak memory
 # from getrusage.
-# Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB.
+# Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB. Every
+# bridge and totals line is checked against exact sums of the amounts the files write.
 #
 #   bench/ledger/run-ledger.sh [N]        (default: 98208, that is 99 full files)
 #
@@ -103,6 +104,47 @@ lines=$(cat "$work"/out/*-Comprobantes | wc -l)
 # totals line once.
 want=$(( n + files + (files > 1 ? files : 0) + 1 ))
 [ "$lines" -eq "$want" ] || { echo "run-ledger.sh: $lines lines written, not $want" >&2; exit 1; }
+
+# Every bridge line is the exact difference of its file's amounts as written, and the totals
+# line the exact sums of the run (Python's decimal, on the files themselves).
+python3 - "$work/out" <<'PY' || exit 1
+import decimal, glob, os, sys
+D = decimal.Decimal
+def text(v):
+    if v == 0:
+        return "0"
+    t = format(v, "f")
+    return t.rstrip("0").rstrip(".") if "." in t else t
+debits = credits = D(0)
+bad = 0
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "*-Comprobantes"))):
+    lines = open(path, "rb").read().decode("cp1252").split("\r\n")
+    d = c = D(0)
+    for line in lines[1:]:
+        v = line.split("\t")
+        if len(v) == 35:
+            a = D(v[16] or "0")
+            if v[12] == "D":
+                d += a
+            else:
+                c += a
+        elif len(v) == 26:
+            want = (text(abs(d - c)), "D" if c >= d else "C")
+            if (v[16], v[12]) != want:
+                bad += 1
+                print("run-ledger.sh: %s: bridge %s %s, exact %s %s" % (os.path.basename(path), v[12], v[16], want[1], want[0]))
+        elif line.startswith("\t\t\t\tD\t"):
+            debits += d
+            credits += c
+            v = line.split("\t")
+            if (v[5], v[7].rstrip("\r")) != (text(debits), text(credits)):
+                bad += 1
+                print("run-ledger.sh: totals D %s C %s, exact %s %s" % (v[5], v[7], text(debits), text(credits)))
+            d = c = D(0)
+    debits += d
+    credits += c
+sys.exit(1 if bad else 0)
+PY
 
 ratio=$(awk -v a="$ms" -v b="$flat_ms" 'BEGIN { printf "%.2f", a / b }')
 cpu_ratio=$(awk -v a="$cpu" -v b="$flat_cpu" 'BEGIN { printf "%.2f", a / b }')

@@ -1,5 +1,6 @@
 #include "AppServer.h"
 
+#include "data/Dialect.h"
 #include "data/SqlText.h"
 
 #include "runtime/Exceptions.h"
@@ -19,21 +20,24 @@ bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(
 void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password) {
     db.SetParamValue(QStringLiteral("DriverID"), alias.Driver);
     db.SetParamValue(QStringLiteral("Database"), alias.Database);
-    if (alias.Driver == QLatin1String("PG")) {
-        if (!user.isEmpty()) db.SetParamValue(QStringLiteral("User_Name"), user);
-        if (!password.isEmpty()) db.SetParamValue(QStringLiteral("Password"), password);
-    } else {
-        if (alias.BusyTimeout >= 0) db.SetParamValue(QStringLiteral("BusyTimeout"), QString::number(alias.BusyTimeout));
-        if (!alias.JournalMode.isEmpty()) db.SetParamValue(QStringLiteral("JournalMode"), alias.JournalMode);
-    }
+    // Each engine gets the settings it takes (Dialect::takesSetting), none it would not know.
+    const data::Dialect* dialect = data::Dialect::find(alias.Driver);
+    auto give = [&](const QString& setting, const QString& value) {
+        if (!value.isEmpty() && dialect && dialect->takesSetting(setting)) db.SetParamValue(setting, value);
+    };
+    give(QStringLiteral("User_Name"), user);
+    give(QStringLiteral("Password"), password);
+    give(QStringLiteral("BusyTimeout"), alias.BusyTimeout >= 0 ? QString::number(alias.BusyTimeout) : QString());
+    give(QStringLiteral("JournalMode"), alias.JournalMode);
 }
 
 AppServer::AppServer(const ConnectionAlias& alias, const QString& user, const QString& password)
-    : mAlias(alias), mPassword(password), mPg(alias.Driver == QLatin1String("PG")) {
+    : mAlias(alias), mPassword(password) {
     mDb.Name(QStringLiteral("AppServer_") + alias.Alias);
     applyAlias(mDb, alias, user, password);
     // No OpenMode: an SQLite file that is not there is an error, never a new empty database.
     mDb.Open();
+    mDialect = &mDb.dialect();
     for (const ProviderSpec& s : providerSpecs()) {
         Provider& p = mProviders[QString::fromLatin1(s.Name).toUpper()];
         p.spec = &s;
@@ -74,7 +78,7 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
                      .arg(QLatin1String(p.spec->Name)));
         sql = commandText;
     } else {
-        sql = p.spec->Statement(params, mPg);
+        sql = p.spec->Statement(params);
         if (sql.isEmpty()) fail(QStringLiteral("Provider '%1' needs a statement text").arg(QLatin1String(p.spec->Name)));
     }
     data::SQuery& q = statement(p.queries, sql);
@@ -93,16 +97,7 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
 void AppServer::BeginRead() {
     if (mReading || mDb.InTransaction()) return;  // a caller's own transaction is left alone
     try {
-        if (mPg) {
-            mDb.ExecSQL(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-        } else {
-            data::SQuery& q = statement(mMethodQueries, QStringLiteral("PRAGMA journal_mode"));
-            const data::DataPacket mode = q.FetchPacket();
-            if (mode.Rows.rowCount() == 0 ||
-                mode.Rows.textAt(0, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-                return;
-            mDb.ExecSQL(QStringLiteral("BEGIN"));
-        }
+        if (!mDialect->beginConsistentRead(mDb)) return;
     } catch (const rt::EDatabaseError&) {
         dropBrokenSession();
         throw;
@@ -125,9 +120,9 @@ void AppServer::dropBrokenSession() noexcept {
     // No read is left open behind a failed request (it may have been the one that opens
     // the run's rows).
     EndRead();
-    // A PostgreSQL session whose server went away fails every later request; probing it
-    // after a failure lets the next request connect again instead.
-    if (!mPg || !mDb.Connected() || mDb.InTransaction()) return;
+    // A session whose server went away fails every later request; probing it after a
+    // failure lets the next request connect again instead.
+    if (!mDialect->sessionMayBreak() || !mDb.Connected() || mDb.InTransaction()) return;
     try {
         mDb.ExecSQL(QStringLiteral("SELECT 1"));
     } catch (...) {

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace data { class Dialect; }
+
 namespace appserver {
 
 /// The application server of one connection alias, in process: one database session for
@@ -57,7 +59,8 @@ namespace appserver {
 /// failure on PostgreSQL a broken session is dropped, and the next request connects anew.
 /// The password is handed to the driver only; it is in no message.
 ///
-/// Consistent reads (BeginRead / EndRead): on PostgreSQL one REPEATABLE READ READ ONLY
+/// Consistent reads (BeginRead / EndRead), as the engine's dialect gives them
+/// (Dialect::beginConsistentRead): on PostgreSQL one REPEATABLE READ READ ONLY
 /// transaction; on SQLite in WAL mode one read transaction (readers there never hold a
 /// writer back); on SQLite in any other journal mode none at all, since a long read
 /// would make every writer wait and fail after its busy time-out. A statement that
@@ -103,7 +106,7 @@ private:
 
     ConnectionAlias mAlias;
     QString mPassword;
-    bool mPg = false;
+    const data::Dialect* mDialect = nullptr;   // the engine of mDb, resolved when it opened
     bool mReading = false;   // our read transaction is open
     data::SDatabase mDb;
     std::map<QString, Provider> mProviders;   // by upper-cased name

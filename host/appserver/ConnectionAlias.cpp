@@ -1,5 +1,7 @@
 #include "ConnectionAlias.h"
 
+#include "data/Dialect.h"
+
 #include "runtime/Exceptions.h"
 #include "runtime/IniFile.h"
 
@@ -22,16 +24,16 @@ ConnectionAlias resolveAlias(const QString& alias, const QString& iniPath) {
     ConnectionAlias a;
     a.Alias = name;
     const QString driver = ini.ReadString(name, QStringLiteral("Driver"), QString());
-    if (driver.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) a.Driver = QStringLiteral("SQLite");
-    else if (driver.compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0) a.Driver = QStringLiteral("PG");
-    else
-        throw rt::EDatabaseError(QStringLiteral("Connection alias '%1' in %2: driver '%3' is not supported (use SQLite or PG)")
-                                     .arg(name, iniPath, driver));
+    const data::Dialect* dialect = data::Dialect::find(driver);
+    if (!dialect)
+        throw rt::EDatabaseError(QStringLiteral("Connection alias '%1' in %2: driver '%3' is not supported (use %4)")
+                                     .arg(name, iniPath, driver, data::Dialect::names().join(QStringLiteral(" or "))));
+    a.Driver = dialect->name();
     a.Database = ini.ReadString(name, QStringLiteral("Database"), QString());
     if (a.Database.isEmpty())
         throw rt::EDatabaseError(QStringLiteral("Connection alias '%1' in %2 names no Database").arg(name, iniPath));
     // A relative file is taken from the settings folder, never from wherever the host was started.
-    if (a.Driver == QLatin1String("SQLite") && QFileInfo(a.Database).isRelative())
+    if (dialect->databaseIsFile() && QFileInfo(a.Database).isRelative())
         a.Database = QDir(file.absolutePath()).filePath(a.Database);
     bool ok = false;
     const int timeout = ini.ReadString(name, QStringLiteral("BusyTimeout"), QString()).toInt(&ok);

@@ -9,7 +9,8 @@ namespace appserver {
 /// Where a connection alias leads: one section of Conexiones.ini.
 ///
 ///     [DEMO]
-///     Driver=SQLite                  ; SQLite or PG (letter case ignored)
+///     Driver=SQLite                  ; a registered engine (data/Dialect.h): SQLite or PG,
+///                                    ; letter case ignored
 ///     Database=/srv/quorvat/demo.db  ; a file (relative: to the folder of Conexiones.ini),
 ///                                    ; or a PostgreSQL connection string without the password
 ///     BusyTimeout=5000               ; optional, SQLite: ms a locked file is waited for
@@ -17,7 +18,7 @@ namespace appserver {
 ///                                    ; property of the file; WAL halves the cost of a lookup)
 struct ConnectionAlias {
     QString Alias;
-    QString Driver;      ///< "SQLite" or "PG", as the data layer spells them
+    QString Driver;      ///< the engine's name as its dialect spells it: "SQLite", "PG"
     QString Database;
     int BusyTimeout = -1;   ///< -1: the data layer's default
     QString JournalMode;    ///< empty: the file's own
@@ -30,14 +31,15 @@ struct ConnectionAlias {
 /// Errors (rt::EDatabaseError): an empty alias: "No connection alias given (the session
 /// names none)"; an alias without a section: "Connection alias 'X' is not defined in
 /// <file>" (with " (the file does not exist)" when it is missing); a section without a
-/// Database: "Connection alias 'X' in <file> names no Database"; a driver other than
-/// SQLite or PG: "Connection alias 'X' in <file>: driver 'Y' is not supported (use SQLite
-/// or PG)".
+/// Database: "Connection alias 'X' in <file> names no Database"; a driver with no dialect
+/// registered: "Connection alias 'X' in <file>: driver 'Y' is not supported (use SQLite
+/// or PG)" (the registered names).
 ConnectionAlias resolveAlias(const QString& alias, const QString& iniPath);
 
-/// Gives a closed connection the settings of `alias`: driver and database, then the user and
-/// password on PostgreSQL (empty ones are left out), the busy time-out and journal mode on
-/// SQLite. Opens nothing.
+/// Gives a closed connection the settings of `alias`: driver and database, then those of
+/// the user, password, busy time-out and journal mode that the engine takes
+/// (Dialect::takesSetting: user and password on PostgreSQL, time-out and journal mode on
+/// SQLite); empty ones are left out. Opens nothing.
 void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password);
 
 } // namespace appserver

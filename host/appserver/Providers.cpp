@@ -24,9 +24,9 @@ bool given(const data::TParams& client, const char* name) {
     return p && !p->IsNull() && !p->AsString().trimmed().isEmpty();
 }
 
-QString none(const data::TParams&, bool) { return QString(); }
+QString none(const data::TParams&) { return QString(); }
 
-QString dncmo(const data::TParams&, bool) {
+QString dncmo(const data::TParams&) {
     return QStringLiteral(
         "SELECT D.COD_EMPR, D.COD_EMPL, D.NRO_CONT, B.COD_INTE, D.COD_CONT, D.CAM_RELA, D.COD_CONC, D.TIP_CONT,\n"
         "       D.VAL_TRAN, D.NAT_TRAN, D.CUE_PART, D.COD_CUEN, D.CUE_CONT, D.OBS_ERVA, D.SUB_CUE1, D.SUB_CUE2,\n"
@@ -38,9 +38,9 @@ QString dncmo(const data::TParams&, bool) {
         "AND FEC_PROC = :PDTFEC_PROC");
 }
 
-QString ncmov(const data::TParams&, bool) { return QStringLiteral("SELECT * FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC"); }
+QString ncmov(const data::TParams&) { return QStringLiteral("SELECT * FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC"); }
 
-QString plimo(const data::TParams&, bool) {
+QString plimo(const data::TParams&) {
     return QStringLiteral(
         "SELECT A.COD_EMPL, A.NRO_CONT, A.COD_CONT, A.CAM_RELA, A.COD_CONC, A.TIP_CONT, A.VAL_TRAN, A.NAT_TRAN,\n"
         "       A.CCO_PART, A.CCO_CONT, A.TER_PART, A.TER_CONT, A.CLA_PART, A.CLA_CONT, A.MAN_SCME, A.CAM_ADI1,\n"
@@ -60,25 +60,24 @@ QString plimo(const data::TParams&, bool) {
 }
 
 // The account code arrives as read, possibly blank-filled to the field's width: the
-// provider compares it without its trailing blanks (Adjust trims the value once).
-QString ncmco(const data::TParams&, bool pg) {
-    // PostgreSQL orders texts by the database's collation, where a text followed by more
-    // blanks still sorts after it: the codes with trailing blanks lie between the code and
-    // the code filled with blanks to the column's 30 characters (P_COD_CUEN_BLANCOS), a
-    // range the key serves; the RTRIM test picks the match.
-    if (pg)
-        return QStringLiteral(
-            "SELECT COD_CUEN, NOM_CUEN FROM NM_NCMCO\n"
-            "WHERE COD_EMPR = :P_COD_EMPR AND COD_CONT = :P_COD_CONT\n"
-            "  AND COD_CUEN >= :P_COD_CUEN AND COD_CUEN <= :P_COD_CUEN_BLANCOS AND RTRIM(COD_CUEN) = :P_COD_CUEN");
-    // SQLite compares texts byte by byte, so every code that is the wanted one followed
-    // by blanks lies between the code and the code + ' ' + the highest character
-    // (P_COD_CUEN_HASTA): the range keeps the lookup on the key's index, the RTRIM test
-    // picks the match.
+// provider compares it without its trailing blanks (Adjust trims the value once). The
+// range before the RTRIM test keeps the lookup on the key's index; where it ends depends
+// on how the engine orders texts:
+// - PostgreSQL orders texts by the database's collation, where a text followed by more
+//   blanks still sorts after it: the codes with trailing blanks lie between the code and
+//   the code filled with blanks to the column's 30 characters (P_COD_CUEN_BLANCOS);
+// - SQLite compares texts byte by byte, so every code that is the wanted one followed by
+//   blanks lies between the code and the code + ' ' + the highest character
+//   (P_COD_CUEN_HASTA).
+// An engine with neither block still finds the account, by the RTRIM test.
+QString ncmco(const data::TParams&) {
     return QStringLiteral(
         "SELECT COD_CUEN, NOM_CUEN FROM NM_NCMCO\n"
         "WHERE COD_EMPR = :P_COD_EMPR AND COD_CONT = :P_COD_CONT\n"
-        "  AND COD_CUEN >= :P_COD_CUEN AND COD_CUEN <= :P_COD_CUEN_HASTA AND RTRIM(COD_CUEN) = :P_COD_CUEN");
+        "  AND COD_CUEN >= :P_COD_CUEN"
+        "{IF PG} AND COD_CUEN <= :P_COD_CUEN_BLANCOS{FI}"
+        "{IF SQLite} AND COD_CUEN <= :P_COD_CUEN_HASTA{FI}"
+        " AND RTRIM(COD_CUEN) = :P_COD_CUEN");
 }
 
 void ncmcoAdjust(data::TParams& p) {
@@ -102,14 +101,14 @@ void ncmcoAdjust(data::TParams& p) {
     if (blancos) blancos->AsString(code.size() < kAnchoCodigo ? code.leftJustified(kAnchoCodigo, QLatin1Char(' ')) : code);
 }
 
-QString webse(const data::TParams&, bool) {
+QString webse(const data::TParams&) {
     return QStringLiteral(
         "SELECT WES_URLU, WES_SERV, WES_PEUR, BDE_SERV, BDE_NOBD, BDE_USER, BDE_PASS, BDE_MOTO\n"
         "FROM GN_WEBSE\n"
         "WHERE COD_EMPR = :PSM_COD_EMPR AND RTRIM(TIP_SERV) = RTRIM(:PST_TIP_SERV)");
 }
 
-QString dloge(const data::TParams& client, bool) {
+QString dloge(const data::TParams& client) {
     QString sql = QStringLiteral(
         "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO\n"
         "FROM GN_DLOGE\n"

@@ -16,10 +16,10 @@ namespace appserver {
 struct ProviderSpec {
     const char* Name;
     bool TakesCommandText;
-    /// The provider's own (or default) statement for a request: it may depend on the
-    /// driver (`pg`: PostgreSQL, else SQLite) and on which client parameters are given.
-    /// An empty text: the provider has none.
-    QString (*Statement)(const data::TParams& client, bool pg);
+    /// The provider's own (or default) statement for a request: it may depend on which
+    /// client parameters are given; what differs between engines stands in `{IF KIND}`
+    /// blocks of the text. An empty text: the provider has none.
+    QString (*Statement)(const data::TParams& client);
     /// Adjusts the statement's parameters once the client's values are in (may be null).
     void (*Adjust)(data::TParams& statement) = nullptr;
 };

@@ -173,7 +173,14 @@ QByteArray paramText(const TParam& p) {
         const rt::TDateTime dt = t == ftDate ? rt::DateOf(v.AsDateTime()) : v.AsDateTime();
         return rt::DateTimeToIso(dt).toLatin1();
     }
-    case Storage::Text: return v.AsString().toUtf8();
+    case Storage::Text: {
+        // libpq takes each value up to its first NUL: the rest would be lost without a word.
+        const QString text = v.AsString();
+        if (text.contains(QChar(u'\0')))
+            databaseError(QStringLiteral("The value of parameter '%1' holds a NUL character, which PostgreSQL cannot store")
+                              .arg(p.Name()));
+        return text.toUtf8();
+    }
     case Storage::Bytes: return "\\x" + p.AsBlob().toHex();
     }
     return QByteArray();

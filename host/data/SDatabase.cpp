@@ -1,16 +1,11 @@
 #include "SDatabase.h"
 
 #include "DataErrors.h"
+#include "Dialect.h"
 #include "Driver.h"
 #include "SqlText.h"
 
 namespace data {
-
-namespace {
-
-bool isDriver(const QString& id, const char* name) { return id.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
-
-} // namespace
 
 SDatabase::SDatabase(QObject* parent) : QObject(parent) {}
 SDatabase::~SDatabase() = default;
@@ -44,23 +39,14 @@ QString SDatabase::DriverID() const {
     return mDriverId;
 }
 
-bool SDatabase::dollarPlaceholders() const { return isDriver(DriverID(), "PG"); }
-
 void SDatabase::Open() {
     if (mConn) return;
     const QString id = DriverID();
-    if (isDriver(id, "SQLite")) {
-        bool ok = false;
-        int timeout = ParamValue(QStringLiteral("BusyTimeout")).toInt(&ok);
-        if (!ok || timeout < 0) timeout = 5000;
-        mConn = driver::openSqlite(ParamValue(QStringLiteral("Database")), ParamValue(QStringLiteral("OpenMode")), timeout,
-                                   ParamValue(QStringLiteral("JournalMode")));
-    } else if (isDriver(id, "PG")) {
-        mConn = driver::openPg(ParamValue(QStringLiteral("Database")), ParamValue(QStringLiteral("Server")),
-                               ParamValue(QStringLiteral("User_Name")), ParamValue(QStringLiteral("Password")));
-    } else {
-        databaseError(QStringLiteral("Driver '%1' is not supported (use SQLite or PG)").arg(id));
-    }
+    const Dialect* dialect = Dialect::find(id);
+    if (!dialect)
+        databaseError(QStringLiteral("Driver '%1' is not supported (use %2)").arg(id, Dialect::names().join(QStringLiteral(" or "))));
+    mConn = dialect->open(*this);
+    mDialect = dialect;
     ++mGeneration;
     if (AfterConnect) {
         try {
@@ -79,6 +65,11 @@ driver::Connection* SDatabase::session() {
     return mConn.get();
 }
 
+const Dialect& SDatabase::dialect() {
+    Open();
+    return *mDialect;
+}
+
 void SDatabase::StartTransaction() { session()->execDirect(QStringLiteral("BEGIN")); }
 void SDatabase::Commit() { session()->execDirect(QStringLiteral("COMMIT")); }
 void SDatabase::Rollback() { session()->execDirect(QStringLiteral("ROLLBACK")); }
@@ -88,8 +79,7 @@ int SDatabase::ExecSQL(const QString& sql) { return ExecSQL(sql, TParams()); }
 
 int SDatabase::ExecSQL(const QString& sql, const std::vector<rt::Variant>& values) {
     driver::Connection* c = session();
-    const ParsedStatement p = parseParameters(applyDialectBlocks(sql, DriverID()),
-                                              dollarPlaceholders() ? Placeholder::DollarNumbered : Placeholder::QuestionNumbered);
+    const ParsedStatement p = parseParameters(applyDialectBlocks(sql, DriverID()), mDialect->placeholders());
     TParams params;
     for (size_t i = 0; i < p.names.size(); ++i) {
         TParam& prm = params.CreateParam(ftUnknown, p.names[i]);
@@ -103,8 +93,7 @@ int SDatabase::ExecSQL(const QString& sql, const std::vector<rt::Variant>& value
 
 int SDatabase::ExecSQL(const QString& sql, const TParams& params) {
     driver::Connection* c = session();
-    const ParsedStatement p = parseParameters(applyDialectBlocks(sql, DriverID()),
-                                              dollarPlaceholders() ? Placeholder::DollarNumbered : Placeholder::QuestionNumbered);
+    const ParsedStatement p = parseParameters(applyDialectBlocks(sql, DriverID()), mDialect->placeholders());
     if (p.names.empty()) return int(c->execDirect(p.text));
     std::vector<const TParam*> binds;
     for (const QString& n : p.names) binds.push_back(params.FindParam(n));

@@ -15,6 +15,8 @@
 
 namespace data {
 
+class Dialect;
+
 namespace driver {
 class Connection;
 }
@@ -26,7 +28,9 @@ struct TMapRule {
     TFieldType TargetDataType;
 };
 
-/// A database connection with two drivers over their C APIs:
+/// A database connection. The engine is the dialect registered under DriverID
+/// (Dialect.h), resolved when the connection opens; these two come with the data layer,
+/// each over its C API:
 /// - "SQLite": Database = file path; the file must exist unless OpenMode=CreateUTF8
 ///   (or Create); OpenMode=ReadOnly opens it read-only; BusyTimeout = milliseconds a locked
 ///   file is waited for (default 5000) before the statement fails with "database is locked";
@@ -39,8 +43,8 @@ struct TMapRule {
 /// LoginPrompt, STransac and SIsolationLevel are kept for the callers and change nothing.
 ///
 /// Errors: rt::EDatabaseError with the server's message for every failed connect and
-/// statement; "Driver 'X' is not supported (use SQLite or PG)"; an AfterConnect handler's
-/// error closes the connection again and passes through.
+/// statement; "Driver 'X' is not supported (use SQLite or PG)" (the registered names); an
+/// AfterConnect handler's error closes the connection again and passes through.
 class SDatabase : public QObject {
     Q_OBJECT
 public:
@@ -86,11 +90,13 @@ public:
     driver::Connection* session();
     /// Increases at every connect, so a query can tell its prepared statement is stale.
     uint64_t generation() const { return mGeneration; }
-    /// Placeholder style of the driver: true for PostgreSQL's $n.
-    bool dollarPlaceholders() const;
+    /// The dialect of the engine, connecting first: what differs between engines is asked
+    /// of it, never of the driver's name.
+    const Dialect& dialect();
 
 private:
     std::unique_ptr<driver::Connection> mConn;
+    const Dialect* mDialect = nullptr;   // of the open session (kept after Close)
     uint64_t mGeneration = 0;
     // DriverID is asked at every execution: remembered until Params changes.
     mutable QStringList mParamsSeen;

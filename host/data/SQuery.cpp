@@ -1,6 +1,7 @@
 #include "SQuery.h"
 
 #include "DataErrors.h"
+#include "Dialect.h"
 #include "Driver.h"
 #include "SqlText.h"
 
@@ -52,8 +53,7 @@ void SQuery::ensurePrepared() {
     driver::Connection* session = Connection->session();
     if (Prepared()) return;
     mStatement.reset();
-    const ParsedStatement p = parseParameters(
-        statementText(), Connection->dollarPlaceholders() ? Placeholder::DollarNumbered : Placeholder::QuestionNumbered);
+    const ParsedStatement p = parseParameters(statementText(), Connection->dialect().placeholders());
     mStatement = session->prepare(p.text, int(p.names.size()));
     mBindNames = p.names;
     mPreparedSql = SQL;
@@ -125,10 +125,11 @@ int SQuery::ApplyUpdates(int maxErrors) {
         fields.push_back(f);
     }
     if (fields.empty()) fail(QStringLiteral("No fields to apply the updates with"));
+    const Placeholder style = Connection->dialect().placeholders();
     QStringList cols, marks;
     for (size_t i = 0; i < fields.size(); ++i) {
         cols << fields[i]->FieldName();
-        marks << (Connection->dollarPlaceholders() ? QStringLiteral("$%1") : QStringLiteral("?%1")).arg(i + 1);
+        marks << placeholderText(style, int(i) + 1);
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     std::unique_ptr<driver::Statement> st = Connection->session()->prepare(sql, int(fields.size()));

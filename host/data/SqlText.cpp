@@ -97,6 +97,10 @@ template <class OnParam> QString scan(const QString& s, OnParam onParam) {
 
 } // namespace
 
+QString placeholderText(Placeholder style, int number) {
+    return (style == Placeholder::DollarNumbered ? QLatin1Char('$') : QLatin1Char('?')) + QString::number(number);
+}
+
 ParsedStatement parseParameters(const QString& text, Placeholder style) {
     ParsedStatement r;
     r.text = scan(text, [&](const QString& name) {
@@ -107,7 +111,7 @@ ParsedStatement parseParameters(const QString& text, Placeholder style) {
             r.names.push_back(name);
             idx = qsizetype(r.names.size()) - 1;
         }
-        return (style == Placeholder::DollarNumbered ? QStringLiteral("$") : QStringLiteral("?")) + QString::number(idx + 1);
+        return placeholderText(style, int(idx) + 1);
     });
     return r;
 }

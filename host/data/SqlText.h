@@ -17,6 +17,9 @@ QString applyDialectBlocks(const QString& text, const QString& driverId);
 /// How parameters are written in the text given to a driver.
 enum class Placeholder { QuestionNumbered /* ?1 */, DollarNumbered /* $1 */ };
 
+/// Placeholder `number` (1-based) written in `style`: "?3", "$3".
+QString placeholderText(Placeholder style, int number);
+
 struct ParsedStatement {
     QString text;                 // with each :NAME replaced by its placeholder
     std::vector<QString> names;   // distinct names in order of first appearance

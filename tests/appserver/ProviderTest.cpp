@@ -165,7 +165,7 @@ TEST_P(ProviderTest, AccountLookupIsServedByTheKey) {
     data::SQuery q;
     q.Connection = db.get();
     q.SQL = QStringList{(isPg() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
-                        spec->Statement(client, isPg())};
+                        spec->Statement(client)};
     for (int i = 0; i < q.Params().Count(); ++i)
         if (const data::TParam* c = appserver::findParam(client, q.Params()[i].Name())) q.Params()[i].AssignValue(*c);
     if (spec->Adjust) spec->Adjust(q.Params());

@@ -167,6 +167,28 @@ TEST_P(QueryTest, TextsOfEveryLengthAndRepeatedDateTimesReadBack) {
     }
 }
 
+// A NUL inside a text: SQLite keeps the whole text; PostgreSQL cannot store it, and the
+// statement fails rather than keep only the part before it.
+TEST_P(QueryTest, TextWithNulIsKeptWholeOrRefused) {
+    const QString text = QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("después");
+    auto ins = query(QStringLiteral("INSERT INTO T (ID, T) VALUES (1, :T)"));
+    ins->ParamByName(QStringLiteral("T"))->AsString(text);
+    if (isPg()) {
+        EXPECT_EQ(qvtest::databaseError([&] { ins->ExecSQL(); }),
+                  QStringLiteral("The value of parameter 'T' holds a NUL character, which PostgreSQL cannot store"));
+    } else {
+        ins->ExecSQL();
+    }
+    q.SQL = QStringList{QStringLiteral("SELECT T FROM T")};
+    q.Open();
+    if (isPg()) {
+        EXPECT_TRUE(q.Eof());
+    } else {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName(QStringLiteral("T"))->AsString(), text);
+    }
+}
+
 TEST_P(QueryTest, DatesAreStoredAsIsoText) {
     auto ins = query(QStringLiteral("INSERT INTO T (ID, D) VALUES (1, :D)"));
     ins->ParamByName(QStringLiteral("D"))->AsDate(rt::EncodeDate(2024, 1, 31) + 0.75);   // a date drops its time

@@ -134,6 +134,21 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     sameFiles(ws.out(), expected);
 }
 
+// A bridge account that would add a column, forge a line or carry a control character is
+// refused like a missing one: exit 2, the message, and no file.
+TEST(BatchComprobantes, AHostileBridgeAccountIsRefusedBeforeAnyFile) {
+    Workspace ws;
+    for (const char* puente : {"28\t15", "2815\r\n31.10.2020\tAC\tFORGED", "28\x01" "15"}) {
+        SCOPED_TRACE(puente);
+        const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--puente") << QString::fromLatin1(puente));
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 2) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{QStringLiteral("La cuenta contable puente contiene un tabulador, un salto de "
+                                                           "línea o un carácter de control")});
+        EXPECT_TRUE(entries(ws.out()).isEmpty());
+    }
+}
+
 // Text in an amount fails that movement only: the others are written and numbered on, the
 // totals leave it out, the run ends with errors, and the error list names the movement. The
 // oracle's file is that of the same date without the movement.

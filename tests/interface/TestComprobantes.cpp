@@ -8,6 +8,7 @@
 #include "runtime/Manifest.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,7 +186,7 @@ TEST_F(ComprobantesTest, MovementsAreSplitIntoFilesOf992WithBridgeAndTotals) {
         EXPECT_EQ(visto.finalizados, 1);
         visto.finalizados = 0;
         const nmplimo::CuentasComprobantes& cuentas = module->cuentasComprobantes();
-        EXPECT_EQ(cuentas.escritos, c.n);
+        EXPECT_EQ(cuentas.agregados, c.n);
         EXPECT_EQ(cuentas.fallidos, 0);
         EXPECT_EQ(cuentas.archivos.size(), qsizetype(c.archivos.size()));
     }
@@ -368,7 +369,7 @@ TEST_F(ComprobantesTest, AFailureOnTheThirdFileKeepsTheCompletedOnes) {
     ASSERT_EQ(e.size(), 1) << e.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(e[0].contains(QStringLiteral("Is a directory"))) << e[0].toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
-    EXPECT_EQ(module->cuentasComprobantes().escritos, 2976);
+    EXPECT_EQ(module->cuentasComprobantes().agregados, 2976);
     EXPECT_EQ(module->cuentasComprobantes().archivos.size(), 2);
     EXPECT_FALSE(module->CdsNmNcmov->Active());
 }
@@ -398,7 +399,7 @@ TEST_F(ComprobantesTest, AMovementThatCannotBeReadIsCountedAndLeftOut) {
     EXPECT_EQ(QString::fromLatin1(lineas[2]), lineaMovimiento(3, 2) + QLatin1Char('\r'));
     EXPECT_EQ(QString::fromLatin1(lineas[4]), QStringLiteral("\t\t\t\tD\t3\tC\t1\r\r\r"));
     EXPECT_EQ(errores().size(), 1);
-    EXPECT_EQ(module->cuentasComprobantes().escritos, 3);
+    EXPECT_EQ(module->cuentasComprobantes().agregados, 3);
     EXPECT_EQ(module->cuentasComprobantes().fallidos, 1);
     EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
     EXPECT_TRUE(form->errores);
@@ -414,6 +415,110 @@ TEST_F(ComprobantesTest, SeveralFilesNeedABridgeAccount) {
     EXPECT_TRUE(archivos().isEmpty());
     EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
     EXPECT_FALSE(module->CdsNmNcmov->Active());
+}
+
+// Amounts in cents whose every file balances in decimal but not in binary floating point:
+// in each group of four, two debits a and b, then credits a + b - c and c.
+const QString kCentavos =
+    QStringLiteral("(CASE (i - 1) %% 4 WHEN 0 THEN %1 WHEN 1 THEN %2 WHEN 2 THEN %1 + %2 - %3 ELSE %3 END) / 100.0")
+        .replace(QLatin1String("%%"), QLatin1String("%"))
+        .arg(QStringLiteral("((((i - 1) / 4) * 7919) % 100000 + 7)"), QStringLiteral("((((i - 1) / 4) * 104729) % 1000000 + 13)"),
+             QStringLiteral("((((i - 1) / 4) * 31) % 7 + 1)"));
+const QString kNaturalezaCentavos = QStringLiteral("CASE WHEN (i - 1) % 4 < 2 THEN 'D' ELSE 'C' END");
+
+// An amount as a line writes it ("1234.5", "7") in cents.
+int64_t centavos(const QString& importe) {
+    const QStringList partes = importe.split(QLatin1Char('.'));
+    const QString fraccion = (partes.value(1) + QStringLiteral("00")).left(2);
+    return partes[0].toLongLong() * 100 + fraccion.toLongLong();
+}
+
+QString textoCentavos(int64_t c) {
+    QString t = QString::number(c / 100);
+    if (const int r = int(c % 100)) t += r % 10 ? QString::asprintf(".%02d", r) : QString::asprintf(".%d", r / 10);
+    return t;
+}
+
+// Every bridge line is the exact difference of its file's amounts as written, every totals
+// line the exact sums of the run, where sums in floating point drift: a balanced file's
+// bridge line reads 0 with "D", and both totals equal what the summary counts.
+TEST_F(ComprobantesTest, BridgeAndTotalsLinesAreExactSumsOfTheWrittenAmounts) {
+    for (const int n : {5000, 98000}) {
+        SCOPED_TRACE(n);
+        movimientos(n, kCentavos, kNaturalezaCentavos);
+        correr();
+        ASSERT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
+        const QStringList nombres = archivos();
+        ASSERT_EQ(nombres.size(), (n + nmplimo::kMovimientosPorComprobante - 1) / nmplimo::kMovimientosPorComprobante);
+
+        int64_t debitos = 0, creditos = 0;
+        double debitosFlotantes = 0, creditosFlotantes = 0;
+        for (const QString& nombre : nombres) {
+            SCOPED_TRACE(nombre.toStdString());
+            const QStringList lineas = QString::fromLatin1(archivo(nombre.toLatin1().constData())).split(QStringLiteral("\r\n"));
+            int64_t debitoArchivo = 0, creditoArchivo = 0;
+            int puentes = 0;
+            for (const QString& l : lineas.mid(1)) {
+                const QStringList v = l.split(QLatin1Char('\t'));
+                if (v.size() == 35) {  // a movement line: 34 values, each followed by a tab
+                    const int64_t c = centavos(v[16]);
+                    (v[12] == QLatin1String("D") ? debitoArchivo : creditoArchivo) += c;
+                    (v[12] == QLatin1String("D") ? debitosFlotantes : creditosFlotantes) += v[16].toDouble();
+                } else if (v.size() == 26) {  // the bridge line
+                    ++puentes;
+                    EXPECT_EQ(v[12], QStringLiteral("D"));
+                    EXPECT_EQ(v[16], QStringLiteral("0"));
+                }
+            }
+            EXPECT_EQ(debitoArchivo, creditoArchivo);
+            EXPECT_EQ(puentes, 1);
+            debitos += debitoArchivo;
+            creditos += creditoArchivo;
+            if (nombre == nombres.last()) {
+                EXPECT_EQ(lineas[lineas.size() - 2], QStringLiteral("\t\t\t\tD\t%1\tC\t%2\r\r")
+                                                         .arg(textoCentavos(debitos), textoCentavos(creditos)));
+            }
+        }
+        // The fixture is one where floating point drifts.
+        EXPECT_NE(debitosFlotantes, creditosFlotantes);
+        const nmplimo::CuentasComprobantes& cuentas = module->cuentasComprobantes();
+        EXPECT_EQ(cuentas.agregados, n);
+        EXPECT_EQ(cuentas.totalDebito.format(QLatin1Char('.'), QChar(), 0), textoCentavos(debitos));
+        EXPECT_EQ(cuentas.totalCredito.format(QLatin1Char('.'), QChar(), 0), textoCentavos(creditos));
+        for (const QString& nombre : nombres) QFile::remove(out + QLatin1Char('/') + nombre);
+    }
+}
+
+// A bridge account or an OBS_ERVA that would add a column, forge a line or carry a control
+// character into the bridge line is refused: the account before any file, OBS_ERVA when its
+// bridge line is built, which then is never written.
+TEST_F(ComprobantesTest, HostileBridgeValuesAreRefused) {
+    const QString kCuenta = QStringLiteral("La cuenta contable puente contiene un tabulador, un salto de línea o un carácter de control");
+    const char* const hostiles[] = {"28\t15", "2815\r\n15.11.2020\tAC\tFORGED", "2815\n", "28\x01" "15", "28\x7f" "15",
+                                    "2815\xc2\x85"};
+    for (const char* hostil : hostiles) {
+        const QString valor = QString::fromUtf8(hostil);
+        SCOPED_TRACE(valor.toStdString());
+        movimientos(3);
+        gStCuentaPuente = valor;
+        correr();
+        EXPECT_EQ(errores(), QStringList{kCuenta});
+        EXPECT_TRUE(archivos().isEmpty());
+        EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
+        EXPECT_FALSE(module->CdsNmNcmov->Active());
+
+        gStCuentaPuente = QStringLiteral("2815");
+        movimientos(993);
+        sql(QStringLiteral("UPDATE NM_NCMOV SET OBS_ERVA = '%1' WHERE FEC_PROC = '2020-11-15 00:00:00'").arg(valor));
+        correr();
+        EXPECT_EQ(errores(), QStringList{QStringLiteral("Movimiento 992: el campo Ref.Doc (OBS_ERVA) de la línea puente "
+                                                        "contiene un tabulador, un salto de línea o un carácter de control")});
+        EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
+        // The walk stops there: the file holds what it had, with no bridge line.
+        EXPECT_FALSE(archivo("01-Comprobantes").contains("CUENTA PUENTE"));
+        EXPECT_FALSE(archivos().contains(QStringLiteral("02-Comprobantes")));
+        for (const QString& nombre : archivos()) QFile::remove(out + QLatin1Char('/') + nombre);
+    }
 }
 
 } // namespace

@@ -97,6 +97,19 @@ TEST_F(GenerarJsonTest, AClosedDataSetIsOneGeneralError) {
     EXPECT_TRUE(archivos().isEmpty());
 }
 
+// A process type that no output format serves is refused, not written in another type's
+// format under another type's name.
+TEST_F(GenerarJsonTest, ATypeNoFormatServesIsRefusedAndWritesNothing) {
+    consultar(k31Oct2020);
+    for (const int16_t tipo : {int16_t(3), int16_t(-1)}) {
+        SCOPED_TRACE(tipo);
+        module->GenerarJson(tipo, out);
+        EXPECT_EQ(errores(), QStringList{QStringLiteral("Error General: Tipo de proceso %1 no válido").arg(tipo)});
+        EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado con errores"));
+        EXPECT_TRUE(archivos().isEmpty());
+    }
+}
+
 TEST_F(GenerarJsonTest, AnUnwritableFolderIsAGeneralErrorAndLeavesNothing) {
     consultar(k31Oct2020);
     module->GenerarJson(0, dir.path() + QStringLiteral("/no-such-folder/"));

@@ -41,6 +41,23 @@ TEST_P(RegistroErrores, InsertCutsCodedEntriesTo1024) {
     EXPECT_EQ(textosLog(), (QStringList{entrada.left(1024) + QStringLiteral("\r\n") + entrada, enorme}));
 }
 
+// A NUL in a message cannot reach a PostgreSQL text: on both engines it is kept as U+FFFD
+// and the text after it stays, in every write.
+TEST_P(RegistroErrores, NulInAMessageKeepsTheTextAfterIt) {
+    const QChar nul(u'\0'), visible(QChar::ReplacementCharacter);
+    const QString conNul = QStringLiteral("antes") + nul + QStringLiteral("después");
+    const QString guardado = QStringLiteral("antes") + visible + QStringLiteral("después");
+    iniciar();
+    lib->GrabarLog(rt::Variant(int32_t(3)), conNul);
+    lib->GrabarLogQ2(conNul);
+    lib->InicLogCache(QStringLiteral("QNmPlimo"), 1, 77, db.get(), QStringLiteral("ADMIN"), rt::EncodeDate(2020, 10, 31),
+                      QString(), 5);
+    lib->GrabarLogQ2(conNul);
+    lib->AplicarLogCache();
+    EXPECT_EQ(lib->PendientesLogCache(), 0);
+    EXPECT_EQ(textosLog(), (QStringList{QStringLiteral("<b>3:</b>  ") + guardado + QStringLiteral("\r\n") + guardado, guardado}));
+}
+
 // The count finds a key without regard to letter case or trailing blanks; a leading blank
 // is stored by the insert but not searched, so each message inserts again.
 TEST_P(RegistroErrores, UserMatchesIgnoringCaseAndTrailingBlanks) {

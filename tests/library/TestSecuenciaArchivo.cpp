@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -87,6 +88,37 @@ TEST_F(SecuenciaArchivo, RunningNumberPassesFilesInUse) {
     EXPECT_EQ(GenerarSecuenciaArchivo(ruta(QStringLiteral("Planilla.txt")), true), ruta(QStringLiteral("Planilla_001.txt")));
     for (int n = 1; n <= 999; ++n) crear(QStringLiteral("Muchos_%1.txt").arg(n, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(GenerarSecuenciaArchivo(ruta(QStringLiteral("Muchos.txt")), false), ruta(QStringLiteral("Muchos_1000.txt")));
+}
+
+// A symbolic link in the folder takes its name, whether it leads to a file elsewhere or
+// nowhere: answering it would have the caller write outside the folder, and reusing it
+// would open (and lease) whatever it leads to.
+TEST_F(SecuenciaArchivo, SymbolicLinksAreNeitherFreeNorReusable) {
+    QTemporaryDir fuera;
+    const QString ajeno = fuera.filePath(QStringLiteral("ajeno.txt"));
+    {
+        QFile f(ajeno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ajeno");
+    }
+    ASSERT_TRUE(QFile::link(fuera.filePath(QStringLiteral("no-existe")), ruta(QStringLiteral("Planilla_001.txt"))));
+    ASSERT_TRUE(QFile::link(ajeno, ruta(QStringLiteral("Planilla_002.txt"))));
+    for (bool usarExistente : {false, true}) {
+        SCOPED_TRACE(usarExistente);
+        EXPECT_EQ(GenerarSecuenciaArchivo(ruta(QStringLiteral("Planilla.txt")), usarExistente),
+                  ruta(QStringLiteral("Planilla_003.txt")));
+    }
+    EXPECT_TRUE(ArchivoenUso(ruta(QStringLiteral("Planilla_001.txt"))));
+    EXPECT_TRUE(ArchivoenUso(ruta(QStringLiteral("Planilla_002.txt"))));
+    EXPECT_FALSE(ArchivoenUso(ajeno));
+    EXPECT_FALSE(QFileInfo::exists(fuera.filePath(QStringLiteral("no-existe"))));
+
+    // Random names pass links as well.
+    for (int r = 0; r <= 99; ++r)
+        if (r != 7) ASSERT_TRUE(QFile::link(ajeno, ruta(QStringLiteral("Log%1.txt").arg(r, 3, 10, QLatin1Char('0')))));
+    QString elegido;
+    GenerarSecuenciaArchivo(ruta(QStringLiteral("Log")), QStringLiteral("txt"), elegido);
+    EXPECT_EQ(elegido, ruta(QStringLiteral("Log007.txt")));
 }
 
 TEST_F(SecuenciaArchivo, RandomNumberAvoidsFilesInUse) {

@@ -28,6 +28,7 @@ Python 3 standard library only (psql for PostgreSQL).
 import argparse
 import csv
 import datetime
+import decimal
 import io
 import os
 import sqlite3
@@ -103,6 +104,28 @@ def number_text(value, sep):
         whole = "0"
         frac = "0" * (-exponent - 1) + digits
     return sign + whole + (sep + frac if frac else "")
+
+
+def exact_text(value, sep):
+    """General form of an exact decimal sum: its own digits when they fit the general form
+    (at most 15 significant digits, under 16 integer digits, not below 0.00001), else
+    rounded as number_text rounds."""
+    if value == 0:
+        return "0"
+    plain = format(value, "f")
+    if "." in plain:
+        plain = plain.rstrip("0").rstrip(".")
+    digits = plain.lstrip("-").replace(".", "")
+    whole = plain.lstrip("-").split(".")[0]
+    significant = len(digits.lstrip("0"))
+    if significant <= 15 and len(whole) < 16 and abs(value) >= decimal.Decimal("0.00001"):
+        return plain.replace(".", sep)
+    return number_text(float(value), sep)
+
+
+def written_amount(text, sep):
+    """The exact value of an amount as a line writes it (empty is 0)."""
+    return decimal.Decimal(text.replace(sep, ".")) if text else decimal.Decimal(0)
 
 
 def json_string_body(text):
@@ -219,21 +242,22 @@ def bridge_line(obs, date, debit, credit, item, account, sep):
     date_text = date.strftime("%d.%m.%Y")
     nature = "D" if credit >= debit else "C"
     f = [date_text, "AC", "", date_text, "CO$", "", "", obs, obs, str(item), "O", "S", nature, account, "", "",
-         number_text(abs(debit - credit), sep), "", "CBA", "", "", "", "", "", obs + " - CUENTA PUENTE"]
+         exact_text(abs(debit - credit), sep), "", "CBA", "", "", "", "", "", obs + " - CUENTA PUENTE"]
     return "".join(v + "\t" for v in f)
 
 
 def ledger_files(rows, names, date, sep, account):
-    """[(file name, text)] of the ledger run over the rows in the order given."""
+    """[(file name, text)] of the ledger run over the rows in the order given. The file and
+    grand totals are the exact sums of the amounts as the lines write them."""
     files = []
     chunks = [rows[i:i + PER_FILE] for i in range(0, len(rows), PER_FILE)] or [[]]
-    debit_all = credit_all = 0.0
+    debit_all = credit_all = decimal.Decimal(0)
     for number, chunk in enumerate(chunks, start=1):
         lines = ["\t".join(LEDGER_TITLES)]
-        debit = credit = 0.0
+        debit = credit = decimal.Decimal(0)
         for item, row in enumerate(chunk, start=1):
             lines.append(ledger_line(row, account_name(names, row)[:LEDGER_NAME_WIDTH], date, item, sep))
-            value = float(row["VAL_TRAN"] or 0)
+            value = written_amount(number_text(row["VAL_TRAN"], sep), sep)
             if as_read(row["NAT_TRAN"]) == "D":
                 debit += value
                 debit_all += value
@@ -243,7 +267,7 @@ def ledger_files(rows, names, date, sep, account):
         if len(chunks) > 1:
             lines.append(bridge_line(as_read(chunk[-1]["OBS_ERVA"]), date, debit, credit, len(chunk) + 1, account, sep))
         if number == len(chunks):
-            lines.append("\t\t\t\tD\t" + number_text(debit_all, sep) + "\tC\t" + number_text(credit_all, sep) + "\r\r")
+            lines.append("\t\t\t\tD\t" + exact_text(debit_all, sep) + "\tC\t" + exact_text(credit_all, sep) + "\r\r")
         name = ("%02d" % number if number <= 99 else str(number)) + "-Comprobantes"
         files.append((name, "".join(l + "\r\n" for l in lines)))
     return files

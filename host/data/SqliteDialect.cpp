@@ -1,0 +1,64 @@
+// The embedded engine: one file per database, "?n" placeholders, write transactions that
+// exclude each other, consistent reads only in WAL mode.
+#include "Dialect.h"
+
+#include "DataPacket.h"
+#include "Driver.h"
+#include "SDatabase.h"
+#include "SQuery.h"
+
+namespace data {
+
+namespace {
+
+class SqliteDialect final : public Dialect {
+public:
+    QString name() const override { return QStringLiteral("SQLite"); }
+    Placeholder placeholders() const override { return Placeholder::QuestionNumbered; }
+    bool databaseIsFile() const override { return true; }
+
+    bool takesSetting(const QString& setting) const override {
+        for (const char* s : {"Database", "OpenMode", "BusyTimeout", "JournalMode"})
+            if (setting.compare(QLatin1String(s), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+
+    std::unique_ptr<driver::Connection> open(const SDatabase& db) const override {
+        bool ok = false;
+        int timeout = db.ParamValue(QStringLiteral("BusyTimeout")).toInt(&ok);
+        if (!ok || timeout < 0) timeout = 5000;
+        return driver::openSqlite(db.ParamValue(QStringLiteral("Database")), db.ParamValue(QStringLiteral("OpenMode")),
+                                  timeout, db.ParamValue(QStringLiteral("JournalMode")));
+    }
+
+    // IMMEDIATE takes the file's write lock at the start: two sessions that each read
+    // and then write would otherwise both hold a read lock and wait on each other.
+    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    // The write lock of beginWrite() already keeps every other writer out.
+    void lockKey(SDatabase&, int32_t, const QString&) const override {}
+
+    // Only in WAL mode does a reader leave writers free; in any other journal mode a
+    // long read would make every writer wait and fail after its busy time-out.
+    bool beginConsistentRead(SDatabase& db) const override {
+        SQuery q;
+        q.Connection = &db;
+        q.SQL = QStringList{QStringLiteral("PRAGMA journal_mode")};
+        const DataPacket mode = q.FetchPacket();
+        if (mode.Rows.rowCount() == 0 || mode.Rows.textAt(0, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            return false;
+        db.ExecSQL(QStringLiteral("BEGIN"));
+        return true;
+    }
+
+    bool sessionMayBreak() const override { return false; }
+};
+
+} // namespace
+
+const Dialect& sqliteDialect() {
+    static const SqliteDialect d;
+    return d;
+}
+
+} // namespace data

@@ -1,0 +1,180 @@
+#include "CorridaComprobantes.h"
+
+#include "ArchivoSalida.h"
+#include "DNmPlimo.h"
+#include "ProgressWindow.h"
+#include "RegistroInterfaz.h"
+
+#include "library/UGnLibre.h"
+#include "runtime/CodePage.h"
+#include "runtime/Exceptions.h"
+#include "runtime/Regional.h"
+#include "runtime/Text.h"
+#include "ui/Application.h"
+
+namespace nmplimo {
+
+CorridaComprobantes::CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas)
+    : mModulo(modulo), mProgreso(progreso), mCuentas(cuentas), mFormato(formatoComprobantes()),
+      mSep(rt::formatSettings().DecimalSeparator),
+      // The run's summary and the one manifest of all its files, which a later, shorter run
+      // replaces; a dry run writes none of them.
+      mCorrida(mFormato.etiqueta(), manifiestoComprobantes(gStRutaDestino), conjuntoComprobantes()),
+      mLineas(size_t(kMovimientosPorComprobante) + 3), mTotalesArchivo{{}, {}, mSep}, mTotales{{}, {}, mSep} {}
+
+void CorridaComprobantes::registrar(const QString& mensaje) {
+    ++mCuentas.errores;
+    DtmGnLibre->GrabarLogQ2Cli(mensaje);
+}
+
+void CorridaComprobantes::ejecutar() {
+    try {
+        recorrer();
+    } catch (const std::exception& e) {
+        registrar(rt::messageOf(e));
+    }
+    terminar();
+}
+
+QString& CorridaComprobantes::lineaNueva() {
+    if (size_t(mUsadas) == mLineas.size()) mLineas.emplace_back();
+    QString& l = mLineas[size_t(mUsadas++)];
+    l.resize(0);  // keeps its room
+    return l;
+}
+
+void CorridaComprobantes::agregarLinea(const QString& linea) {
+    QString& l = lineaNueva();
+    l += linea;
+    l += QLatin1String("\r\n");
+}
+
+void CorridaComprobantes::recorrer() {
+    data::SClientDataSet& mov = *mModulo.CdsNmNcmov;
+    // The list is emptied first, so even a run that fails at once starts clean.
+    DtmGnLibre->InicLog();
+    mov.First();
+    mCorrida.recorrido(mov.RecordCount());
+    mProgreso.Inicializar(mov.RecordCount(), true);
+    mProgreso.MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
+    // Posting lines with no account, or with one that would break its line, would be sent
+    // to the ledger: refused before any file.
+    comprobarCuentaPuente(gStCuentaPuente);
+    if (mov.RecordCount() > kMovimientosPorComprobante && rt::Trim(gStCuentaPuente).isEmpty())
+        throw rt::Exception(QStringLiteral("Por favor asigne la cuenta contable puente"));
+
+    lineaNueva() = mFormato.apertura();
+
+    const data::ControlsPaused pausa(mov);
+    const ConstructorComprobante constructor(mov, gDtFechaProceso, mSep);
+    ConstructorComprobante::Movimiento m;
+    while (!mov.Eof() && mProgreso.ContinuarProceso()) {
+        agregarMovimiento(constructor, m);
+        // A full file is closed only when another movement follows; the last one's file
+        // is closed with the totals, so no empty file follows it.
+        if (mUsadas == kMovimientosPorComprobante + 1 && mov.RecNo() != mov.RecordCount()) cerrarArchivoLleno();
+        mov.Next();
+        mProgreso.EmpleadoActualTerminado();
+    }
+}
+
+void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constructor,
+                                            ConstructorComprobante::Movimiento& m) {
+    const data::SClientDataSet& mov = *mModulo.CdsNmNcmov;
+    try {
+        mProgreso.EmpleadoActual(mov.RecNo(), QString());
+        constructor.construir(mContador, m);
+        mFormato.comprobar(m.registro, mov.RecNo());
+        // Counted only once the whole line is built: the totals never include a movement
+        // whose line is missing.
+        mFormato.agregarRegistro(m.registro, lineaNueva());
+        ++mContador;
+        sumar(mTotalesArchivo, m.registro.importe(), m.debito);
+        ++mCuentas.agregados;
+        mCorrida.enArchivo(m.registro.importe(), mSep, m.debito);
+    } catch (const std::exception& e) {
+        ++mCuentas.fallidos;
+        mCorrida.fallido();
+        registrar(rt::messageOf(e));
+    }
+}
+
+void CorridaComprobantes::agregarPuente() {
+    const TotalesCorrida& t = mTotalesArchivo;
+    const rt::ExactDecimal diferencia = t.debitos - t.creditos;
+    const QString natTran = diferencia.sign() <= 0 ? QStringLiteral("D") : QStringLiteral("C");
+    const rt::ExactDecimal importe = diferencia.sign() < 0 ? rt::ExactDecimal() - diferencia : diferencia;
+    const data::SClientDataSet& mov = *mModulo.CdsNmNcmov;
+    const QString obsErva = mov.FieldByName(QStringLiteral("OBS_ERVA"))->AsString();
+    agregarLinea(FormatoComprobantes::lineaPuente(gDtFechaProceso, obsErva, mContador, natTran, gStCuentaPuente,
+                                                  textoGeneral(importe, mSep), mov.RecNo()));
+}
+
+void CorridaComprobantes::acumularArchivo() {
+    mTotales.debitos += mTotalesArchivo.debitos;
+    mTotales.creditos += mTotalesArchivo.creditos;
+    mTotalesArchivo = TotalesCorrida{{}, {}, mSep};
+}
+
+void CorridaComprobantes::cerrarArchivoLleno() {
+    agregarPuente();
+    guardar();
+    ui::Application()->ProcessMessages();
+    ++mArchivo;
+    mContador = 1;
+    mUsadas = 0;
+    lineaNueva() = mFormato.apertura();
+    acumularArchivo();
+}
+
+void CorridaComprobantes::guardar() {
+    const QString nombre = mFormato.nombreArchivo(gStRutaDestino, gDtFechaProceso, mArchivo);
+    try {
+        // Through a temporary beside the final file: never half a file, and an earlier file
+        // of the same name stays whole when this one fails. Characters the code page cannot
+        // hold are written as "?" and the run says how many.
+        ArchivoSalida salida(nombre, mCorrida);
+        const rt::CodePage& cp = mFormato.paginaCodigos();
+        for (int32_t i = 0; i < mUsadas; ++i) salida.writeText(mLineas[size_t(i)], cp);
+        mReemplazados += salida.reemplazados();
+        mLineasAfectadas += salida.textosConReemplazos();
+        salida.commit();
+    } catch (...) {
+        mGuardadoFallido = true;
+        throw;
+    }
+    mCuentas.archivos << nombre;
+}
+
+void CorridaComprobantes::terminar() {
+    // Also after a failure: the current file with what it holds, then the run's end.
+    try {
+        if (mUsadas > 0 && !mGuardadoFallido) {
+            if (mArchivo > 1) agregarPuente();
+            acumularArchivo();
+            lineaNueva() = mFormato.cierre(mTotales);
+            guardar();
+        }
+    } catch (const std::exception& e) {
+        registrar(rt::messageOf(e));
+    }
+    acumularArchivo();
+    mCuentas.totalDebito = mTotales.debitos;
+    mCuentas.totalCredito = mTotales.creditos;
+    if (mReemplazados > 0)
+        registrar(MensajeReemplazos(mReemplazados, mLineasAfectadas, QStringLiteral("líneas"),
+                                    mFormato.paginaCodigos().number()));
+    try {
+        mModulo.CdsNmNcmov->Close();
+    } catch (const std::exception& e) {
+        registrar(rt::messageOf(e));
+    }
+    try {
+        mCorrida.terminar(&mProgreso);
+    } catch (const std::exception& e) {
+        registrar(rt::messageOf(e));
+    }
+    mProgreso.Finalizar();
+}
+
+} // namespace nmplimo

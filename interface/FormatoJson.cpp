@@ -1,0 +1,30 @@
+// The JSON file: an array of objects with the keys "CAMPO1" to "CAMPO34", each separator on
+// a line of its own.
+#include "FormatoSalida.h"
+
+namespace nmplimo {
+
+namespace {
+
+class FormatoJson final : public FormatoSalida {
+public:
+    QString nombreArchivo(const QString& carpeta, rt::TDateTime fecha, int32_t) const override {
+        return carpeta + QStringLiteral("/Json_QNmPlimo_") + rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha) +
+               QStringLiteral(".json");
+    }
+    QString etiqueta() const override { return QStringLiteral("Generar JSON"); }
+    QString apertura() const override { return QStringLiteral("[{\r\n"); }
+    QString separador() const override { return QStringLiteral("},{\r\n"); }
+    // The pair text ends with its own line break; JSON escapes tabs and line breaks.
+    void agregarRegistro(const TRegistroInterfaz& r, QString& out) const override { agregarParesJson(r, out); }
+    QString cierre(const TotalesCorrida&) const override { return QStringLiteral("}]\r\n"); }
+};
+
+} // namespace
+
+const FormatoSalida& formatoJson() {
+    static const FormatoJson f;
+    return f;
+}
+
+} // namespace nmplimo
