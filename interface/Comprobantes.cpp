@@ -4,6 +4,7 @@
 
 #include "CorridaComprobantes.h"
 #include "DNmPlimo.h"
+#include "FinDeCorrida.h"
 #include "FormatoComprobantes.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
@@ -129,6 +130,6 @@ void TDtmNmPlimo::procesar() {
     nmplimo::CorridaComprobantes(*this, *progreso, mComprobantes).ejecutar();
     if (mForm) mForm->setErroresEnabled(mComprobantes.errores > 0);
     // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(mComprobantes.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
+    nmplimo::MostrarMensajeFinal(mComprobantes.errores > 0, mComprobantes.archivos);
     progreso.reset();
 }

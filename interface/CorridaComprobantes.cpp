@@ -2,6 +2,7 @@
 
 #include "ArchivoSalida.h"
 #include "DNmPlimo.h"
+#include "FinDeCorrida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 
@@ -76,6 +77,7 @@ void CorridaComprobantes::recorrer() {
         mov.Next();
         mProgreso.EmpleadoActualTerminado();
     }
+    if (!mov.Eof()) registrar(MensajeDetenido(mCuentas.agregados, mov.RecordCount()));
 }
 
 void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constructor,
@@ -96,6 +98,7 @@ void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constr
         ++mCuentas.fallidos;
         mCorrida.fallido();
         registrar(rt::messageOf(e));
+        mProgreso.UltimoError(rt::messageOf(e));
     }
 }
 

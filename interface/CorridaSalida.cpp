@@ -32,6 +32,7 @@ CorridaSalida::~CorridaSalida() = default;
 void CorridaSalida::completado(const QString& ruta, const rt::FileFacts& datos) {
     mResumen.confirm();
     mArchivos << rt::Manifest::File{QFileInfo(ruta).fileName(), datos};
+    mCompletados << ruta;
 }
 
 void CorridaSalida::ensayado(const QString& ruta) {

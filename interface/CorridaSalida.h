@@ -65,6 +65,9 @@ public:
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);
 
+    /// The files completed so far, as their paths were given, in the order completed.
+    const QStringList& completados() const { return mCompletados; }
+
 private:
     friend class ArchivoSalida;
     void completado(const QString& ruta, const rt::FileFacts& datos);
@@ -77,6 +80,7 @@ private:
     int64_t mMovimientos = 0;
     bool mRecorrido = false;
     QList<rt::Manifest::File> mArchivos;
+    QStringList mCompletados;
     QStringList mEnsayados;
 };
 

@@ -3,6 +3,7 @@
 #include "RegistroInterfaz.h"
 
 #include "data/SDCOMConnection.h"
+#include "runtime/Variant.h"
 #include "ui/Application.h"
 
 #include <initializer_list>
@@ -365,12 +366,18 @@ const TDtmNmPlimo::CamposCuenta& TDtmNmPlimo::camposCuenta(TDataSet* ds) {
 }
 
 void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
-    static const QString kNomCuen = QStringLiteral("NOM_CUEN");
     const CamposCuenta& campos = camposCuenta(DataSet);
     CuentaClave& clave = mClaveActual;
     clave.empresa = ui::currentCompany();
     clave.plan = int16_t(campos.plan->AsInteger());
     campos.cuenta->ReadString(clave.cuenta);
+    const QString& encontrado = nombreCuenta(clave);
+    TField* nombre = campos.nombre;
+    nombre->AsString(nombre->Size() > 0 ? encontrado.left(nombre->Size()) : encontrado);
+}
+
+const QString& TDtmNmPlimo::nombreCuenta(const CuentaClave& clave) {
+    static const QString kNomCuen = QStringLiteral("NOM_CUEN");
     auto it = mNombresCuenta.constFind(clave);
     if (it == mNombresCuenta.constEnd()) {
         CdsNmNcmco->Close();
@@ -380,6 +387,16 @@ void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
         CdsNmNcmco->Open();
         it = mNombresCuenta.insert(clave, CdsNmNcmco->FieldByName(kNomCuen)->AsString());
     }
-    TField* nombre = campos.nombre;
-    nombre->AsString(nombre->Size() > 0 ? it.value().left(nombre->Size()) : it.value());
+    return it.value();
+}
+
+QString TDtmNmPlimo::NombreCuentaDe(TDataSet& DataSet, int pInRegistro) {
+    const CamposCuenta& campos = camposCuenta(&DataSet);
+    // Read as the fields read a null: chart 0, empty code.
+    const rt::Variant plan = DataSet.valueAt(pInRegistro, campos.plan->Index());
+    const CuentaClave clave{ui::currentCompany(), int16_t(plan.IsNull() || plan.IsEmpty() ? 0 : plan.AsInteger()),
+                            rt::VarToStr(DataSet.valueAt(pInRegistro, campos.cuenta->Index()))};
+    const QString& encontrado = nombreCuenta(clave);
+    const int ancho = campos.nombre->Size();
+    return ancho > 0 ? encontrado.left(ancho) : encontrado;
 }

@@ -127,6 +127,10 @@ public:
     /// movement data set is opened or closed, so a walk asks the chart once per account;
     /// a lookup that fails is not kept.
     void CdsNmNcmovCalcFields(data::TDataSet* DataSet);
+    /// The account name the handler would compute for record `pInRegistro` (1-based) of
+    /// `DataSet`, read in place and served by the same names, without moving the data set:
+    /// what a grid shows for the rows that are not current. Raises what the lookup raises.
+    QString NombreCuentaDe(data::TDataSet& DataSet, int pInRegistro);
 
     /// Ends what the movement data sets keep for one run: the account names found and the
     /// server's consistent read. The export run calls it at its end; closing or opening
@@ -162,6 +166,8 @@ private:
         data::TField* nombre = nullptr;
     };
     const CamposCuenta& camposCuenta(data::TDataSet* ds);
+    /// The name of an account, from the run's names or looked up once and kept.
+    const QString& nombreCuenta(const CuentaClave& clave);
     CamposCuenta mCampos[3];  // CdsNmNcmov, CdsNmDncmo, any other
 
     /// Starts the server's consistent read for the query and the walk that follows it.

@@ -4,6 +4,7 @@
 #include "ArchivoJson.h"
 #include "ArchivoSalida.h"
 #include "CorridaSalida.h"
+#include "FinDeCorrida.h"
 #include "FormatoSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
@@ -96,9 +97,10 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
     }
     TerminarLectura();
 
+    // The window stays up behind the message, finished, with the run's summary in its details.
+    progreso->Finalizar();
     if (mForm) mForm->setErroresEnabled(c.errores > 0);
-    // The window stays up behind the message, with the run's summary in its details.
-    ui::ShowMessage(c.errores > 0 ? nmplimo::kMsgConErrores : nmplimo::kMsgSinErrores);
+    nmplimo::MostrarMensajeFinal(c.errores > 0, c.corrida ? c.corrida->completados() : QStringList());
     progreso.reset();
 }
 
@@ -179,6 +181,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             } catch (const std::exception& e) {
                 c.corrida->fallido();
                 c.registrar(rt::messageOf(e));
+                c.progreso->UltimoError(rt::messageOf(e));
             }
             mov.Next();
             // A movement whose record failed is left out: half a record would post
@@ -190,6 +193,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             }
             c.progreso->EmpleadoActualTerminado();
         }
+        if (!mov.Eof()) c.registrar(nmplimo::MensajeDetenido(posicion, mov.RecordCount()));
         fondo.terminar();
         const qsizetype reemplazados = salida.reemplazados() - reemplazosApertura,
                         movimientosAfectados = salida.textosConReemplazos() - textosApertura;

@@ -24,6 +24,12 @@ void GuardaEjecucion::aplicar(QObject* o, bool enabled) {
 }
 
 GuardaEjecucion::Ejecucion GuardaEjecucion::iniciar() {
+    mFoco = nullptr;
+    for (const Control& c : mControles)
+        if (auto* w = qobject_cast<QWidget*>(c.objeto.data())) {
+            mFoco = w->window()->focusWidget();
+            break;
+        }
     for (Control& c : mControles) {
         if (!c.objeto) continue;
         c.habilitado = estado(c.objeto);
@@ -48,6 +54,8 @@ void GuardaEjecucion::terminar() {
     mEnCurso = false;
     for (const Control& c : mControles)
         if (c.objeto) aplicar(c.objeto, c.habilitado);
+    if (mFoco && mFoco->isEnabled() && mFoco->isVisible()) mFoco->setFocus(Qt::OtherFocusReason);
+    mFoco = nullptr;
 }
 
 } // namespace nmplimo

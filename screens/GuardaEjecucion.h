@@ -14,7 +14,10 @@ namespace nmplimo {
 /// query button, the errors button or the company box would start a nested run or reopen the
 /// movements under the walk. The controls taken in are disabled (they look disabled and ignore
 /// clicks) while a run is in progress and get back their earlier state when it ends; windows
-/// of their own, such as the progress window and its stop button, stay live.
+/// of their own, such as the progress window and its stop button, stay live. The control
+/// that had the keyboard when the run started gets it back when the run ends (disabling it
+/// moved the focus on), so the operator goes on from where he was, the errors button one
+/// Tab away from accept.
 ///
 /// Usage: incluir() each control once; a handler that runs a process returns at once when
 /// enCurso() is true, otherwise holds the object iniciar() returns for as long as it runs.
@@ -55,6 +58,7 @@ private:
     void terminar();
 
     QList<Control> mControles;
+    QPointer<QWidget> mFoco;
     bool mEnCurso = false;
 };
 

@@ -5,7 +5,9 @@
 #include "runtime/NumberFormat.h"
 #include "ui/Application.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <limits>
@@ -21,6 +23,7 @@ const QString kMascaraTranscurrido = QStringLiteral("h\"h\":nn\"m\":ss\"s\"");
 constexpr rt::TDateTime kIntervaloPintura = 50.0 / rt::MSecsPerDay;
 constexpr rt::TDateTime kIntervaloEventos = 20.0 / rt::MSecsPerDay;
 constexpr rt::TDateTime kNunca = -1e9;
+constexpr int32_t kErroresAlInstante = 100;
 
 bool paso(rt::TDateTime ahora, rt::TDateTime desde, rt::TDateTime intervalo) {
     return ahora - desde >= intervalo || ahora < desde;  // a clock set back counts as due
@@ -70,7 +73,7 @@ TFrmInfoP50::TFrmInfoP50(QObject* owner)
 
 TFrmInfoP50::~TFrmInfoP50() {
     // The terminal line ends with the exact final state, also after a stop.
-    if (mItemPendiente || mTiemposPendientes) refrescar(mClock());
+    if (mItemPendiente || mTiemposPendientes || mErrorPendiente) refrescar(mClock());
 }
 
 void TFrmInfoP50::setClock(Clock clock) { mClock = clock ? std::move(clock) : Clock(&rt::Now); }
@@ -167,6 +170,7 @@ void TFrmInfoP50::mostrarItem() {
 
 void TFrmInfoP50::refrescar(rt::TDateTime ahora) {
     if (mItemPendiente) mostrarItem();
+    if (mErrorPendiente) mostrarError();
     if (mTiemposPendientes) {
         MostrarUltimoTiempo();
         MostrarTiempoTranscurrido();
@@ -182,13 +186,27 @@ void TFrmInfoP50::MensajeDelProceso(const QString& Value) {
 }
 
 void TFrmInfoP50::UltimoError(const QString& Value) {
-    if (mItemPendiente) mostrarItem();  // the error names the item as it is now
     if (Value.isEmpty()) {
+        mErrorPendiente = false;
+        mTextoError.clear();
         ponerTexto(ui->LUltimoError, QString());
         return;
     }
-    ponerTexto(ui->LUltimoError, ui->LNombreItemActual->text() + QStringLiteral(": ") + Value);
-    AsignarNumeroDeErroresProducidos(FNumeroDeErroresProducidos + 1);
+    // The error names the item as it is now, shown or not.
+    mTextoError = textoItem() + QStringLiteral(": ") + Value;
+    ++FNumeroDeErroresProducidos;
+    mErrorPendiente = true;
+    // A run where most movements fail must not repaint for each: the first errors show at
+    // once, later ones at the painting pace, and the last one exactly at the end.
+    const rt::TDateTime ahora = mClock();
+    if (FNumeroDeErroresProducidos <= kErroresAlInstante || paso(ahora, mUltimaPintura, kIntervaloPintura)) refrescar(ahora);
+}
+
+void TFrmInfoP50::mostrarError() {
+    if (mItemPendiente) mostrarItem();
+    ponerTexto(ui->LUltimoError, mTextoError);
+    AsignarNumeroDeErroresProducidos(FNumeroDeErroresProducidos);
+    mErrorPendiente = false;
 }
 
 void TFrmInfoP50::Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) {
@@ -201,6 +219,7 @@ void TFrmInfoP50::Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) {
     AsignarItemActual(0);
 
     if (pResetAll) {
+        mErrorPendiente = false;
         AsignarNumeroDeErroresProducidos(0);
         UltimoError(QString());
         ponerTexto(ui->LUltimoTiempo, QStringLiteral("00m:00s:00ms"));
@@ -270,12 +289,17 @@ void TFrmInfoP50::aplicarColor() {
 }
 
 void TFrmInfoP50::Finalizar() {
-    if (mItemPendiente || mTiemposPendientes) refrescar(mClock());
+    // The end shows the exact state the walk left, also after a stop.
+    refrescar(mClock());
     MostrarTiempoTranscurrido();
     MensajeDelProceso(QStringLiteral("PROCESO TERMINADO"));
+    // A stopped run is over too: its status says so, not that it is still stopping.
+    if (!FContinuarProceso) ponerTexto(ui->LMensajeDelProceso, QStringLiteral("PROCESO DETENIDO POR EL USUARIO"));
     ui->BSalir->setEnabled(true);
     ui->BDetenerProceso->setEnabled(false);
     ui->GBarraDeAvance->setForeColor(QColor(0, 0, 255));
+    ui->GBarraDeAvance->repaint();
+    if (isVisible()) ui->BSalir->setFocus();  // Enter or Space closes the finished window
     mLineaTerminal.finish();
 }
 
@@ -302,6 +326,17 @@ void TFrmInfoP50::BDetenerProcesoClick() {
 }
 
 void TFrmInfoP50::BSalirClick() { close(); }
+
+void TFrmInfoP50::keyPressEvent(QKeyEvent* e) {
+    // Enter on a focused button presses it, as Space does.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled()) {
+            b->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void TFrmInfoP50::SBVerDetallesClick() {
     FVerDetalles = !FVerDetalles;

@@ -22,7 +22,9 @@ namespace nmplimo {
 /// handled at `Inicializar` and at an item start once 20 ms have passed since it was last
 /// handled. The item and time labels (and the terminal line) follow at most every 50 ms;
 /// the bar, its colour and the counts follow every item, and every text is exact at the
-/// first item, when the bar is full, at `UltimoError`, at `Finalizar` and at destruction.
+/// first item, when the bar is full, at the first hundred `UltimoError`, at `Finalizar` and
+/// at destruction; later errors follow at the painting pace. `Finalizar` after a stop reads
+/// "PROCESO DETENIDO POR EL USUARIO".
 /// Both paces go by the window's clock (setClock).
 ///
 /// Two-phase creation: construct, then call `FormCreate()` (installProgressWindow's
@@ -67,6 +69,9 @@ public:
     using Clock = std::function<rt::TDateTime()>;
     void setClock(Clock clock);
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 public slots:
     /// Creation handler: the details show at first.
     void FormCreate();
@@ -86,6 +91,7 @@ private:
     void empleado(rt::Extended id, const QString& nombre);
     QString textoItem() const;
     void mostrarItem();
+    void mostrarError();
     void refrescar(rt::TDateTime ahora);
     void terminarItem(int32_t posicion);
     void avanzarBarra(int32_t posicion);
@@ -108,6 +114,8 @@ private:
     bool mEsEmpleado = false;
     bool mItemPendiente = false;      // item labels behind the state
     bool mTiemposPendientes = false;  // time labels behind the state
+    bool mErrorPendiente = false;     // error labels behind the state
+    QString mTextoError;
     bool mPintarItem = false;         // this item's start was shown: show its end too
     rt::TDateTime mUltimaPintura = -1e9;
     rt::TDateTime mUltimosEventos = -1e9;

@@ -2,6 +2,7 @@
 
 #include "ui_UNmPlimo.h"
 
+#include "controls/DataSetModel.h"
 #include "controls/Glyphs.h"
 #include "controls/QNotas.h"
 #include "controls/QVDBQbe.h"
@@ -9,6 +10,7 @@
 #include "controls/QvFecha.h"
 #include "controls/RadioGroup.h"
 #include "data/SClientDataSet.h"
+#include "data/Field.h"
 #include "data/SDataSource.h"
 #include "interface/DNmPlimo.h"
 #include "interface/FormatoComprobantes.h"
@@ -22,6 +24,8 @@
 #include "ui/Dialogs.h"
 
 #include <QAction>
+#include <QDate>
+#include <QHash>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -44,6 +48,21 @@ const QString kSinFecha = QStringLiteral("Por favor asigne una fecha de proceso"
 const QString kFechaInvalida = QStringLiteral("Formato de fecha no válido");
 const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo");
 const QString kSinCuentaPuente = QStringLiteral("Por favor asigne la cuenta contable puente");
+const QString kFechaCambiada =
+    QStringLiteral("La fecha de proceso cambió: presione Consultar para cargar sus movimientos");
+
+// The grid shows amounts in the regional form with grouping, and identifications whole,
+// never in exponent form; the fields and the files keep their values as they are.
+const QString kMascaraImporte = QStringLiteral("#,##0.00##");
+const QString kMascaraIdentificacion = QStringLiteral("0");
+
+QHash<QString, QString> formatosDeGrilla() {
+    QHash<QString, QString> f;
+    for (const char* c : {"VAL_TRAN", "VAL_BASE", "VAL_CAUC", "POR_DIST"}) f.insert(QString::fromLatin1(c), kMascaraImporte);
+    for (const char* c : {"COD_EMPL", "COD_TERC", "TER_PART", "TER_CONT", "NRO_DORE"})
+        f.insert(QString::fromLatin1(c), kMascaraIdentificacion);
+    return f;
+}
 
 rt::TDateTime leerFecha(const QString& text) {
     // The runtime's reader also takes "/", "-" and "."; the box takes the regional
@@ -107,6 +126,20 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     DtsFrm()->DataSet(DtmNmPlimo ? DtmNmPlimo->CdsNmNcmov : nullptr);
 
     ui->QvFecProc->OnClick = [this](QObject* s) { QvFecProcClick(s); };
+    // The calendar opens on the box's date when it holds one.
+    connect(ui->QvFecProc, &QAbstractButton::pressed, this, [this] {
+        QDate inicial;
+        try {
+            uint16_t a = 0, m = 0, d = 0;
+            rt::DecodeDate(leerFecha(ui->EdtFecProc->text()), a, m, d);
+            inicial = QDate(a, m, d);
+        } catch (const std::exception&) {
+            // Not a date yet: the calendar opens on today.
+        }
+        ui->QvFecProc->FechaInicial = inicial;
+    });
+    // Enter in the date box queries its movements, as the operator expects of a search box.
+    connect(ui->EdtFecProc, &QLineEdit::returnPressed, this, [this] { QVDBQbe1()->click(); });
     QVDBQbe1()->OnClick = [this](QObject* s) { QVDBQbe1Click(s); };
     QVDBQbe1()->OnSetupParametros = [this] { QVDBQbe1SetupParametros(); };
     connect(ui->SpeedButton1, &QAbstractButton::clicked, this,
@@ -119,7 +152,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     const QList<QAction*> menus = MnMnuPrincipal()->actions();
     if (QMenu* proceso = menus.isEmpty() ? nullptr : menus.first()->menu()) {
         const QList<QAction*> items = proceso->actions();
-        auto* comprobantes = new QAction(QStringLiteral("Generar Comprobantes"), proceso);
+        auto* comprobantes = new QAction(QStringLiteral("Generar &Comprobantes"), proceso);
         comprobantes->setObjectName(QStringLiteral("MnuGenerarComprobantes"));
         proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, comprobantes);
         mMnuGenerarComprobantes = comprobantes;
@@ -183,10 +216,21 @@ void TFrmNmPlimo::configurarGrillas() {
     titulos.setPixelSize(11);  // 8 points at 96 dpi
     for (controls::TQuorvatDBgrid* g : {ui->QuorvatDBgrid1, ui->QuorvatDBgrid2}) {
         g->setDefaultDrawing(false);
-        g->setOptions(controls::dgEditing | controls::dgAlwaysShowEditor | controls::dgTitles | controls::dgIndicator |
-                      controls::dgColumnResize | controls::dgColLines | controls::dgRowLines | controls::dgTabs |
-                      controls::dgConfirmDelete | controls::dgCancelOnExit | controls::dgTitleClick |
-                      controls::dgTitleHotTrack);
+        // For review only: nothing typed here reaches the database, so an edit would only
+        // change what the accounting file says, without a trace. Tab leaves the grid (the
+        // arrows move between its cells): cell by cell over a day's movements it would hold
+        // the keyboard.
+        g->setOptions(controls::dgTitles | controls::dgIndicator | controls::dgColumnResize | controls::dgColLines |
+                      controls::dgRowLines | controls::dgConfirmDelete | controls::dgCancelOnExit |
+                      controls::dgTitleClick | controls::dgTitleHotTrack);
+        g->model()->setDisplayFormats(formatosDeGrilla());
+        // The account name of every row in view, from the run's names: the data set
+        // computes it only for its current record.
+        g->model()->setCalculatedText([](data::TDataSet& ds, int recNo, data::TField& campo) -> QString {
+            if (!DtmNmPlimo || campo.FieldName().compare(QLatin1String("DtfNomCuen"), Qt::CaseInsensitive) != 0)
+                return QString();
+            return DtmNmPlimo->NombreCuentaDe(ds, recNo);
+        });
         g->setColorFilaA(Qt::white);
         g->setColorFilaB(palette().color(QPalette::ToolTipBase));
         g->setColorFoco(palette().color(QPalette::Highlight));
@@ -205,9 +249,12 @@ void TFrmNmPlimo::ordenarTabulacion() {
                                           Panel3(), ui->RgpTipProc, ui->GrpbxJSON};
     QList<QWidget*> cadena;
     cadena << cmbEmpresa();
+    // The base's cancel and help buttons lie outside the panel: out of sight, so out of the
+    // tab order too (a Space on an unseen cancel would close the window).
+    for (QPushButton* oculto : {BitBtnCancela(), BitBtnAyuda()}) oculto->setFocusPolicy(Qt::NoFocus);
     for (QWidget* c : contenedores) {
         if (c == PnlOkCancel()) {
-            cadena << QVDBQbe1() << BitBtnAcepta() << BitBtnCancela() << ui->BitBtnErrores << BitBtnAyuda();
+            cadena << QVDBQbe1() << BitBtnAcepta() << ui->BitBtnErrores;
             continue;
         }
         for (QWidget* w : c->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -270,9 +317,16 @@ void TFrmNmPlimo::QVDBQbe1SetupParametros() {
 
 void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
+    const rt::TDateTime fecha = fechaDeProceso(ui->EdtFecProc->text());
     const int16_t tipo = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
     const QString ruta = ui->EdtPathFiles->text();
+    // The run walks the movements the query loaded: under another date it would write them
+    // with that date. A named JSON file is not a walk of them.
+    data::SClientDataSet* movimientos = DtmNmPlimo ? DtmNmPlimo->CdsNmDncmo : nullptr;
+    if (tipo != 2 && !ruta.endsWith(QLatin1String(".json")) && movimientos && movimientos->Active() &&
+        movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime() != fecha)
+        throw rt::Exception(kFechaCambiada);
+    gDtFechaProceso = fecha;
     if (tipo != 2) gStRutaDestino = rutaDestino(ruta);
     if (!DtmNmPlimo) return;
     const auto ejecucion = mGuarda.iniciar();
@@ -316,6 +370,17 @@ void TFrmNmPlimo::BitBtnErroresClick(QObject*) {
     if (mGuarda.enCurso()) return;
     if (DtmGnLibre) DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
 }
+
+void TFrmNmPlimo::showEvent(QShowEvent* e) {
+    TFrmFormaProcesos::showEvent(e);
+    // The operator starts with the date: the box takes typing as the window opens.
+    if (!mMostrada) {
+        mMostrada = true;
+        ui->EdtFecProc->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QSize TFrmNmPlimo::tamanoMinimo() const { return QSize(850, 610); }
 
 void TFrmNmPlimo::setCaptionGrbDatos(const QString& caption) { ui->GrbDatos->setTitle(caption); }
 void TFrmNmPlimo::setCaptionGrpbxJSON(const QString& caption) { ui->GrpbxJSON->setTitle(caption); }

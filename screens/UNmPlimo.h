@@ -39,8 +39,9 @@ inline constexpr char16_t kServerName[] = u"QNmPlimo.QNmPlimoDmr";
 /// Errors: the handlers raise rt::Exception with the operator's messages
 /// ("Por favor asigne una fecha de proceso", "Formato de fecha no válido",
 /// "Por favor asigne la ruta en la que se va a guardar el archivo",
-/// "Por favor asigne la cuenta contable puente"); FormCreate passes on the base creation's
-/// errors.
+/// "Por favor asigne la cuenta contable puente", and on accept "La fecha de proceso cambió:
+/// presione Consultar para cargar sus movimientos" when the date box no longer holds the
+/// date whose movements are loaded); FormCreate passes on the base creation's errors.
 class TFrmNmPlimo : public TFrmFormaProcesos, public nmplimo::IFormaInterfaz {
     Q_OBJECT
 public:
@@ -86,6 +87,11 @@ public:
     /// query, errors and the company box. A handler that runs a process uses it.
     nmplimo::GuardaEjecucion& guardaEjecucion() { return mGuarda; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    /// The design size: below it the work area's controls would hide behind the bands.
+    QSize tamanoMinimo() const override;
+
 private:
     void ajustarComponentesBase();
     void configurarGrillas();
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<Ui::FrmNmPlimo> ui;
     nmplimo::GuardaEjecucion mGuarda;
     QAction* mMnuGenerarComprobantes = nullptr;
+    bool mMostrada = false;
 };
 
 /// The process form of the loaded plug-in (created third at load, freed first at unload).

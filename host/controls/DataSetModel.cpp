@@ -3,8 +3,11 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "data/SDataSource.h"
+#include "runtime/NumberFormat.h"
 #include "runtime/Variant.h"
 #include "ui/Application.h"
+
+#include <cmath>
 
 namespace controls {
 
@@ -51,9 +54,32 @@ void DataSetModel::setColumnTitles(const QStringList& titles) {
     emit headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
 }
 
+void DataSetModel::setCalculatedText(CalculatedText provider) {
+    mCalculated = std::move(provider);
+    if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void DataSetModel::setDisplayFormats(const QHash<QString, QString>& formats) {
+    mFormats.clear();
+    for (auto it = formats.begin(); it != formats.end(); ++it) mFormats.insert(it.key().toUpper(), it.value());
+    reset();
+}
+
+QString DataSetModel::formatNumber(const QString& mask, double value) {
+    if (std::isnan(value)) return QStringLiteral("no es un número");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-infinito") : QStringLiteral("infinito");
+    return rt::FormatFloat(mask, value);
+}
+
+QString DataSetModel::widestSample(int column) const {
+    if (column < 0 || column >= int(mColumnFormat.size()) || mColumnFormat[size_t(column)].isEmpty()) return QString();
+    return formatNumber(mColumnFormat[size_t(column)], -999999999999.99);
+}
+
 void DataSetModel::resolveFields() {
     mEffectiveFields.clear();
     mFieldIndex.clear();
+    mColumnFormat.clear();
     data::TDataSet* ds = dataSet();
     if (!mColumnFields.isEmpty()) {
         mEffectiveFields = mColumnFields;
@@ -64,6 +90,7 @@ void DataSetModel::resolveFields() {
     for (const QString& name : mEffectiveFields) {
         data::TField* f = ds ? ds->FindField(name) : nullptr;
         mFieldIndex.push_back(f ? f->Index() : -1);
+        mColumnFormat.push_back(f && isNumeric(f->DataType()) ? mFormats.value(name.toUpper()) : QString());
     }
     mRows = ds && ds->Active() ? ds->RecordCount() : 0;
 }
@@ -126,7 +153,15 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         try {
-            if (index.row() == ds->RecNo() - 1) return f->DisplayText();
+            const bool current = index.row() == ds->RecNo() - 1;
+            if (f->IsCalculated() && !current) return mCalculated ? mCalculated(*ds, index.row() + 1, *f) : QString();
+            const QString& mask = mColumnFormat[size_t(index.column())];
+            if (!mask.isEmpty()) {
+                const rt::Variant v = current ? f->AsVariant() : ds->valueAt(index.row() + 1, f->Index());
+                if (v.IsNull() || v.IsEmpty()) return QString();
+                return formatNumber(mask, v.AsDouble());
+            }
+            if (current) return f->DisplayText();
             return rt::VarToStr(ds->valueAt(index.row() + 1, f->Index()));
         } catch (const std::exception&) {
             return {};

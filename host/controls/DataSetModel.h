@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "data/SDataSource.h"
@@ -16,8 +18,12 @@ namespace controls {
 /// column. Without column names every visible field of the data set is a column.
 ///
 /// The current record is the data set's: its row reads through the fields (so calculated
-/// fields show), the others through TDataSet::valueAt. Writing a cell (when editing is
-/// allowed) moves to its record, edits it and posts it.
+/// fields show), the others through TDataSet::valueAt; a calculated field of another row
+/// shows what CalculatedText gives for it (computed for that row, without moving the data
+/// set), or nothing when it is not set. A numeric field with a display format shows its
+/// value through that picture mask in the regional separators (the grid only: the fields
+/// and what is written from them are unchanged). Writing a cell (when editing is allowed)
+/// moves to its record, edits it and posts it.
 ///
 /// Errors: reading never raises (a closed or vanished data set shows no rows); a failed
 /// write goes to the application's exception handling and leaves the record unchanged.
@@ -39,6 +45,21 @@ public:
     QString fieldNameAt(int column) const;
     /// The field behind `column`, nullptr when the data set lacks it or is closed.
     data::TField* fieldAt(int column) const;
+
+    /// Text of calculated field `field` in record `recNo` (1-based) of `dataSet`, which is
+    /// not its current record. It must not move the data set; an error it raises shows an
+    /// empty cell.
+    using CalculatedText = std::function<QString(data::TDataSet& dataSet, int recNo, data::TField& field)>;
+    void setCalculatedText(CalculatedText provider);
+
+    /// Picture masks ("#,##0.00") by field name (letter case ignored) for numeric fields.
+    void setDisplayFormats(const QHash<QString, QString>& formats);
+    /// What the grid shows for a numeric value under `mask`: the regional form, and a plain
+    /// word for a value that is not a number.
+    static QString formatNumber(const QString& mask, double value);
+    /// A text as wide as the widest value `column` is expected to show (an amount of
+    /// twelve whole digits under its mask); empty for columns without a display format.
+    QString widestSample(int column) const;
 
     void setEditable(bool editable) { mEditable = editable; }
     bool editable() const { return mEditable; }
@@ -71,6 +92,9 @@ private:
     int mRows = 0;
     int mLastCurrent = -1;
     bool mEditable = false;
+    CalculatedText mCalculated;
+    QHash<QString, QString> mFormats;   // upper-case field name -> mask
+    std::vector<QString> mColumnFormat; // per column, empty: none
 };
 
 } // namespace controls

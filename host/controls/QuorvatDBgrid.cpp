@@ -102,8 +102,16 @@ void TQuorvatDBgrid::setColumns(const QList<TColumn>& columns) {
 }
 
 void TQuorvatDBgrid::applyColumns() {
-    for (int i = 0; i < mModel->columnCount(); ++i)
-        horizontalHeader()->resizeSection(i, i < mColumns.size() ? mColumns[i].Width : 64);
+    for (int i = 0; i < mModel->columnCount(); ++i) {
+        const int declared = i < mColumns.size() ? mColumns[i].Width : 64;
+        // Values cut off at the declared width would be misread (an identification, an
+        // amount): the rows in view decide, which costs what the window shows.
+        int needed = mModel->rowCount() > 0 ? qMin(sizeHintForColumn(i) + 8, kMaxAutoWidth) : 0;
+        // Amounts further down may be wider than those in view.
+        if (const QString muestra = mModel->widestSample(i); !muestra.isEmpty() && mModel->rowCount() > 0)
+            needed = qMax(needed, fontMetrics().horizontalAdvance(muestra) + 10);
+        horizontalHeader()->resizeSection(i, qMax(declared, needed));
+    }
 }
 
 int TQuorvatDBgrid::ColumnCount() const { return mModel->columnCount(); }

@@ -102,6 +102,10 @@ public:
 
     DataSetModel* model() const { return mModel; }
 
+    /// Columns narrower than the values of the rows in view grow to hold them when the
+    /// data set opens (at most to this width); the declared width is the least.
+    static constexpr int kMaxAutoWidth = 320;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

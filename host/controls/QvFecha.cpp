@@ -7,6 +7,7 @@
 
 #include <QCalendarWidget>
 #include <QEventLoop>
+#include <QLocale>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -52,6 +53,9 @@ void TQvFecha::pick() {
     auto* cal = new QCalendarWidget(&popup);
     cal->setObjectName(QStringLiteral("QvFechaCalendario"));
     cal->setGridVisible(true);
+    // Month and day names as the operator reads them, weeks from Monday.
+    cal->setLocale(QLocale(QLocale::Spanish, QLocale::Colombia));
+    cal->setFirstDayOfWeek(Qt::Monday);
     cal->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));  // what the date encoder takes
     cal->setSelectedDate(FechaInicial.isValid() ? FechaInicial : QDate::currentDate());
     layout->addWidget(cal);

@@ -25,7 +25,8 @@ public:
     /// The text of the last pick ("Unknown" before any and after one without a date).
     const QString& Fecha() const { return mFecha; }
 
-    /// The date the calendar shows first (today unless set).
+    /// The date the calendar shows first (today unless set); the form sets it from its date
+    /// box when the button is pressed. Month and day names are Spanish.
     QDate FechaInicial;
 
     std::function<void(QObject* Sender)> OnClick;

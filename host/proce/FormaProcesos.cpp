@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -56,6 +57,8 @@ data::SClientDataSet* nuevoDataSet(QObject* owner, const QString& name) {
 
 TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::FrmFormaProcesos>()) {
+    // The operator reads Spanish, Qt's own dialogs and buttons included.
+    ui::installSpanish();
     ui->setupUi(this);
     setFont(fuenteDelFormulario());
     mAreaDiseno = ui->ScBFrmContenido->size();
@@ -146,9 +149,11 @@ void TFrmFormaProcesos::llenarEmpresas() {
     mQryGnUempr->Open();
     const QSignalBlocker block(ui->cmbEmpresa);
     ui->cmbEmpresa->clear();
+    mEmpresas.clear();
     const int actual = ui::currentCompany();
     for (mQryGnUempr->First(); !mQryGnUempr->Eof(); mQryGnUempr->Next()) {
         const int code = mQryGnUempr->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger();
+        mEmpresas << code;
         ui->cmbEmpresa->addItem(QString::number(code) + QStringLiteral(" - ") +
                                     mQryGnUempr->FieldByName(QStringLiteral("NOM_EMPR"))->AsString(),
                                 code);
@@ -175,9 +180,40 @@ void TFrmFormaProcesos::mostrarEstado() {
 void TFrmFormaProcesos::empresaElegida(int index) {
     const QVariant code = ui->cmbEmpresa->itemData(index);
     if (!code.isValid()) return;
+    if (!mEmpresas.contains(code.toInt())) {
+        // A company the table lacks has no record, chart or settings to work with.
+        volverAEmpresa(ui::currentCompany());
+        ui::ShowMessage(QStringLiteral("La empresa %1 no está registrada en GN_EMPRE").arg(code.toInt()),
+                        ui::MessageKind::Warning);
+        return;
+    }
     auto* app = ui::Application();
     app->setTag((app->Tag() & ~qint64(0xFFFF)) | (code.toInt() & 0xFFFF));
     ui::runHandler([this] { cmbEmpresaChange(ui->cmbEmpresa); });
+}
+
+void TFrmFormaProcesos::volverAEmpresa(int code) {
+    const QSignalBlocker block(ui->cmbEmpresa);
+    const int at = ui->cmbEmpresa->findData(code);
+    if (at >= 0) ui->cmbEmpresa->setCurrentIndex(at);
+}
+
+void TFrmFormaProcesos::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    const QSize minimo = tamanoMinimo();
+    QWidget* ventana = window();
+    // Only a window the form is embedded in: the form itself follows CambiarTamano.
+    if (minimo.isValid() && ventana != this) ventana->setMinimumSize(minimo + (ventana->size() - size()).expandedTo(QSize(0, 0)));
+}
+
+void TFrmFormaProcesos::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled() && b->isVisible()) {
+            b->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TFrmFormaProcesos::cmbEmpresaChange(QObject*) {

@@ -38,6 +38,10 @@ namespace ui { class TSaveDialog; }
 /// provider "DtsPTemporal" with the company as a parameter, fills the company selector and
 /// the status panel.
 ///
+/// The company selector takes only companies of GN_EMPRE: choosing any other item (the
+/// session's company when the table lacks it) gives back the current company with the
+/// warning "La empresa N no está registrada en GN_EMPRE".
+///
 /// Errors: FormCreate passes on what the connection and the data sets raise
 /// (rt::EDatabaseError: no server, a database that is not reachable, a provider error);
 /// the form is then not usable and its creator frees it.
@@ -91,8 +95,16 @@ public:
     QMenuBar* MnMnuPrincipal() const;
     QComboBox* cmbEmpresa() const;
 
+    /// The least size of the window the form is embedded in, at which none of its
+    /// controls is hidden (empty: no least size). The base asks for none.
+    virtual QSize tamanoMinimo() const { return QSize(); }
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    /// Gives the embedding window the form's least size.
+    void showEvent(QShowEvent* e) override;
+    /// Enter on a focused button presses it, as Space does.
+    void keyPressEvent(QKeyEvent* e) override;
     /// Places the base bands for the current size (top band, main panel, status), and
     /// sizes the work area: never below its design size, else as large as ScBFrm.
     void ubicarBandas();
@@ -105,6 +117,7 @@ private:
     void llenarEmpresas();
     void mostrarEstado();
     void empresaElegida(int index);
+    void volverAEmpresa(int code);
 
     struct Ancla {
         QWidget* control;
@@ -124,4 +137,5 @@ private:
     ui::TSaveDialog* mExportar;
     QObject* mApplicationEvents;
     QObject* mPBJustOne1;
+    QList<int> mEmpresas;  // the companies of GN_EMPRE the selector offers
 };

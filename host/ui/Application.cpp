@@ -86,7 +86,13 @@ void TApplication::childEvent(QChildEvent* event) {
     QObject::childEvent(event);
 }
 
-void TApplication::ShowException(const std::exception& e) { dialogs().ShowMessage(rt::messageOf(e)); }
+void TApplication::ShowException(const std::exception& e) {
+    // A plain error is a check of what the operator typed; the data, file and service
+    // errors are failures of the system.
+    const bool falla = dynamic_cast<const rt::EDatabaseError*>(&e) || dynamic_cast<const rt::EInOutError*>(&e) ||
+                       dynamic_cast<const rt::EHttpError*>(&e) || !dynamic_cast<const rt::Exception*>(&e);
+    dialogs().ShowMessage(rt::messageOf(e), falla ? MessageKind::Error : MessageKind::Warning, QString());
+}
 
 void TApplication::HandleException(const std::exception& e) {
     // A silent abort stops a handler without a word to the operator.

@@ -2,14 +2,34 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdio>
 
 namespace ui {
 
-void QtDialogs::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+void QtDialogs::ShowMessage(const QString& text) { ShowMessage(text, MessageKind::Information, QString()); }
+
+void QtDialogs::ShowMessage(const QString& text, MessageKind kind, const QString& details) {
+    const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
+                                   : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                  : QMessageBox::Information;
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MensajeDelSistema"));
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) {
+        box.setInformativeText(details);
+        // Paths and error texts are shown as they are, never read as markup.
+        if (auto* l = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            l->setTextFormat(Qt::PlainText);
+            l->setMinimumWidth(420);  // a summary line and a full path read better unbroken
+        }
+    }
+    // Paths and error texts are read, sometimes copied into a ticket.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 
@@ -76,6 +96,20 @@ bool RecordingDialogs::SelectSaveFile(const QString& title, const QString&, QStr
 bool RecordingDialogs::Confirm(const QString& text) {
     questions << text;
     return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
+}
+
+void installSpanish() {
+    static bool done = false;
+    if (done || !QCoreApplication::instance()) return;
+    done = true;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+    // Kept for the life of the process: the application holds a pointer to it.
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;  // the package with Qt's translations is missing: Qt speaks English
 }
 
 namespace {

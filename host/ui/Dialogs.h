@@ -12,11 +12,22 @@ namespace ui {
 /// Qt dialogs (window mode), standard output and preset answers (batch mode), and a recorder
 /// (tests). Forms and the host call these; of the engine only the export driver does, for
 /// the one message that ends a run (anything else it raises or records in the error list).
+/// The kind of a message, shown as its icon.
+enum class MessageKind { Information, Warning, Error };
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
-    /// A modal message box with an OK button.
+    /// A modal message box with an OK button and the information icon.
     virtual void ShowMessage(const QString& text) = 0;
+    /// A modal message box of the given kind; `details`, when not empty, is shown under
+    /// the text (the run's summary, the files written, the first errors). Batch mode and
+    /// the faces that have no place for details show the text alone.
+    virtual void ShowMessage(const QString& text, MessageKind kind, const QString& details) {
+        (void)kind;
+        (void)details;
+        ShowMessage(text);
+    }
     /// The system folder browser, starting at `folder` (empty: no folder chosen); true and
     /// the chosen folder (no trailing delimiter added) when the operator confirms, false on
     /// cancel. It only picks: it offers no way to create, rename or delete folders.
@@ -32,6 +43,7 @@ public:
 class QtDialogs : public IDialogs {
 public:
     void ShowMessage(const QString& text) override;
+    void ShowMessage(const QString& text, MessageKind kind, const QString& details) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
     bool Confirm(const QString& text) override;
@@ -44,6 +56,7 @@ public:
 class BatchDialogs : public IDialogs {
 public:
     explicit BatchDialogs(QString presetFolder = QString()) : mFolder(std::move(presetFolder)) {}
+    using IDialogs::ShowMessage;
     void ShowMessage(const QString& text) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString&, const QString&, QString&) override { return false; }
@@ -59,13 +72,20 @@ private:
 /// the next queued answer (an empty one, or none, means cancel).
 class RecordingDialogs : public IDialogs {
 public:
-    void ShowMessage(const QString& text) override { messages << text; }
+    void ShowMessage(const QString& text) override { ShowMessage(text, MessageKind::Information, QString()); }
+    void ShowMessage(const QString& text, MessageKind kind, const QString& detail) override {
+        messages << text;
+        kinds << kind;
+        details << detail;
+    }
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
     /// Records the question and answers with the next queued answer (none: No).
     bool Confirm(const QString& text) override;
 
     QStringList messages;
+    QList<MessageKind> kinds;  // one per message
+    QStringList details;       // one per message, empty when it had none
     QStringList questions;
     QList<bool> confirmAnswers;  // consumed front first
     QStringList folderTitles;
@@ -79,5 +99,13 @@ IDialogs& dialogs();
 std::unique_ptr<IDialogs> setDialogs(std::unique_ptr<IDialogs> d);
 
 inline void ShowMessage(const QString& text) { dialogs().ShowMessage(text); }
+inline void ShowMessage(const QString& text, MessageKind kind, const QString& details = QString()) {
+    dialogs().ShowMessage(text, kind, details);
+}
+
+/// Qt's own Spanish catalogue for its dialogs and buttons, and a Spanish default locale for
+/// the calendar and the widgets' numbers (the runtime's texts and files keep the regional
+/// settings). Once per process; safe to call again.
+void installSpanish();
 
 } // namespace ui

@@ -17,6 +17,7 @@ struct ProgresoVisto {
     int finalizados = 0;  // Finalizar calls
     std::vector<int> ids;  // the identification of each movement started
     QStringList mensajes;
+    QStringList errores;  // what UltimoError was given
     QString resumen;
 };
 
@@ -40,7 +41,7 @@ public:
     void EmpleadoActual(rt::Extended id, const QString&) override { v.ids.push_back(int(id)); }
     void EmpleadoActual(rt::Extended, const QString&, int32_t) override {}
     void MensajeDelProceso(const QString& m) override { v.mensajes << m; }
-    void UltimoError(const QString&) override {}
+    void UltimoError(const QString& e) override { if (!e.isEmpty()) v.errores << e; }
     void ItemActualTerminado() override {}
     void EmpleadoActualTerminado() override {
         ++v.terminados;

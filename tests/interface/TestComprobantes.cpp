@@ -285,7 +285,8 @@ TEST_F(ComprobantesTest, AStopBetweenFilesWritesTheTotalsAsTheyStand) {
                             esperado({"01-Comprobantes", 1, 992, {992, 993, "C", "248"}, nullptr, nullptr})));
     EXPECT_TRUE(mismosBytes(archivo("02-Comprobantes"), esperado({"02-Comprobantes", 1, 0, {993, 1, "D", "0"}, "744", "496"})));
     EXPECT_EQ(archivos(), (QStringList{QStringLiteral("01-Comprobantes"), QStringLiteral("02-Comprobantes")}));
-    EXPECT_EQ(dialogs->messages, QStringList{kOk});
+    EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("Proceso detenido por el usuario: se escribieron 992 de 1500 movimientos")});
     EXPECT_FALSE(module->CdsNmNcmov->Active());
 }
 

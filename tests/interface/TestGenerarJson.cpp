@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <limits>
@@ -50,8 +51,11 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     ASSERT_FALSE(parsed.is_discarded());
     ASSERT_EQ(parsed.size(), 3u);
     EXPECT_EQ(parsed[2]["CAMPO10"], "2");
-    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
-    EXPECT_FALSE(form->errores);
+    // A stop is not a success: the list says how far the run went.
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("Proceso detenido por el usuario: se escribieron 3 de 329 movimientos")});
+    EXPECT_TRUE(form->errores);
+    EXPECT_EQ(visto.finalizados, 1);  // the window ends finished, not busy
     // The movements after the stop are left out; the window shows what was written.
     EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 326 omitidos, 0 con errores; "
                                             "débitos 300,150.00; créditos 0.00; descuadre 300,150.00"));
@@ -176,8 +180,9 @@ TEST_F(GenerarJsonTest, AStopBeforeTheFirstMovementWritesNoFile) {
         SCOPED_TRACE(tipo);
         detenerTras = 0;
         module->GenerarJson(int16_t(tipo), out);
-        ASSERT_EQ(errores().size(), 1);
-        EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Ningún movimiento generó registro"))) << errores()[0].toStdString();
+        ASSERT_EQ(errores().size(), 2);
+        EXPECT_EQ(errores()[0], QStringLiteral("Proceso detenido por el usuario: se escribieron 0 de 329 movimientos"));
+        EXPECT_TRUE(errores()[1].startsWith(QStringLiteral("Ningún movimiento generó registro"))) << errores()[1].toStdString();
         EXPECT_TRUE(archivos().isEmpty());
         EXPECT_TRUE(form->errores);
     }
@@ -256,6 +261,20 @@ TEST_F(ValoresHostiles, TheFlatFileLeavesOutWhatWouldBreakItsLines) {
     }));
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);
+    // The window counts the failed movements, as its summary does; the list's note on
+    // replaced characters is not a movement.
+    EXPECT_EQ(visto.errores, errores().mid(0, 5));
+    EXPECT_TRUE(visto.resumen.contains(QStringLiteral("5 con errores"))) << visto.resumen.toStdString();
+    // The final message names the file where it went and shows the first five errors.
+    ASSERT_EQ(dialogs->kinds, QList<ui::MessageKind>{ui::MessageKind::Warning});
+    const QString detalle = dialogs->details.value(0);
+    EXPECT_TRUE(detalle.startsWith(visto.resumen + QStringLiteral("\n\nArchivo escrito:\n") +
+                                   QFileInfo(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")).absoluteFilePath() +
+                                   QStringLiteral("\n\nErrores:\n") + errores()[0]))
+        << detalle.toStdString();
+    EXPECT_TRUE(detalle.contains(errores()[4]));
+    EXPECT_FALSE(detalle.contains(errores()[5]));
+    EXPECT_TRUE(detalle.endsWith(QStringLiteral("(y 1 más en el reporte de errores)")));
 }
 
 TEST_F(ValoresHostiles, TheJsonFileEscapesLineBreaksAndRefusesNonFiniteAmounts) {

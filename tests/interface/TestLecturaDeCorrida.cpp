@@ -100,7 +100,8 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
         };
         module->GenerarJson(0, out);
         ASSERT_TRUE(escrito);  // the writer never waited (it would have failed at once)
-        EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado satisfactoriamente"));
+        EXPECT_EQ(dialogs->messages.last(), c.detenerTras < 0 ? QStringLiteral("Proceso terminado satisfactoriamente")
+                                                              : QStringLiteral("Proceso terminado con errores"));
         EXPECT_FALSE(lecturaAbierta());
 
         const QString archivo = QString::fromLatin1(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));

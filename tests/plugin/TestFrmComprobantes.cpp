@@ -43,7 +43,7 @@ protected:
         auto* barra = form->findChild<QMenuBar*>(QStringLiteral("MnMnuPrincipal"));
         if (!barra || barra->actions().isEmpty() || !barra->actions().first()->menu()) return nullptr;
         for (QAction* a : barra->actions().first()->menu()->actions())
-            if (a->text() == QLatin1String("Generar Comprobantes")) return a;
+            if (a->text() == QLatin1String("Generar &Comprobantes")) return a;  // Alt+P, C
         return nullptr;
     }
     void escribir(const char* name, const QString& text) {

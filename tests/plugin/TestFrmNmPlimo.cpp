@@ -38,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <limits>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -84,9 +86,10 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
         {"GroupBox4", "ScBFrmContenido", {279, 0, 400, 54}, "Carpeta Destino"},
         {"EdtPathFiles", "GroupBox4", {9, 20, 360, 21}, ""},
         {"SpeedButton1", "GroupBox4", {369, 19, 23, 22}, "..."},
-        {"RgpTipProc", "ScBFrmContenido", {682, 0, 151, 54}, "Tipo Proceso"},
-        {"GrbDatos", "ScBFrmContenido", {3, 60, 830, 379}, "Nro. Reg(0)"},
-        {"GrpbxJSON", "ScBFrmContenido", {3, 60, 830, 379}, "Nro. Reg(0)"},
+        // Three items one under the other need more than 54 pixels; the grids start below.
+        {"RgpTipProc", "ScBFrmContenido", {682, 0, 151, 66}, "Tipo Proceso"},
+        {"GrbDatos", "ScBFrmContenido", {3, 70, 830, 369}, "Nro. Reg(0)"},
+        {"GrpbxJSON", "ScBFrmContenido", {3, 70, 830, 369}, "Nro. Reg(0)"},
         {"PnlOkCancel", "ScBFrmContenido", {241, 445, 336, 48}, ""},
         {"BitBtnErrores", "PnlOkCancel", {224, 9, 89, 28}, "Errores"},
         {"BitBtnAyuda", "PnlOkCancel", {153, 54, 89, 28}, "Ayuda"},
@@ -123,8 +126,8 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
 
 TEST_F(FrmNmPlimoTest, TabOrderFollowsTheContainers) {
     const char* chain[] = {"EdtFecProc", "QvFecProc", "EdtCtaPte", "EdtPathFiles", "SpeedButton1",
-                           "QuorvatDBgrid1", "QVDBQbe1", "BitBtnAcepta", "BitBtnCancela", "BitBtnErrores",
-                           "BitBtnAyuda", "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2", "QuorvatDBgrid2"};
+                           "QuorvatDBgrid1", "QVDBQbe1", "BitBtnAcepta", "BitBtnErrores",
+                           "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2", "QuorvatDBgrid2"};
     for (size_t i = 1; i < std::size(chain); ++i) {
         SCOPED_TRACE(chain[i]);
         QWidget* next = w(chain[i - 1])->nextInFocusChain();
@@ -426,6 +429,197 @@ TEST_F(FrmNmPlimoTest, TheErrorsButtonPrintsTheErrorReport) {
     rpt::setReportPresenter(nullptr);
     EXPECT_TRUE(dialogs->messages.isEmpty()) << dialogs->messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(shown, 1);
+}
+
+// The whole job without a mouse: the date box takes typing at once, Enter in it queries,
+// Enter on a focused button presses it, and the base's unseen buttons are no tab stops.
+TEST_F(FrmNmPlimoTest, TheKeyboardDoesTheWholeJob) {
+    QTemporaryDir out;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* fecha = w<QLineEdit>("EdtFecProc");
+    EXPECT_EQ(form->focusWidget(), fecha);
+    for (QWidget* oculto : {static_cast<QWidget*>(form->BitBtnCancela()), static_cast<QWidget*>(form->BitBtnAyuda())})
+        EXPECT_EQ(oculto->focusPolicy(), Qt::NoFocus) << oculto->objectName().toStdString();
+
+    struct Paso {
+        const char* nombre;
+        std::function<void()> teclas;
+        std::function<void()> efecto;
+    };
+    const Paso pasos[] = {
+        {"Enter in the date box queries its movements",
+         [&] {
+             QTest::keyClicks(fecha, QStringLiteral("31/10/2020"));
+             QTest::keyClick(fecha, Qt::Key_Return);
+         },
+         [&] {
+             ASSERT_TRUE(DtmNmPlimo->CdsNmDncmo->Active());
+             EXPECT_GT(DtmNmPlimo->CdsNmDncmo->RecordCount(), 0);
+         }},
+        {"Enter on a focused type item chooses it",
+         [&] {
+             w("RgpTipProc_1")->setFocus();
+             QTest::keyClick(w("RgpTipProc_1"), Qt::Key_Enter);
+         },
+         [&] { EXPECT_EQ(w<controls::TRadioGroup>("RgpTipProc")->ItemIndex(), 1); }},
+        {"Enter on the focused accept button runs the process",
+         [&] {
+             QTest::keyClicks(w("EdtPathFiles"), out.path() + QStringLiteral("/"));
+             form->BitBtnAcepta()->setFocus();
+             QTest::keyClick(form->BitBtnAcepta(), Qt::Key_Return);
+         },
+         [&] {
+             EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+             EXPECT_TRUE(QFile::exists(out.path() + QStringLiteral("/Json_QNmPlimo_31102020.json")));
+         }},
+        {"After the run the keyboard is back on accept",
+         [] {},
+         [&] { EXPECT_EQ(form->focusWidget(), form->BitBtnAcepta()); }},
+        {"Enter in a box that is not a button does nothing",
+         [&] {
+             w("EdtCtaPte")->setFocus();
+             QTest::keyClick(w("EdtCtaPte"), Qt::Key_Return);
+         },
+         [&] { EXPECT_EQ(dialogs->messages.size(), 1); }},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        p.teclas();
+        p.efecto();
+    }
+}
+
+// Only the current record computes its calculated fields; the grid asks the module for the
+// others' account names, and reading them never moves the data set.
+TEST_F(FrmNmPlimoTest, TheGridShowsTheAccountNameOfEveryRowInView) {
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("31/10/2020"));
+    form->QVDBQbe1()->click();
+    data::SClientDataSet* mov = DtmNmPlimo->CdsNmDncmo;
+    ASSERT_GE(mov->RecordCount(), 5);
+    QStringList esperados;
+    for (int r = 1; r <= 5; ++r) {
+        mov->RecNo(r);
+        esperados << mov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString();
+    }
+    ASSERT_FALSE(esperados[0].isEmpty());
+    mov->RecNo(3);
+    for (auto* g : {w<controls::TQuorvatDBgrid>("QuorvatDBgrid1"), w<controls::TQuorvatDBgrid>("QuorvatDBgrid2")}) {
+        int col = -1;
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->ColumnFieldName(i) == QLatin1String("DtfNomCuen")) col = i;
+        ASSERT_GE(col, 0);
+        for (int r = 0; r < 5; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(g->model()->data(g->model()->index(r, col)).toString(), esperados[r]);
+        }
+        EXPECT_EQ(mov->RecNo(), 3);
+    }
+}
+
+// The grid is for review: typing changes nothing, amounts read in the regional form with
+// grouping, identifications whole, and the fields keep their values.
+TEST_F(FrmNmPlimoTest, TheGridIsForReviewOnly) {
+    rt::FormatSettings fs = rt::formatSettings();
+    fs.DecimalSeparator = QLatin1Char(',');
+    fs.ThousandSeparator = QLatin1Char('.');
+    rt::setFormatSettings(fs);
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("31/10/2020"));
+    form->QVDBQbe1()->click();
+    data::SClientDataSet* mov = DtmNmPlimo->CdsNmDncmo;
+    auto* g = w<controls::TQuorvatDBgrid>("QuorvatDBgrid1");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    int colValor = -1;
+    for (int i = 0; i < g->ColumnCount(); ++i)
+        if (g->ColumnFieldName(i) == QLatin1String("VAL_TRAN")) colValor = i;
+    ASSERT_GE(colValor, 0);
+    const QModelIndex celda = g->model()->index(0, colValor);
+    EXPECT_FALSE(g->model()->flags(celda) & Qt::ItemIsEditable);
+    g->setCurrentIndex(celda);
+    const int campo = mov->FieldByName(QStringLiteral("VAL_TRAN"))->Index();
+    const double antes = mov->valueAt(1, campo).AsDouble();
+    QTest::keyClicks(g, QStringLiteral("4242"));  // at most a search that moves the cursor
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(mov->State(), data::dsBrowse);
+    EXPECT_EQ(mov->valueAt(1, campo).AsDouble(), antes);
+    EXPECT_EQ(g->model()->data(celda).toString(), controls::DataSetModel::formatNumber(QStringLiteral("#,##0.00##"), antes));
+    EXPECT_EQ(Qt::Alignment(g->model()->data(celda, Qt::TextAlignmentRole).toInt()) & Qt::AlignRight, Qt::AlignRight);
+    // The column is as wide as the amounts it shows.
+    EXPECT_GE(g->columnWidth(colValor), g->fontMetrics().horizontalAdvance(g->model()->data(celda).toString()));
+
+    const struct { double valor; const char* texto; } importes[] = {
+        {150, "150,00"},
+        {2907034.99, "2.907.034,99"},
+        {1e16, "10.000.000.000.000.000,00"},
+        {-0.125, "-0,125"},
+        {std::numeric_limits<double>::quiet_NaN(), "no es un número"},
+        {-std::numeric_limits<double>::infinity(), "-infinito"},
+    };
+    for (const auto& c : importes)
+        EXPECT_EQ(controls::DataSetModel::formatNumber(QStringLiteral("#,##0.00##"), c.valor), QString::fromUtf8(c.texto));
+    EXPECT_EQ(controls::DataSetModel::formatNumber(QStringLiteral("0"), 1030111777.0), QStringLiteral("1030111777"));
+}
+
+// The run walks the movements the query loaded: a date typed after the query is refused
+// until they are queried, and nothing is written.
+TEST_F(FrmNmPlimoTest, AcceptRefusesADateOtherThanTheLoadedOne) {
+    QTemporaryDir out;
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("31/10/2020"));
+    form->QVDBQbe1()->click();
+    ASSERT_TRUE(DtmNmPlimo->CdsNmDncmo->Active());
+    w<QLineEdit>("EdtPathFiles")->setText(out.path() + QStringLiteral("/"));
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("30/10/2020"));
+    for (int tipo : {0, 1}) {
+        SCOPED_TRACE(tipo);
+        w<controls::TRadioGroup>("RgpTipProc")->setItemIndex(tipo);
+        EXPECT_EQ(raised([&] { form->BitBtnAceptaClick(form->BitBtnAcepta()); }),
+                  QStringLiteral("La fecha de proceso cambió: presione Consultar para cargar sus movimientos"));
+        EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
+        EXPECT_TRUE(QDir(out.path()).isEmpty());
+    }
+    // Queried again, the date and the rows agree.
+    QTest::keyClick(w("EdtFecProc"), Qt::Key_Return);
+    EXPECT_EQ(raised([&] { form->BitBtnAceptaClick(form->BitBtnAcepta()); }), QString());
+    EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 30));
+}
+
+// The company box takes only companies of GN_EMPRE.
+TEST_F(FrmNmPlimoTest, TheCompanyBoxTakesOnlyRegisteredCompanies) {
+    QComboBox* caja = form->cmbEmpresa();
+    caja->addItem(QStringLiteral("1777"), 1777);  // as the session's company is shown when the table lacks it
+    emit caja->activated(caja->count() - 1);
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("La empresa 1777 no está registrada en GN_EMPRE")});
+    EXPECT_EQ(dialogs->kinds, QList<ui::MessageKind>{ui::MessageKind::Warning});
+    EXPECT_EQ(ui::currentCompany(), 1);
+    EXPECT_EQ(caja->currentData().toInt(), 1);
+
+    form->setErroresEnabled(true);
+    emit caja->activated(caja->findData(2));
+    EXPECT_EQ(ui::currentCompany(), 2);
+    EXPECT_FALSE(form->BitBtnErrores()->isEnabled());
+}
+
+// The calendar opens on the box's date with Spanish month and day names; the form's
+// dialogs speak Qt's own Spanish.
+TEST_F(FrmNmPlimoTest, TheCalendarAndQtsDialogsSpeakSpanish) {
+    auto* picker = w<controls::TQvFecha>("QvFecProc");
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("15/03/2021"));
+    QDate abierto;
+    QLocale idioma;
+    QObject::connect(picker, &controls::TQvFecha::popupShown, picker, [&] {
+        abierto = picker->calendar()->selectedDate();
+        idioma = picker->calendar()->locale();
+        QTimer::singleShot(0, picker, [picker] { picker->calendar()->window()->close(); });
+    }, Qt::SingleShotConnection);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    EXPECT_EQ(abierto, QDate(2021, 3, 15));
+    EXPECT_EQ(idioma.language(), QLocale::Spanish);
+    EXPECT_EQ(idioma.monthName(3), QStringLiteral("marzo"));
+    EXPECT_EQ(w<QLineEdit>("EdtFecProc")->text(), QStringLiteral("15/03/2021"));
+
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
 }
 
 } // namespace

@@ -73,8 +73,10 @@ TEST_F(Embedding, TheFormFillsTheHostWindowAndFollowsItsSize) {
 
         window.resize(1000, 700);
         EXPECT_EQ(form->size(), QSize(1000, 700));
+        // Below the form's least size its controls would hide behind one another.
         window.resize(600, 400);
-        EXPECT_EQ(form->size(), QSize(600, 400));
+        EXPECT_EQ(window.size(), QSize(850, 610));
+        EXPECT_EQ(form->size(), QSize(850, 610));
     }
     host.stop();
     EXPECT_EQ(ui::Application()->FindComponent(QStringLiteral("FrmNmPlimo")), nullptr);

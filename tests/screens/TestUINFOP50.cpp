@@ -5,6 +5,7 @@
 #include "ui/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(ProgressWindow, CarriesTheCaptionsAndSizeOfItsLayout) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Información del Proceso"));
-    EXPECT_EQ(w->size(), QSize(507, 181));
+    EXPECT_EQ(w->size(), QSize(507, 183));
     EXPECT_EQ(w->minimumSize(), w->maximumSize());  // fixed border
     EXPECT_EQ(w->parent(), nullptr);
     ASSERT_NE(bar(), nullptr);
@@ -160,7 +161,7 @@ TEST_F(ProgressWindow, UltimoErrorNamesTheItemAndCountsOnlyRealErrors) {
     EXPECT_EQ(text("LNumeroDeErroresProducidos"), QStringLiteral("2"));
 }
 
-TEST_F(ProgressWindow, StopClickKeepsItsMessageThroughFinalizar) {
+TEST_F(ProgressWindow, AStopKeepsItsMessageAndReadsAsStoppedOnceFinished) {
     w->Inicializar(5, true);
     w->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
     EXPECT_EQ(text("LMensajeDelProceso"), QStringLiteral("Procesando, por favor espere"));
@@ -170,8 +171,10 @@ TEST_F(ProgressWindow, StopClickKeepsItsMessageThroughFinalizar) {
     EXPECT_EQ(text("LMensajeDelProceso"), QStringLiteral("DETENIENDO EL PROCESO..."));
 
     w->MensajeDelProceso(QStringLiteral("Otro mensaje"));
-    w->Finalizar();
     EXPECT_EQ(text("LMensajeDelProceso"), QStringLiteral("DETENIENDO EL PROCESO..."));
+    w->Finalizar();
+    // Over: not "stopping" any more, and not "finished" as a whole run would be.
+    EXPECT_EQ(text("LMensajeDelProceso"), QStringLiteral("PROCESO DETENIDO POR EL USUARIO"));
     EXPECT_TRUE(button("BSalir")->isEnabled());
     EXPECT_FALSE(button("BDetenerProceso")->isEnabled());
 
@@ -262,6 +265,50 @@ TEST_F(ProgressWindow, TextsAndInputFollowAtAHumanPace) {
     EXPECT_EQ(colour(), (Rgb{255, 0, 0}));
 }
 
+// A run where every movement fails: the first errors show at once, later ones at the
+// painting pace (here no time passes, so not at all), and the end shows the exact count
+// and the last error, with the window finished and its buttons the right way round.
+TEST_F(ProgressWindow, ManyErrorsShowAtThePaceAndExactlyAtTheEnd) {
+    rt::TDateTime now = rt::EncodeDate(2020, 10, 31);
+    w->setClock([&now] { return now; });
+    w->Inicializar(150, true);
+    w->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
+    for (int i = 1; i <= 150; ++i) {
+        w->EmpleadoActual(i, QStringLiteral(" "));
+        w->UltimoError(QStringLiteral("Movimiento %1: falla").arg(i));
+        w->EmpleadoActualTerminado();
+        // The full bar shows everything; before it the count stays where the pace left it.
+        if (i == 100 || i == 149) {
+            EXPECT_EQ(text("LNumeroDeErroresProducidos"), QStringLiteral("100"));
+        }
+    }
+    EXPECT_TRUE(button("BDetenerProceso")->isEnabled());
+    EXPECT_FALSE(button("BSalir")->isEnabled());
+
+    w->Finalizar();
+    EXPECT_EQ(text("LNumeroDeErroresProducidos"), QStringLiteral("150"));
+    EXPECT_EQ(text("LUltimoError"), QStringLiteral("150    : Movimiento 150: falla"));
+    EXPECT_EQ(text("LItemActual"), QStringLiteral("150 de 150"));
+    EXPECT_EQ(text("LMensajeDelProceso"), QStringLiteral("PROCESO TERMINADO"));
+    EXPECT_FALSE(button("BDetenerProceso")->isEnabled());
+    EXPECT_TRUE(button("BSalir")->isEnabled());
+    EXPECT_EQ(colour(), (Rgb{0, 0, 255}));
+}
+
+// Enter on a focused button presses it, as Space does; on anything else it does nothing.
+TEST_F(ProgressWindow, EnterPressesTheFocusedButton) {
+    w->Inicializar(3, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    button("BDetenerProceso")->setFocus();
+    QTest::keyClick(button("BDetenerProceso"), Qt::Key_Return);
+    EXPECT_FALSE(w->ContinuarProceso());
+    w->Finalizar();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->focusWidget(), button("BSalir"));  // the finished window closes with a key
+    QTest::keyClick(button("BSalir"), Qt::Key_Enter);
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(ProgressWindow, TimesDropHoursFromTheItemAndCountThemForTheRun) {
     rt::TDateTime now = rt::EncodeDate(2020, 10, 31) + rt::EncodeTime(8, 0, 0, 0);
     w->setClock([&now] { return now; });
@@ -294,8 +341,8 @@ TEST_F(ProgressWindow, VerDetallesHidesAndShowsTheDetailPanels) {
     button("SBVerDetalles")->click();
     EXPECT_TRUE(panel("PSuperior")->isHidden());
     EXPECT_TRUE(panel("PSuperior1")->isHidden());
-    EXPECT_EQ(w->height(), 181 - 89 - 26);
-    EXPECT_EQ(grupo->height(), 60 - 26);
+    EXPECT_EQ(w->height(), 183 - 89 - 28);
+    EXPECT_EQ(grupo->height(), 62 - 28);
     EXPECT_EQ(grupo->y(), 0);
     EXPECT_EQ(botones->geometry().bottom(), w->height() - 1);
     // The bar stays whole inside the smaller group box.
@@ -310,9 +357,9 @@ TEST_F(ProgressWindow, VerDetallesHidesAndShowsTheDetailPanels) {
     button("SBVerDetalles")->click();
     EXPECT_FALSE(panel("PSuperior")->isHidden());
     EXPECT_FALSE(panel("PSuperior1")->isHidden());
-    EXPECT_EQ(w->height(), 181);
-    EXPECT_EQ(grupo->geometry(), QRect(0, 89, 507, 60));
-    EXPECT_EQ(botones->y(), 150);
+    EXPECT_EQ(w->height(), 183);
+    EXPECT_EQ(grupo->geometry(), QRect(0, 89, 507, 62));
+    EXPECT_EQ(botones->y(), 152);
 }
 
 // The run's summary gets a line of its own below the details; with the details hidden they
@@ -329,13 +376,13 @@ TEST_F(ProgressWindow, TheSummaryShowsInTheDetails) {
         EXPECT_EQ(text("LResumen"), resumen);
         EXPECT_FALSE(label("LResumen")->isHidden());
         EXPECT_FALSE(panel("PSuperior")->isHidden());
-        EXPECT_EQ(w->height(), 181 + 32);
+        EXPECT_EQ(w->height(), 183 + 32);
         const QRect linea(label("LResumen")->mapTo(w.get(), QPoint(0, 0)), label("LResumen")->size());
         EXPECT_TRUE(panel("PSuperior")->geometry().contains(linea));
         EXPECT_EQ(panel("GBTiempos")->y(), panel("PSuperior")->geometry().bottom() + 1);
         EXPECT_EQ(panel("PInferior")->geometry().bottom(), w->height() - 1);
         w->MostrarResumen(resumen);  // a second summary takes the same place
-        EXPECT_EQ(w->height(), 181 + 32);
+        EXPECT_EQ(w->height(), 183 + 32);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -142,6 +143,42 @@ TEST(Dialogs, TheConfirmationDefaultsToNo) {
         });
         EXPECT_EQ(dialogs.Confirm(QStringLiteral("¿Desea enviarlo de nuevo?")), c.yes);
         EXPECT_EQ(text, QStringLiteral("¿Desea enviarlo de nuevo?"));
+    }
+}
+
+// Each message box carries the icon of its kind, the system's text as its text, the
+// details under it as plain text, and Qt's own Spanish on its button.
+TEST(Dialogs, MessagesShowTheirKindDetailsAndSpanishButtons) {
+    installSpanish();
+    QtDialogs dialogs;
+    const struct { MessageKind kind; QMessageBox::Icon icon; const char* details; } cases[] = {
+        {MessageKind::Information, QMessageBox::Information, ""},
+        {MessageKind::Warning, QMessageBox::Warning, "Archivo escrito:\n/tmp/<b>x</b>.txt"},
+        {MessageKind::Error, QMessageBox::Critical, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text, informative, boton;
+        Qt::TextFormat formato = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            text = box->text();
+            informative = box->informativeText();
+            boton = box->button(QMessageBox::Ok)->text();
+            if (auto* l = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) formato = l->textFormat();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs.ShowMessage(QStringLiteral("Proceso terminado con errores"), c.kind, QString::fromUtf8(c.details));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text, QStringLiteral("Proceso terminado con errores"));
+        EXPECT_EQ(informative, QString::fromUtf8(c.details));
+        if (!informative.isEmpty()) {
+            EXPECT_EQ(formato, Qt::PlainText);
+        }
+        EXPECT_EQ(boton.remove(QLatin1Char('&')), QStringLiteral("Aceptar"));
     }
 }
 

@@ -1,0 +1,66 @@
+#include "FinDeCorrida.h"
+
+#include "DNmPlimo.h"
+
+#include "data/Field.h"
+#include "data/SClientDataSet.h"
+#include "library/UGnLibre.h"
+#include "runtime/RunState.h"
+#include "runtime/Variant.h"
+#include "ui/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace nmplimo {
+
+namespace {
+
+constexpr int kErroresMostrados = 5;
+
+// The first entries of the client error list, read in place (the list is not moved).
+QStringList primerosErrores(int* total) {
+    QStringList errores;
+    *total = 0;
+    if (!DtmGnLibre || !DtmGnLibre->CdsRptErrores || !DtmGnLibre->CdsRptErrores->Active()) return errores;
+    data::SClientDataSet& lista = *DtmGnLibre->CdsRptErrores;
+    *total = lista.RecordCount();
+    const int campo = lista.FieldByName(QStringLiteral("TXT_ERRO"))->Index();
+    for (int i = 1; i <= *total && i <= kErroresMostrados; ++i) {
+        // The report's bold markup is for the printed report only.
+        QString texto = rt::VarToStr(lista.valueAt(i, campo));
+        texto.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+        errores << texto;
+    }
+    return errores;
+}
+
+} // namespace
+
+QString MensajeDetenido(int64_t escritos, int64_t total) {
+    return QStringLiteral("Proceso detenido por el usuario: se escribieron %1 de %2 movimientos").arg(escritos).arg(total);
+}
+
+void MostrarMensajeFinal(bool conErrores, const QStringList& archivos) {
+    QStringList partes;
+    const rt::RunReport& informe = rt::lastRunReport();
+    if (!informe.summary.isEmpty()) partes << informe.summary;
+    if (!archivos.isEmpty()) {
+        QStringList rutas;
+        for (const QString& a : archivos) rutas << QDir::toNativeSeparators(QFileInfo(a).absoluteFilePath());
+        partes << (rutas.size() == 1 ? QStringLiteral("Archivo escrito:\n") : QStringLiteral("Archivos escritos:\n")) +
+                      rutas.join(QLatin1Char('\n'));
+    }
+    int total = 0;
+    const QStringList errores = primerosErrores(&total);
+    if (!errores.isEmpty()) {
+        QString bloque = QStringLiteral("Errores:\n") + errores.join(QLatin1Char('\n'));
+        if (total > errores.size())
+            bloque += QStringLiteral("\n(y %1 más en el reporte de errores)").arg(total - errores.size());
+        partes << bloque;
+    }
+    ui::ShowMessage(conErrores ? kMsgConErrores : kMsgSinErrores,
+                    conErrores ? ui::MessageKind::Warning : ui::MessageKind::Information, partes.join(QStringLiteral("\n\n")));
+}
+
+} // namespace nmplimo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace nmplimo {
+
+/// The error-list entry of a run the operator stopped with movements left to walk:
+/// "Proceso detenido por el usuario: se escribieron N de M movimientos". A stopped run ends
+/// with errors, so its partial output is never taken for a whole one.
+QString MensajeDetenido(int64_t escritos, int64_t total);
+
+/// The run's one final message: "Proceso terminado con errores" (warning) or "Proceso
+/// terminado satisfactoriamente" (information), carrying as its details the run's summary,
+/// the files written (full paths) and the first five entries of the client error list.
+/// Batch mode prints the message alone, as it always has.
+void MostrarMensajeFinal(bool conErrores, const QStringList& archivos);
+
+} // namespace nmplimo
