@@ -22,10 +22,11 @@ QByteArray comoLineas(const QByteArray& archivo, const rt::CodePage& cp) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    // The first byte chooses the piece size; the rest is the file.
+    // The first byte chooses the piece size and the code page (1252 or UTF-8); the rest is
+    // the file.
     const qsizetype pieza = qsizetype(data[0] % 17) + 1;
     const QByteArray archivo(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const rt::CodePage& cp = rt::CodePage::get(1252);
+    const rt::CodePage& cp = rt::CodePage::get(data[0] & 0x80 ? 65001 : 1252);
 
     nmplimo::LectorDocumentoJson lector(cp);
     for (qsizetype i = 0; i < archivo.size(); i += pieza)
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Malformed UTF-8 may be replaced by a different number of marks by a decoder that sees
     // it in pieces; every other input must give the same bytes.
-    const bool utf8 = archivo.startsWith("\xEF\xBB\xBF");
+    const bool utf8 = archivo.startsWith("\xEF\xBB\xBF") || cp.isUtf8();
     if (!utf8 || QString::fromUtf8(archivo).toUtf8() == archivo) {
         nmplimo::LectorDocumentoJson entero(cp);
         entero.agregar(archivo.constData(), archivo.size());

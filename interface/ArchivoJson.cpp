@@ -42,7 +42,8 @@ private:
 
 } // namespace
 
-LectorDocumentoJson::LectorDocumentoJson(const rt::CodePage& cp, qsizetype reserva) : mCp(cp) {
+LectorDocumentoJson::LectorDocumentoJson(const rt::CodePage& cp, qsizetype reserva, const rt::CodePage* salida)
+    : mCp(cp), mSalidaCp(salida ? *salida : cp) {
     if (reserva > 0) mSalida.reserve(reserva + reserva / 16);
 }
 
@@ -62,6 +63,9 @@ void LectorDocumentoJson::agregar(const char* datos, qsizetype n) {
         } else if (mInicio.startsWith("\xFE\xFF")) {
             mDecoder.emplace(QStringConverter::Utf16BE, QStringConverter::Flag::ConvertInitialBom);
             marca = 2;
+        } else if (mCp.isUtf8()) {
+            // A character's bytes may straddle two pieces: the decoder keeps the first part.
+            mDecoder.emplace(QStringConverter::Utf8);
         }
         const QByteArray inicio = std::exchange(mInicio, QByteArray());
         agregar(inicio.constData() + marca, inicio.size() - marca);
@@ -74,7 +78,7 @@ void LectorDocumentoJson::agregar(const char* datos, qsizetype n) {
 }
 
 void LectorDocumentoJson::volcar() {
-    if (const qsizetype r = mCp.encodeAppend(mTramo, mSalida)) {
+    if (const qsizetype r = mSalidaCp.encodeAppend(mTramo, mSalida)) {
         mReemplazados += r;
         mLineaConReemplazos = true;
     }
@@ -134,7 +138,7 @@ QByteArray LectorDocumentoJson::terminar() {
     return std::exchange(mSalida, QByteArray());
 }
 
-DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite) {
+DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite, const rt::CodePage* salida) {
     auto noAbre = [&](const QString& motivo) {
         return rt::EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(ruta, motivo));
     };
@@ -156,7 +160,7 @@ DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64
     };
     if (st.st_size > limite) throw demasiado();
 
-    LectorDocumentoJson lector(cp, qsizetype(st.st_size));
+    LectorDocumentoJson lector(cp, qsizetype(st.st_size), salida);
     QByteArray trozo(kTrozo, Qt::Uninitialized);
     int64_t total = 0;
     for (;;) {

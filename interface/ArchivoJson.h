@@ -14,10 +14,11 @@ namespace nmplimo {
 /// posted: the text in code page `cp`, every line ended by CR LF (a final line without an
 /// ending gets one), as the file's lines would be written one by one. A UTF-8 or UTF-16
 /// byte-order mark selects that encoding; otherwise the bytes are in `cp`. Holds one copy
-/// of the document and one piece of the input at a time.
+/// of the document and one piece of the input at a time. With `salida`, the document is
+/// written in that code page instead (the file is still read in `cp`).
 class LectorDocumentoJson {
 public:
-    explicit LectorDocumentoJson(const rt::CodePage& cp, qsizetype reserva = 0);
+    explicit LectorDocumentoJson(const rt::CodePage& cp, qsizetype reserva = 0, const rt::CodePage* salida = nullptr);
     void agregar(const char* datos, qsizetype n);
     /// The document; the reader is spent afterwards.
     QByteArray terminar();
@@ -31,6 +32,7 @@ private:
     void finDeLinea();
 
     const rt::CodePage& mCp;
+    const rt::CodePage& mSalidaCp;
     QByteArray mInicio;                     // the first bytes, until the encoding is known
     std::optional<QStringDecoder> mDecoder;  // empty: the bytes are in mCp
     bool mDecidido = false;
@@ -56,8 +58,10 @@ struct DocumentoJson {
 /// "Cannot open file "<ruta>". <reason>", a path that cannot be opened or is not a regular
 /// file (a device, a FIFO: a link to /dev/zero would never end), and with rt::Exception
 /// "El archivo JSON "<ruta>" supera el tamaño máximo de <n> MB (TamanoMaximoJson en
-/// [ServicioWeb] de Textos.ini)" a file larger than `limite` bytes.
-DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite);
+/// [ServicioWeb] de Textos.ini)" a file larger than `limite` bytes. `salida` as for
+/// LectorDocumentoJson.
+DocumentoJson leerArchivoJson(const QString& ruta, const rt::CodePage& cp, int64_t limite,
+                              const rt::CodePage* salida = nullptr);
 
 /// True when the document (bytes in `cp`) holds nothing but blanks and control characters.
 bool documentoVacio(const QByteArray& documento, const rt::CodePage& cp);

@@ -164,9 +164,11 @@ void CorridaComprobantes::terminar() {
     acumularArchivo();
     mCuentas.totalDebito = mTotales.debitos;
     mCuentas.totalCredito = mTotales.creditos;
-    if (mReemplazados > 0)
+    if (mReemplazados > 0) {
+        mCorrida.reemplazados(mReemplazados);
         registrar(MensajeReemplazos(mReemplazados, mLineasAfectadas, QStringLiteral("líneas"),
                                     mFormato.paginaCodigos().number()));
+    }
     try {
         mModulo.CdsNmNcmov->Close();
     } catch (const std::exception& e) {

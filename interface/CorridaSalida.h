@@ -48,6 +48,8 @@ public:
     }
     /// A movement failed and is not in any file.
     void fallido() { mResumen.failed(); }
+    /// Characters the code page lacks, written as "?" in the run's files.
+    void reemplazados(int64_t caracteres) { mResumen.replaced(caracteres); }
     /// The walk goes over `movimientos` movements; without this call the run has no
     /// summary (a run that reused a named file walks none).
     void recorrido(int64_t movimientos) {

@@ -7,6 +7,7 @@
 #include "controls/SuperObject.h"
 #include "data/SClientDataSet.h"
 #include "http/HttpClient.h"
+#include "runtime/CodePage.h"
 #include "runtime/DateTime.h"
 
 #include <QHash>
@@ -54,7 +55,9 @@ public:
     void GenerarJson(int16_t pSmAccion, const QString& pSmRuta);
     /// Posts a JSON document to the company's accounting web service.
     void EnviarJson(const QString& pJson);
-    /// Posts the body of the JSON file `pStArchivo` (already in the regional code page, as
+    /// The code page of the post's body: UTF-8 under Cabeceras=estandar, else the regional one.
+    static const rt::CodePage& CodigoCuerpoJson();
+    /// Posts the body of the JSON file `pStArchivo` (already in CodigoCuerpoJson(), as
     /// sent) as EnviarDocumentoJson does, kept in the record
     /// of posts (EnvioRegistrado.cpp): a document this address already accepted is posted
     /// again only when the operator confirms, with a fresh Idempotency-Key; a record that
@@ -67,9 +70,11 @@ public:
     QString DireccionServicio();
     /// Posts `body` with the given Idempotency-Key; returns the accepted reply. Raises
     /// rt::EHttpError "Error on request:\r\n" + the HTTP client's message, with the reply's
-    /// status code (0 when no reply came).
+    /// status code (0 when no reply came); for a reply with an error status the message is
+    /// its status line, the Location of a redirect (not followed) and the first 500
+    /// characters of its body, made printable.
     http::HttpResponse EnviarCuerpo(const QString& url, const QByteArray& body, const QByteArray& clave);
-    /// As EnviarJson, for a document already in the regional code page (the body as sent).
+    /// As EnviarJson, for a document already in CodigoCuerpoJson() (the body as sent).
     void EnviarDocumentoJson(const QByteArray& pCuerpo);
     /// The JSON object builder (acts only while gBoGenJson is on).
     void AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,

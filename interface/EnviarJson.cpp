@@ -8,6 +8,43 @@
 #include "runtime/FileDigest.h"
 #include "ui/Application.h"
 
+#include <QStringDecoder>
+
+namespace {
+
+constexpr qsizetype kLargoRespuesta = 500;
+
+// What the service said, as far as an error entry can hold it: one line of plain
+// characters, and never the credential the post carried, should the service echo it.
+QString extractoRespuesta(const QByteArray& cuerpo, const QByteArray& token) {
+    QByteArray bytes = cuerpo;
+    if (!token.isEmpty()) bytes.replace(token, "***");
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString texto = utf8.decode(bytes);
+    if (utf8.hasError()) texto = rt::CodePage::current().decode(bytes);
+    texto.truncate(kLargoRespuesta);
+    for (QChar& c : texto)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char(' ');
+    return texto.trimmed();
+}
+
+// What a failed reply says: its status line, where a redirect points (it is not
+// followed), and the start of its body.
+QString motivoRespuesta(const http::EHttpStatusError& e, const QByteArray& token) {
+    const http::HttpResponse& r = e.Response();
+    QString motivo = r.StatusLine;
+    if (r.StatusCode >= 300 && r.StatusCode < 400) {
+        const QByteArray destino = r.header("Location");
+        motivo += destino.isNull() ? QStringLiteral("; redirección sin Location (no se sigue)")
+                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(extractoRespuesta(destino, token));
+    }
+    const QString cuerpo = extractoRespuesta(r.Body, token);
+    if (!cuerpo.isEmpty()) motivo += QStringLiteral("; respuesta del servicio: ") + cuerpo;
+    return motivo;
+}
+
+} // namespace
+
 QString TDtmNmPlimo::DireccionServicio() {
     CdsGnWebse->Close();
     CdsGnWebse->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(ui::currentCompany());
@@ -21,26 +58,35 @@ QString TDtmNmPlimo::DireccionServicio() {
 
 http::HttpResponse TDtmNmPlimo::EnviarCuerpo(const QString& url, const QByteArray& body, const QByteArray& clave) {
     http::HttpRequest& request = HTTP.Request();
-    request.ContentType = "/application/json";
-    request.ContentEncoding = "utf-8";
+    const nmplimo::AjustesServicioWeb ajustes = nmplimo::leerAjustesServicioWeb();
+    // The body is already in UTF-8 when standard headers are asked for (CuerpoJson).
+    request.ContentType = ajustes.CabecerasEstandar ? QByteArray("application/json; charset=utf-8") : QByteArray("/application/json");
+    request.ContentEncoding = ajustes.CabecerasEstandar ? QByteArray() : QByteArray("utf-8");
     request.CustomHeaders.clear();
     request.CustomHeaders.append({"Idempotency-Key", clave});
+    const QByteArray token = nmplimo::tokenServicioWeb();
+    if (!token.isEmpty()) request.CustomHeaders.append({"Authorization", "Bearer " + token});
     // Limits so a hung service can never hold the operator's window for ever; the bundle,
     // when set, replaces the system's trusted certificates (a private CA).
-    const nmplimo::AjustesServicioWeb ajustes = nmplimo::leerAjustesServicioWeb();
     request.CaBundlePath = ajustes.CertificadosCA;
     request.ConnectTimeoutMs = ajustes.TiempoConexionMs;
     request.RequestTimeoutMs = ajustes.TiempoRespuestaMs;
 
     try {
         return HTTP.Post(url, body);
+    } catch (const http::EHttpStatusError& e) {
+        throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + motivoRespuesta(e, token), e.StatusCode());
     } catch (const rt::Exception& e) {
         const auto* httpError = dynamic_cast<const rt::EHttpError*>(&e);
         throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + e.Message(), httpError ? httpError->StatusCode() : 0);
     }
 }
 
-void TDtmNmPlimo::EnviarJson(const QString& pJson) { EnviarDocumentoJson(rt::CodePage::current().encode(pJson)); }
+const rt::CodePage& TDtmNmPlimo::CodigoCuerpoJson() {
+    return nmplimo::leerAjustesServicioWeb().CabecerasEstandar ? rt::CodePage::get(rt::CodePage::kUtf8) : rt::CodePage::current();
+}
+
+void TDtmNmPlimo::EnviarJson(const QString& pJson) { EnviarDocumentoJson(CodigoCuerpoJson().encode(pJson)); }
 
 void TDtmNmPlimo::EnviarDocumentoJson(const QByteArray& pCuerpo) {
     const QString url = DireccionServicio();

@@ -72,8 +72,10 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         if (extension(pSmRuta) == QLatin1String(".json")) {
             // A named JSON file is reused as it stands; the movements are not walked. It is
             // read once, bounded, straight into the code page it is written or posted in.
+            // A post may go in another code page than the files (Cabeceras=estandar).
+            const rt::CodePage& destino = pSmAccion == 2 ? CodigoCuerpoJson() : cp;
             const nmplimo::DocumentoJson documento =
-                nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
+                nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson, &destino);
             if (pSmAccion == 2)
                 EnviarJsonNombrado(documento, pSmRuta, c);
             else
@@ -106,7 +108,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
 
 // A named JSON file is posted as it stands, in the record of posts.
 void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c) {
-    const rt::CodePage& cp = rt::CodePage::current();
+    const rt::CodePage& cp = CodigoCuerpoJson();
     try {
         if (nmplimo::documentoVacio(documento.bytes, cp))
             throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
@@ -206,9 +208,11 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // Closed also after a stop, so a document stays valid.
             salida.writeText(formato.cierre(totales), cp);
             salida.commit();
-            if (reemplazados > 0)
+            if (reemplazados > 0) {
+                c.corrida->reemplazados(reemplazados);
                 c.registrar(nmplimo::MensajeReemplazos(reemplazados, movimientosAfectados, QStringLiteral("movimientos"),
                                                        cp.number()));
+            }
         }
     }
 }

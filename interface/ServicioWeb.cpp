@@ -21,7 +21,11 @@ AjustesServicioWeb leerAjustesServicioWeb() {
     a.TiempoRespuestaMs = leer(ini, QStringLiteral("TiempoRespuesta"), a.TiempoRespuestaMs, 1000);
     a.TamanoMaximoJson = int64_t(leer(ini, QStringLiteral("TamanoMaximoJson"), int(a.TamanoMaximoJson >> 20), 1)) << 20;
     a.CertificadosCA = ini.ReadString(QStringLiteral("ServicioWeb"), QStringLiteral("CertificadosCA"), QString());
+    a.CabecerasEstandar = ini.ReadString(QStringLiteral("ServicioWeb"), QStringLiteral("Cabeceras"), QString())
+                              .compare(QLatin1String("estandar"), Qt::CaseInsensitive) == 0;
     return a;
 }
+
+QByteArray tokenServicioWeb() { return qgetenv("QUORVAT_TOKEN"); }
 
 } // namespace nmplimo

@@ -16,13 +16,21 @@ namespace nmplimo {
 /// | TamanoMaximoJson | MB   | 64      | 1       |
 ///
 /// CertificadosCA names a PEM bundle that replaces the system's trusted certificates.
+/// Cabeceras=estandar posts the document in UTF-8 with "Content-Type: application/json;
+/// charset=utf-8" and no Content-Encoding, as standard JSON services expect; absent or any
+/// other value keeps the headers and body bytes that the firm's existing service receives.
 struct AjustesServicioWeb {
     int TiempoConexionMs = 10000;
     int TiempoRespuestaMs = 120000;
     /// Largest named .json file that is read, in bytes.
     int64_t TamanoMaximoJson = int64_t(64) << 20;
     QString CertificadosCA;
+    bool CabecerasEstandar = false;
 };
+
+/// The bearer token the post carries: the environment variable QUORVAT_TOKEN, empty when
+/// unset. Never to be printed, logged, written to the journal or to a report.
+QByteArray tokenServicioWeb();
 
 AjustesServicioWeb leerAjustesServicioWeb();
 

@@ -4,6 +4,7 @@
 #include "report/ReportOutput.h"
 #include "runtime/CodePage.h"
 #include "runtime/NumberFormat.h"
+#include "runtime/RunState.h"
 #include "runtime/Text.h"
 
 namespace {
@@ -48,6 +49,8 @@ void TDtmGnLibre::agregarError(const QString& texto) {
         CdsRptErrores->Cancel();
         throw;
     }
+    // The host tells every entry after the run (batch mode has no errors button to press).
+    rt::addRunError(guardado);
 }
 
 void TDtmGnLibre::InicLog() {
@@ -55,6 +58,7 @@ void TDtmGnLibre::InicLog() {
     gBoIndErro = false;
     if (!CdsRptErrores->Active()) CdsRptErrores->CreateDataSet();
     CdsRptErrores->EmptyDataSet();
+    rt::clearRunErrors();
 }
 
 void TDtmGnLibre::GrabarLogQ2Cli(const QString& pStMenErro) {

@@ -21,7 +21,7 @@ trap cleanup EXIT
 mkdir -p "$work/settings/Version" "$work/out"
 printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n[ServicioWeb]\r\nTamanoMaximoJson=1024\r\n' \
   > "$work/settings/Version/Textos.ini"
-"$top/db/create-demo" --sqlite "$work/demo.db" >/dev/null
+"$top/db/create-demo" --sqlite "$work/demo.db" --casos >/dev/null
 printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$work/demo.db" > "$work/settings/Conexiones.ini"
 
 # A service on 127.0.0.1 that reads each body whole and answers 200; it stops with the script.

@@ -5,12 +5,18 @@ Deterministic and standard library only; its output is committed, so nothing is 
 at demo time. Run it again after changing it (db/tests/check-demo.sh fails when the
 committed files are not what it writes).
 
+Two data sets share the reference rows (countries, companies, programs, web-service
+settings): the demo, a balanced payroll as a firm would post it, and the test cases, where
+each movement exercises one rule of the interface record (odd texts, extreme amounts,
+natures and centres no real payroll holds).
+
 Output (default: the folder of this script; --out DIR to write elsewhere):
-  demo.sql             every row, portable between SQLite and PostgreSQL
+  demo.sql             the demo rows, portable between SQLite and PostgreSQL
+  casos.sql            the test cases' rows, likewise (db/create-demo --casos)
   logo-sqlite.sql      the company logo as an SQLite blob literal
   logo-postgresql.sql  the same logo as a PostgreSQL bytea
-  expected-counts.txt  the lines db/tests/statements.sql prints on the demo database
-  coverage.md          which movement exercises which rule of the interface record
+  expected-counts.txt  the lines db/tests/statements.sql prints on the test cases' database
+  coverage.md          which test-case movement exercises which rule of the interface record
 
 Every row is checked against db/sqlite/schema.sql (column names, NOT NULL, text widths,
 integer ranges, date-time form) before anything is written.
@@ -509,6 +515,113 @@ def ledger_row(d, seq):
 
 
 # ---------------------------------------------------------------------------------------
+# The demo: the October 2020 payroll of company 1 as a firm would post it. Every employee
+# gets salary, transport allowance (up to two minimum wages), the health and pension
+# deductions (4 % each), the net pay and the month's provisions; amounts are whole pesos,
+# so each employee's debits equal the credits exactly.
+
+MINIMUM_WAGE = 877803       # 2020
+TRANSPORT = 102854          # 2020, for salaries up to two minimum wages
+SALARIES = [877803, 980000, 1100000, 1250000, 1450000, 1700000, 2100000, 2600000,
+            3200000, 4100000, 5300000, 7500000]
+DEMO_EMPLOYEES = 80         # about 1,000 movements: the ledger needs two files and a bridge
+DEMO_CENTRES = ["101", "102", "205", "310"]   # administration, sales, production, logistics
+
+CHART_DEMO = [
+    ("510506", "SUELDOS"),
+    ("510527", "AUXILIO DE TRANSPORTE"),
+    ("510530", "CESANTÍAS"),
+    ("510533", "INTERESES SOBRE CESANTÍAS"),
+    ("510536", "PRIMA DE SERVICIOS"),
+    ("510539", "VACACIONES"),
+    ("237005", "APORTES A EPS POR PAGAR"),
+    ("238030", "FONDOS DE PENSIONES POR PAGAR"),
+    ("250505", "SALARIOS POR PAGAR"),
+    ("261005", "PROVISIÓN CESANTÍAS"),
+    ("261010", "PROVISIÓN INTERESES CESANTÍAS"),
+    ("261015", "PROVISIÓN VACACIONES"),
+    ("261020", "PROVISIÓN PRIMA DE SERVICIOS"),
+]
+
+FIRST_NAMES = ["CARLOS ANDRÉS", "MARÍA FERNANDA", "JUAN CAMILO", "LUZ MARINA", "JOSÉ LUIS",
+               "ANA LUCÍA", "JORGE IVÁN", "SANDRA MILENA", "ÓSCAR EDUARDO", "DIANA CAROLINA",
+               "HERNÁN DARÍO", "PAOLA ANDREA", "RICARDO", "ÁNGELA MARÍA", "FABIO NELSON",
+               "YOLANDA ISABEL"]
+LAST_NAMES = ["PÉREZ", "GÓMEZ", "RESTREPO", "OSPINA", "CASTAÑO", "LEÓN", "RÍOS", "MUÑOZ",
+              "QUIÑONES", "SUÁREZ", "DÍAZ", "MARTÍNEZ", "HERNÁNDEZ", "ZULUAGA", "CÁRDENAS",
+              "VÉLEZ", "ARIZA", "GUZMÁN", "OCAMPO", "JARAMILLO"]
+
+
+def payroll_demo():
+    rng = random.Random(202010)
+    sql = Sql()
+    sql.lines += ["-- Demo data of the payroll database: written by db/demo/generate.py, do not edit.",
+                  "-- The October 2020 payroll of company 1, balanced per employee.",
+                  "-- Portable between SQLite and PostgreSQL (UTF-8; date-times as text).",
+                  "-- The company logo is set by logo-sqlite.sql or logo-postgresql.sql."]
+    reference_rows(sql)
+
+    sql.comment("Accounting chart 1 of company 1.")
+    for code, name in CHART_DEMO:
+        sql.insert("NM_NCMCO", {"COD_EMPR": 1, "COD_CONT": 1, "COD_CUEN": code, "SUB_CUE1": code,
+                                "SUB_CUE2": "K" if code.startswith("2") else "S",
+                                "SUB_CUE3": "", "SUB_CUE4": "", "SUB_CUE5": "", "NOM_CUEN": name})
+
+    employees = []
+    for i in range(DEMO_EMPLOYEES):
+        name = "%s %s %s" % (FIRST_NAMES[i % len(FIRST_NAMES)], LAST_NAMES[(i * 7) % len(LAST_NAMES)],
+                             LAST_NAMES[(i * 3 + 5) % len(LAST_NAMES)])
+        employees.append((1010200300 + 7919 * i, "E%03d" % (i + 1), name))
+    sql.comment("Employees.")
+    for empl, inte, name in employees:
+        sql.insert("BI_EMPLE", {"COD_EMPR": 1, "COD_EMPL": empl, "COD_INTE": inte, "NOM_EMPL": name})
+
+    detail = []
+    for i, (empl, _, _) in enumerate(employees):
+        salary = float(SALARIES[rng.randrange(len(SALARIES))])
+        transport = float(TRANSPORT) if salary <= 2 * MINIMUM_WAGE else 0.0
+        base = salary + transport
+        health = round(salary * 0.04)
+        pension = round(salary * 0.04)
+        severance = round(base * 0.0833)
+        lines = [  # account, concept, TIP_CONT, nature, amount
+            ("510506", 1100, "N", "D", salary),
+            ("510527", 1250, "N", "D", transport),
+            ("237005", 5180, "S", "C", float(health)),
+            ("238030", 5182, "S", "C", float(pension)),
+            ("250505", 5402, "N", "C", base - health - pension),
+            ("510530", 1105, "P", "D", float(severance)),
+            ("261005", 1105, "P", "C", float(severance)),
+            ("510533", 1106, "P", "D", float(round(severance * 0.12 / 12))),
+            ("261010", 1106, "P", "C", float(round(severance * 0.12 / 12))),
+            ("510539", 1109, "P", "D", float(round(salary * 0.0417))),
+            ("261015", 1109, "P", "C", float(round(salary * 0.0417))),
+            ("510536", 1111, "P", "D", float(severance)),
+            ("261020", 1111, "P", "C", float(severance)),
+        ]
+        debits = sum(v for _, _, _, n, v in lines if n == "D")
+        credits = sum(v for _, _, _, n, v in lines if n == "C")
+        assert debits == credits, (empl, debits, credits)
+        centre = DEMO_CENTRES[i % len(DEMO_CENTRES)]
+        for account, concept, tip, nature, value in lines:
+            if value == 0:
+                continue
+            detail.append(movement(account=account, empl=empl, value=value, NAT_TRAN=nature,
+                                   COD_CONC=concept, TIP_CONT=tip, CCO_RELA=centre,
+                                   CCO_PART=int(centre), CCO_CONT=int(centre), COD_CCOS=int(centre),
+                                   NRO_DOCU="N%05d" % (len(detail) + 1),
+                                   OBS_ERVA="NÓMINA OCTUBRE 2020"))
+
+    sql.comment("Posting detail: %d movements of %d employees." % (len(detail), len(employees)))
+    for r in detail:
+        sql.insert("NM_DNCMO", r)
+    sql.comment("Ledger movements: one per posting-detail movement.")
+    for seq, r in enumerate(detail, 1):
+        sql.insert("NM_NCMOV", ledger_row(r, seq))
+    return sql
+
+
+# ---------------------------------------------------------------------------------------
 # The company logo: a 64 x 32 bitmap, 24 bits per pixel, drawn from a small font.
 
 GLYPHS = {
@@ -549,17 +662,8 @@ def logo_bmp():
 # ---------------------------------------------------------------------------------------
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--out", default=HERE, help="folder to write to (default: %(default)s)")
-    args = ap.parse_args()
-    rng = random.Random(20201031)
-
-    sql = Sql()
-    sql.lines += ["-- Demo data of the payroll database: written by db/demo/generate.py, do not edit.",
-                  "-- Portable between SQLite and PostgreSQL (UTF-8; date-times as text).",
-                  "-- The company logo is set by logo-sqlite.sql or logo-postgresql.sql."]
-
+def reference_rows(sql):
+    """Rows both data sets hold: countries, divisions, companies, programs, web service."""
     sql.comment("Countries and political divisions.")
     for c in COUNTRIES:
         sql.insert("GN_PAISE", dict(zip(["COD_PAIS", "NOM_PAIS", "ABR_PAIS", "IND_PAIS",
@@ -577,6 +681,19 @@ def main():
     for w in WEBSE:
         sql.insert("GN_WEBSE", dict(zip(["COD_EMPR", "TIP_SERV", "WES_URLU", "WES_SERV",
                                          "WES_PEUR"], w)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--out", default=HERE, help="folder to write to (default: %(default)s)")
+    args = ap.parse_args()
+    rng = random.Random(20201031)
+
+    sql = Sql()
+    sql.lines += ["-- Test cases of the payroll database: written by db/demo/generate.py, do not edit.",
+                  "-- Portable between SQLite and PostgreSQL (UTF-8; date-times as text).",
+                  "-- The company logo is set by logo-sqlite.sql or logo-postgresql.sql."]
+    reference_rows(sql)
 
     sql.comment("Accounting charts.")
     charts = [(1, 1, CHART_1), (1, 2, CHART_1_2), (2, 1, CHART_2_1)]
@@ -669,7 +786,8 @@ def main():
         with open(os.path.join(args.out, name), "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
 
-    write("demo.sql", "\n".join(sql.lines) + "\n")
+    write("casos.sql", "\n".join(sql.lines) + "\n")
+    write("demo.sql", "\n".join(payroll_demo().lines) + "\n")
     write("logo-sqlite.sql",
           "-- Company logo (64 x 32 bitmap), SQLite form: written by db/demo/generate.py.\n"
           "UPDATE GN_EMPRE SET BMP_REPO = X'%s' WHERE COD_EMPR = 1;\n" % logo.hex().upper())
@@ -679,9 +797,11 @@ def main():
           % logo.hex().upper())
     write("expected-counts.txt", "".join("%s|%d\n" % c for c in counts))
 
-    md = ["# Demo movements and the rules they exercise",
+    md = ["# Test-case movements and the rules they exercise",
           "",
-          "Written by `db/demo/generate.py`; do not edit. Process date 31 October 2020, "
+          "Written by `db/demo/generate.py`; do not edit. These are the rows of `casos.sql` "
+          "(`db/create-demo --casos`), the test fixture; the demo itself (`demo.sql`) is a "
+          "balanced payroll. Process date 31 October 2020, "
           "company 1, chart 1 unless the row says otherwise. Field numbers are those of the "
           "interface record (CAMPO1 to CAMPO34); \"ledger\" means the ledger posting file "
           "read from NM_NCMOV. NRO_DOCU identifies the row in both NM_DNCMO and NM_NCMOV.",
@@ -706,7 +826,7 @@ def main():
            "Detail rows without a ledger movement (a column the ledger requires is NULL): "
            + ", ".join(skipped) + ".",
            "",
-           "Row counts on the demo database (db/tests/statements.sql):",
+           "Row counts on the test cases' database (db/tests/statements.sql):",
            ""]
     md += ["- %s: %d" % c for c in counts[:8]]
     write("coverage.md", "\n".join(md) + "\n")

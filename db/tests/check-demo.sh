@@ -36,7 +36,7 @@ quiet() { "$@" >/dev/null; }
 if command -v python3 >/dev/null; then
   if python3 "$db/demo/generate.py" --out "$tmp/gen" >/dev/null; then
     stale=""
-    for f in demo.sql logo-sqlite.sql logo-postgresql.sql expected-counts.txt coverage.md; do
+    for f in demo.sql casos.sql logo-sqlite.sql logo-postgresql.sql expected-counts.txt coverage.md; do
       cmp -s "$tmp/gen/$f" "$db/demo/$f" || stale="$stale $f"
     done
     check "committed demo files match generate.py (stale:${stale:- none})" test -z "$stale"
@@ -49,7 +49,20 @@ fi
 
 # --- SQLite ------------------------------------------------------------------------------
 demo="$tmp/demo.db"
-check "create-demo --sqlite builds a new database" quiet "$db/create-demo" --sqlite "$demo"
+check "create-demo --sqlite builds a new database" quiet "$db/create-demo" --sqlite "$demo" --casos
+
+# The demo itself is a payroll as a firm posts it: every employee's debits equal the credits.
+payroll="$tmp/payroll.db"
+if "$db/create-demo" --sqlite "$payroll" >/dev/null; then
+  got=$(sqlite3 -batch "$payroll" "SELECT COUNT(*) FROM (SELECT COD_EMPL FROM NM_DNCMO
+            WHERE FEC_PROC = '2020-10-31 00:00:00' GROUP BY COD_EMPL
+            HAVING SUM(CASE NAT_TRAN WHEN 'D' THEN VAL_TRAN ELSE -VAL_TRAN END) <> 0);
+          SELECT COUNT(*) FROM NM_DNCMO; SELECT COUNT(*) FROM NM_NCMOV;" | paste -sd' ')
+  check "the demo payroll balances per employee and has a ledger row per movement ($got)" \
+    test "$got" = "0 1001 1001"
+else
+  fail "create-demo --sqlite builds the demo payroll"
+fi
 
 if [ -f "$demo" ]; then
   sq < "$db/tests/statements.sql" > "$tmp/sqlite-counts.txt" 2> "$tmp/sqlite-err.txt"
@@ -132,7 +145,7 @@ if [ -n "${QUORVAT_TEST_PG:-}" ]; then
   pq() { PGCLIENTENCODING=UTF8 psql -X -q -At -F '|' -v ON_ERROR_STOP=1 -d "$QUORVAT_TEST_PG" "$@"; }
   if ! pq -c "CREATE SCHEMA $pgschema" >/dev/null; then
     fail "PostgreSQL: create a private schema"
-  elif ! "$db/create-demo" --pg "$QUORVAT_TEST_PG" >/dev/null; then
+  elif ! "$db/create-demo" --pg "$QUORVAT_TEST_PG" --casos >/dev/null; then
     fail "create-demo --pg loads the demo"
   else
     pass "create-demo --pg loads the demo"

@@ -23,6 +23,17 @@ namespace {
 const QString kTerminadoBien = QStringLiteral("Proceso terminado satisfactoriamente");
 const QString kTerminadoMal = QStringLiteral("Proceso terminado con errores");
 
+// Every reason of the run, one line each: an entry's own line breaks and control
+// characters become blanks, so a script reads one entry per line.
+void printErrors(const QStringList& errors) {
+    for (QString entry : errors) {
+        for (QChar& c : entry)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char(' ');
+        std::fprintf(stderr, "%s\n", entry.toLocal8Bit().constData());
+    }
+    std::fflush(stderr);
+}
+
 void note(const QString& text) {
     std::fprintf(stderr, "quorvat-run: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -106,6 +117,7 @@ int BatchRun::run() {
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = mDialogs.finalMessage() == kTerminadoBien ? 0 : 1;
     if (mDialogs.finalMessage().isEmpty()) note(QStringLiteral("the run ended without its final message"));
+    printErrors(rt::runErrors());
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");

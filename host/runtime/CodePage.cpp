@@ -29,6 +29,11 @@ iconv_t openConverter(int number) {
 } // namespace
 
 CodePage::CodePage(int number) : mNumber(number) {
+    if (number == kUtf8) {
+        for (int b = 0; b < 256; ++b) mToUnicode[b] = char16_t(b);
+        mAsciiSame = true;
+        return;
+    }
     iconv_t cd = openConverter(number);
     if (cd == iconv_t(-1))
         throw EConvertError(QStringLiteral("Code page %1 is not available").arg(number));
@@ -65,7 +70,47 @@ const CodePage& CodePage::get(int number) {
 
 const CodePage& CodePage::current() { return get(formatSettings().CodePage); }
 
+namespace {
+
+qsizetype appendUtf8(const QString& text, QByteArray& out) {
+    const qsizetype base = out.size();
+    out.resize(base + text.size() * 3);
+    char* dst = out.data() + base;
+    qsizetype n = 0, replaced = 0;
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype len = text.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const char32_t c = src[i];
+        if (c < 0x80) {
+            dst[n++] = char(c);
+        } else if (c < 0x800) {
+            dst[n++] = char(0xC0 | (c >> 6));
+            dst[n++] = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xE000) {
+            if (c < 0xDC00 && i + 1 < len && src[i + 1] >= 0xDC00 && src[i + 1] < 0xE000) {
+                const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (src[++i] - 0xDC00);
+                dst[n++] = char(0xF0 | (u >> 18));
+                dst[n++] = char(0x80 | ((u >> 12) & 0x3F));
+                dst[n++] = char(0x80 | ((u >> 6) & 0x3F));
+                dst[n++] = char(0x80 | (u & 0x3F));
+            } else {
+                dst[n++] = '?';  // half a pair is no character at all
+                ++replaced;
+            }
+        } else {
+            dst[n++] = char(0xE0 | (c >> 12));
+            dst[n++] = char(0x80 | ((c >> 6) & 0x3F));
+            dst[n++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(base + n);
+    return replaced;
+}
+
+} // namespace
+
 qsizetype CodePage::encodeAppend(const QString& text, QByteArray& out) const {
+    if (isUtf8()) return appendUtf8(text, out);
     const qsizetype base = out.size();
     qsizetype replaced = 0;
     out.resize(base + text.size());
@@ -119,6 +164,7 @@ QByteArray CodePage::encode(const QString& text) const {
 }
 
 QString CodePage::decode(const QByteArray& bytes) const {
+    if (isUtf8()) return QString::fromUtf8(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) dst[i] = mToUnicode[uint8_t(bytes[i])];

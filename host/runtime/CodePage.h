@@ -8,8 +8,10 @@
 
 namespace rt {
 
-/// A single-byte Windows code page (1252 by default). Characters the code page lacks are
-/// written as "?". Tables are built once per code page (through iconv) and shared.
+/// A single-byte Windows code page (1252 by default), or UTF-8 (65001, for firms whose
+/// tools read UTF-8). Characters the code page lacks are written as "?"; UTF-8 lacks none,
+/// only an unpaired surrogate, which holds no character. Tables are built once per code
+/// page (through iconv) and shared.
 class CodePage {
 public:
     /// Raises EConvertError "Code page <n> is not available" when the system lacks it.
@@ -17,11 +19,18 @@ public:
     /// The regional code page (settings), 1252 unless configured.
     static const CodePage& current();
 
+    static constexpr int kUtf8 = 65001;
+
     int number() const { return mNumber; }
+    /// UTF-8: a character may take several bytes, so text is decoded by sequences, not
+    /// byte by byte (toUnicode then gives ASCII bytes as they are and any other byte as
+    /// itself, which keeps the structure of a JSON document readable).
+    bool isUtf8() const { return mNumber == kUtf8; }
     QByteArray encode(const QString& text) const;
     /// Appends the text's bytes; returns how many characters were written as "?" because
     /// the code page lacks them.
     qsizetype encodeAppend(const QString& text, QByteArray& out) const;
+    /// The text of the bytes; in UTF-8 an invalid sequence reads as U+FFFD.
     QString decode(const QByteArray& bytes) const;
     /// The character of one byte.
     char16_t toUnicode(unsigned char byte) const { return mToUnicode[byte]; }

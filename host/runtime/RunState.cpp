@@ -13,6 +13,11 @@ RunReport& report() {
     return r;
 }
 
+QStringList& errors() {
+    static QStringList e;
+    return e;
+}
+
 } // namespace
 
 bool dryRun() { return gDryRun; }
@@ -25,6 +30,12 @@ bool summaryEnabled() {
 
 const RunReport& lastRunReport() { return report(); }
 void setRunReport(RunReport r) { report() = std::move(r); }
-void clearRunReport() { report() = RunReport(); }
+void clearRunReport() {
+    report() = RunReport();
+    errors().clear();
+}
+const QStringList& runErrors() { return errors(); }
+void addRunError(const QString& entry) { errors() << entry; }
+void clearRunErrors() { errors().clear(); }
 
 } // namespace rt

@@ -24,9 +24,16 @@ struct RunReport {
     QStringList notes;  ///< further lines: in a dry run, what would have been written or posted
 };
 
-/// The report of the last run (empty before any run, or after clearRunReport).
+/// The report of the last run (empty before any run, or after clearRunReport, which also
+/// empties the run's errors).
 const RunReport& lastRunReport();
 void setRunReport(RunReport report);
 void clearRunReport();
+
+/// The entries of the run's error list, as recorded, for the host to tell after the final
+/// message. The list's own reset starts them afresh.
+const QStringList& runErrors();
+void addRunError(const QString& entry);
+void clearRunErrors();
 
 } // namespace rt

@@ -40,6 +40,8 @@ QString RunSummary::line(QChar sep, QChar thousands, bool dryRun) const {
     s += QStringLiteral("; créditos ") + mCredits.format(sep, thousands);
     const ExactDecimal diff = difference();
     s += (diff.isZero() ? QStringLiteral("; diferencia ") : QStringLiteral("; descuadre ")) + diff.format(sep, thousands);
+    // A run with such characters ends with errors; the line says why, not "0 con errores" alone.
+    if (mReplaced > 0) s += QStringLiteral("; ") + count(mReplaced, "carácter escrito como ?", "caracteres escritos como ?");
     return s;
 }
 

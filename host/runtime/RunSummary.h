@@ -25,6 +25,8 @@ public:
     void written(QStringView amount, QChar sep, bool debit);
     /// A movement that failed and was not written.
     void failed() { ++mFailed; }
+    /// Characters the code page lacks, written as "?" in the files.
+    void replaced(int64_t characters) { mReplaced += characters; }
     /// The file the movements since the last confirm() went into is complete.
     void confirm();
     /// Ends the counts of a walk over `movements` movements: those neither written nor
@@ -34,6 +36,7 @@ public:
     int64_t writtenCount() const { return mWritten; }
     int64_t failedCount() const { return mFailed; }
     int64_t leftOutCount() const { return mLeftOut; }
+    int64_t replacedCount() const { return mReplaced; }
     const ExactDecimal& debits() const { return mDebits; }
     const ExactDecimal& credits() const { return mCredits; }
     /// Debits less credits.
@@ -43,12 +46,14 @@ public:
     /// "Resumen: 329 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos
     /// 1.234.567,89; diferencia 0,00". Left-out movements are named after the written ones
     /// when there are any ("2 omitidos"); a non-zero difference reads "descuadre" with its
-    /// sign (debits less credits). A dry run says "Resumen (ensayo): ... a escribir".
+    /// sign (debits less credits). Characters written as "?" end it when there are any
+    /// ("; 3 caracteres escritos como ?"). A dry run says "Resumen (ensayo): ... a escribir".
     QString line(QChar sep, QChar thousands, bool dryRun = false) const;
 
 private:
     int64_t mWritten = 0, mFailed = 0, mLeftOut = 0;
     int64_t mPending = 0;
+    int64_t mReplaced = 0;
     ExactDecimal mDebits, mCredits, mPendingDebits, mPendingCredits;
 };
 

@@ -43,7 +43,7 @@ DemoDatabase::DemoDatabase(DemoDriver driver) : mDriver(driver) {
     QString out;
     if (driver == DemoDriver::SQLite) {
         mDatabase = mDir.filePath(QStringLiteral("demo.db"));
-        if (runProgram(createDemo(), {QStringLiteral("--sqlite"), mDatabase}, &out) != 0)
+        if (runProgram(createDemo(), {QStringLiteral("--sqlite"), mDatabase, QStringLiteral("--casos")}, &out) != 0)
             throw std::runtime_error("create-demo --sqlite failed: " + out.toStdString());
         return;
     }
@@ -55,7 +55,7 @@ DemoDatabase::DemoDatabase(DemoDriver driver) : mDriver(driver) {
     }
     // A later keyword of a connection string wins over an earlier one.
     mDatabase = pgConnInfo() + QStringLiteral(" dbname=") + mPgName;
-    if (runProgram(createDemo(), {QStringLiteral("--pg"), mDatabase}, &out) != 0) {
+    if (runProgram(createDemo(), {QStringLiteral("--pg"), mDatabase, QStringLiteral("--casos")}, &out) != 0) {
         pgAdmin()->ExecSQL(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(mPgName));
         throw std::runtime_error("create-demo --pg failed: " + out.toStdString());
     }

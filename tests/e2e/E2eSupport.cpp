@@ -25,15 +25,25 @@ void mustRun(const QString& program, const QStringList& args) {
                                                        QString::fromLocal8Bit(out), QString::fromLocal8Bit(err)));
 }
 
-// One demo database per test process, copied for every SQLite workspace.
-QString demoFile() {
+QStringList createDemoArgs(Workspace::Data data, const QStringList& args) {
+    return data == Workspace::Data::Cases ? args + QStringList{QStringLiteral("--casos")} : args;
+}
+
+// One database of each data set per test process, copied for every SQLite workspace.
+QString demoFile(Workspace::Data data) {
     static QTemporaryDir dir;
-    static const QString file = [] {
+    static const QString cases = [] {
+        const QString f = dir.path() + QStringLiteral("/casos.db");
+        mustRun(kSource + QStringLiteral("/db/create-demo"), createDemoArgs(Workspace::Data::Cases, {QStringLiteral("--sqlite"), f}));
+        return f;
+    }();
+    if (data == Workspace::Data::Cases) return cases;
+    static const QString payroll = [] {
         const QString f = dir.path() + QStringLiteral("/demo.db");
         mustRun(kSource + QStringLiteral("/db/create-demo"), {QStringLiteral("--sqlite"), f});
         return f;
     }();
-    return file;
+    return payroll;
 }
 
 QStringList psqlArgs(const QString& conninfo, const QString& statement) {
@@ -58,7 +68,7 @@ QString RunResult::describe() const {
         .arg(QString::fromUtf8(out), QString::fromUtf8(err));
 }
 
-Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos) : mDb(db) {
+Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos, Data data) : mDb(db) {
     if (!mDir.isValid()) fail(QStringLiteral("cannot create a temporary folder"));
     QDir(root()).mkpath(QStringLiteral("Version"));
     QDir(root()).mkpath(QStringLiteral("salida"));
@@ -69,7 +79,7 @@ Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos) : mDb(
     QByteArray alias = "[DEMO]\r\n";
     if (db == Db::SQLite) {
         const QString file = path(QStringLiteral("demo.db"));
-        if (!QFile::copy(demoFile(), file)) fail(QStringLiteral("cannot copy the demo database"));
+        if (!QFile::copy(demoFile(data), file)) fail(QStringLiteral("cannot copy the demo database"));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         alias += "Driver=SQLite\r\nDatabase=" + file.toUtf8() + "\r\n";
     } else {
@@ -80,7 +90,7 @@ Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos) : mDb(
         mustRun(QStringLiteral("psql"), psqlArgs(base, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(mPgName)));
         mustRun(QStringLiteral("psql"), psqlArgs(base, QStringLiteral("CREATE DATABASE %1").arg(mPgName)));
         mPgConnInfo = base + QStringLiteral(" dbname=") + mPgName;
-        mustRun(kSource + QStringLiteral("/db/create-demo"), {QStringLiteral("--pg"), mPgConnInfo});
+        mustRun(kSource + QStringLiteral("/db/create-demo"), createDemoArgs(data, {QStringLiteral("--pg"), mPgConnInfo}));
         // Statistics now, so that the plans (and the row order of the movement query) do
         // not change under the test when autovacuum gets to the new tables.
         mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, QStringLiteral("ANALYZE")));
@@ -102,6 +112,11 @@ void Workspace::sql(const QString& statement) const {
         mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, statement));
 }
 
+void Workspace::setCodePage(int codePage) const {
+    const QString ini = path(QStringLiteral("Version/Textos.ini"));
+    writeBytes(ini, readBytes(ini).replace("PaginaCodigos=1252", "PaginaCodigos=" + QByteArray::number(codePage)));
+}
+
 void Workspace::setWebService(const QString& baseUrl) const {
     QString url = baseUrl;
     url.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -117,6 +132,7 @@ RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUORVAT_DIR"), root());
     env.insert(QStringLiteral("QUORVAT_CLAVE"), QString::fromLatin1(kSentinel));
+    env.insert(QStringLiteral("QUORVAT_TOKEN"), QString::fromLatin1(kTokenSentinel));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // In a sanitized build the leak check cannot run under strace (ptrace); the other
     // checks still do.

@@ -11,6 +11,9 @@ namespace e2e {
 
 /// The password every run gets (QUORVAT_CLAVE): it must never show in anything a run leaves.
 inline const QByteArray kSentinel = "Centinela-Clave-7Rz2Q";
+/// The web service's token every run gets (QUORVAT_TOKEN): it goes in the post's
+/// Authorization header and nowhere else.
+inline const QByteArray kTokenSentinel = "Centinela-Token-k93Vw";
 
 /// The demo's date with movements, the files its export runs write, and the final messages.
 inline const QString kFecha = QStringLiteral("31/10/2020");
@@ -44,9 +47,13 @@ struct RunResult {
 class Workspace {
 public:
     enum class Db { SQLite, PG };
+    /// The test cases (db/create-demo --casos: every rule of the record, extreme amounts)
+    /// or the demo's balanced payroll.
+    enum class Data { Cases, Demo };
 
     /// `decimal`: [Regional] SeparadorDecimal; `extraTextos`: more lines for Textos.ini.
-    explicit Workspace(QChar decimal = QLatin1Char('.'), Db db = Db::SQLite, const QByteArray& extraTextos = {});
+    explicit Workspace(QChar decimal = QLatin1Char('.'), Db db = Db::SQLite, const QByteArray& extraTextos = {},
+                       Data data = Data::Cases);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -62,11 +69,13 @@ public:
 
     /// Runs one statement on this workspace's database (sqlite3 shell or psql).
     void sql(const QString& statement) const;
+    /// [Regional] PaginaCodigos (1252 unless set).
+    void setCodePage(int codePage) const;
     /// Points the company-1 web-service row of type "C" at `baseUrl`.
     void setWebService(const QString& baseUrl) const;
 
     /// quorvat-run --batch with `args` (and QNmPlimo), under `prefix` (strace, unshare...)
-    /// when given. QUORVAT_DIR is this workspace's and QUORVAT_CLAVE the sentinel.
+    /// when given. QUORVAT_DIR is this workspace's, QUORVAT_CLAVE and QUORVAT_TOKEN the sentinels.
     RunResult run(const QStringList& args, const QStringList& prefix = {}, int timeoutMs = 180000) const;
 
 private:
@@ -76,9 +85,9 @@ private:
     QString mPgName;
 };
 
-/// The summary line of the demo's 329 movements of the date, worked out by hand from their
-/// amounts as the file writes them (15 significant digits): the edge-case amounts of the
-/// demo (999999999999999, 1E16, ...) leave it far from balanced.
+/// The summary line of the test cases' 329 movements of the date, worked out by hand from
+/// their amounts as the file writes them (15 significant digits): the edge-case amounts
+/// (999999999999999, 1E16, ...) leave it far from balanced.
 inline QString demoSummary(char decimal) {
     return decimal == ','
                ? QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12.234.568.397.731.667,364458; "
@@ -113,17 +122,19 @@ std::string caseName(const ::testing::TestParamInfo<Case>& p) {
 
 } // namespace e2e
 
-/// The sentinel password in none of standard output, standard error and the files under
-/// the workspace (output files, the error report and its text).
+/// Neither sentinel (password, token) in standard output, standard error or the files
+/// under the workspace (output files, the record of posts, the error report and its text).
 #define QV_EXPECT_NO_SECRET(ws, result)                                                      \
     do {                                                                                     \
-        EXPECT_FALSE((result).out.contains(e2e::kSentinel)) << "password on standard output"; \
-        EXPECT_FALSE((result).err.contains(e2e::kSentinel)) << "password on standard error";  \
-        for (const QString& f_ : e2e::filesUnder((ws).root())) {                            \
-            EXPECT_FALSE(e2e::readBytes(f_).contains(e2e::kSentinel)) << "password in " << f_.toStdString(); \
-            if (f_.endsWith(QLatin1String(".pdf"))) {                                         \
-                EXPECT_FALSE(e2e::pdfText(f_).contains(QString::fromLatin1(e2e::kSentinel)))  \
-                    << "password in the text of " << f_.toStdString();                        \
+        for (const QByteArray& s_ : {e2e::kSentinel, e2e::kTokenSentinel}) {                \
+            EXPECT_FALSE((result).out.contains(s_)) << s_.constData() << " on standard output"; \
+            EXPECT_FALSE((result).err.contains(s_)) << s_.constData() << " on standard error";  \
+            for (const QString& f_ : e2e::filesUnder((ws).root())) {                        \
+                EXPECT_FALSE(e2e::readBytes(f_).contains(s_)) << s_.constData() << " in " << f_.toStdString(); \
+                if (f_.endsWith(QLatin1String(".pdf"))) {                                     \
+                    EXPECT_FALSE(e2e::pdfText(f_).contains(QString::fromLatin1(s_)))          \
+                        << s_.constData() << " in the text of " << f_.toStdString();          \
+                }                                                                            \
             }                                                                                \
         }                                                                                    \
     } while (0)

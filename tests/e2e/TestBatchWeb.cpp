@@ -60,6 +60,7 @@ TEST_P(BatchPost, SendsTheNamedFileAsItsLines) {
         {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"},
         {"Idempotency-Key", key},
         {"Content-Length", std::to_string(body.size())},
+        {"Authorization", "Bearer " + kTokenSentinel.toStdString()},
     };
     for (const auto& [name, value] : headers) {
         SCOPED_TRACE(name);
@@ -115,6 +116,11 @@ TEST_P(BatchServiceFailure, EndsWithErrorOnRequest) {
     EXPECT_GE(at, 0) << text.toStdString();
     EXPECT_GT(text.indexOf(QLatin1String(c.detail), at), at) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Error General:"))) << text.toStdString();
+    // Standard error tells the same entry on one line, its line break made a blank.
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Error on request:  "))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String(c.detail))) << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
     EXPECT_EQ(entries(ws.out()), QStringList{QStringLiteral("enviar.json")});
     QV_EXPECT_NO_SECRET(ws, r);
 }
@@ -128,9 +134,21 @@ INSTANTIATE_TEST_SUITE_P(
                         hold = p;
                         return p->base();
                     }},
-        FailureCase{"ServerError", "500",
+        // the service's own explanation reaches the operator
+        FailureCase{"ServerError", "500 Internal Server Error; respuesta del servicio: {\"error\":\"fallo interno\"}",
                     [](std::shared_ptr<void>& hold) {
                         auto s = std::make_shared<WebService>(500, "{\"error\":\"fallo interno\"}");
+                        hold = s;
+                        return s->base();
+                    }},
+        // a redirect is not followed: the body never reached the service, and it says where
+        FailureCase{"Redirect", "302 Found; redirige a http://127.0.0.1:1/otro (no se sigue)",
+                    [](std::shared_ptr<void>& hold) {
+                        auto s = std::make_shared<RawService>([](int fd) {
+                            RawService::readRequest(fd);
+                            RawService::sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/otro\r\n"
+                                                    "Content-Length: 0\r\n\r\n");
+                        });
                         hold = s;
                         return s->base();
                     }},

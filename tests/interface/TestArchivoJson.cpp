@@ -14,10 +14,10 @@ struct Lineas {
     QByteArray bytes;
     qsizetype reemplazados = 0, lineas = 0;
 };
-Lineas comoLineas(const QByteArray& archivo, const rt::CodePage& cp) {
+Lineas comoLineas(const QByteArray& archivo, const rt::CodePage& cp, const rt::CodePage& salida) {
     Lineas r;
     for (const QString& l : rt::splitLines(rt::decodeText(archivo, cp.number()))) {
-        if (const qsizetype n = cp.encodeAppend(l, r.bytes)) {
+        if (const qsizetype n = salida.encodeAppend(l, r.bytes)) {
             r.reemplazados += n;
             ++r.lineas;
         }
@@ -38,7 +38,6 @@ QByteArray utf16(const QString& s, bool le) {
 } // namespace
 
 TEST(ArchivoJson, TheDocumentIsTheSameWhateverPiecesTheFileComesIn) {
-    const rt::CodePage& cp = rt::CodePage::get(1252);
     // Characters outside code page 1252 on two of the lines, one of them split in UTF-16.
     const QString mixto = QStringLiteral("[{\"a\":\"Peña € ą\"},\r\n{\"b\":\"\U0001F600 x \U0001F600\"}]\r\r\n\n");
     const struct { const char* name; QByteArray archivo; } casos[] = {
@@ -50,37 +49,49 @@ TEST(ArchivoJson, TheDocumentIsTheSameWhateverPiecesTheFileComesIn) {
         {"cp1252 CR at the end", "[1]\r"},
         {"utf-8 mark", "\xEF\xBB\xBF" + mixto.toUtf8()},
         {"utf-8 mark, no final line end", "\xEF\xBB\xBF[\"\xC3\xB1\"]"},
+        {"utf-8 without a mark", mixto.toUtf8()},
         {"utf-16 le", utf16(mixto, true)},
         {"utf-16 be", utf16(mixto, false)},
         {"utf-16 mark only", "\xFF\xFE"},
         {"incomplete utf-8 mark", "\xEF\xBB"},
     };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.name);
-        const Lineas esperado = comoLineas(c.archivo, cp);
-        for (qsizetype pieza : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), qsizetype(1 << 20)}) {
-            SCOPED_TRACE(pieza);
-            nmplimo::LectorDocumentoJson lector(cp);
-            for (qsizetype i = 0; i < c.archivo.size(); i += pieza)
-                lector.agregar(c.archivo.constData() + i, std::min(pieza, c.archivo.size() - i));
-            EXPECT_EQ(lector.terminar(), esperado.bytes);
-            EXPECT_EQ(lector.reemplazados(), esperado.reemplazados);
-            EXPECT_EQ(lector.lineasConReemplazos(), esperado.lineas);
+    // The file in its code page, the document in that one or converted (a post in UTF-8);
+    // a UTF-8 character split between pieces is still one character.
+    const std::pair<int, int> paginas[] = {{1252, 1252}, {65001, 65001}, {1252, 65001}};
+    for (const auto& [entrada, destino] : paginas) {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(entrada).arg(destino).toStdString());
+        const rt::CodePage& cp = rt::CodePage::get(entrada);
+        const rt::CodePage& salida = rt::CodePage::get(destino);
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.name);
+            const Lineas esperado = comoLineas(c.archivo, cp, salida);
+            for (qsizetype pieza : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(5), qsizetype(1 << 20)}) {
+                SCOPED_TRACE(pieza);
+                nmplimo::LectorDocumentoJson lector(cp, 0, &salida);
+                for (qsizetype i = 0; i < c.archivo.size(); i += pieza)
+                    lector.agregar(c.archivo.constData() + i, std::min(pieza, c.archivo.size() - i));
+                EXPECT_EQ(lector.terminar(), esperado.bytes);
+                EXPECT_EQ(lector.reemplazados(), esperado.reemplazados);
+                EXPECT_EQ(lector.lineasConReemplazos(), esperado.lineas);
+            }
         }
     }
 }
 
 TEST(ArchivoJson, ValidityAndBlanknessAreJudgedOnTheCodePageText) {
-    const rt::CodePage& cp = rt::CodePage::get(1252);
-    const struct { QByteArray doc; bool valido, vacio; } casos[] = {
-        {"[{\"a\":\"Pe\xF1" "a \x80\"}]\r\n", true, false},  // accented text in 1252 is text, not broken UTF-8
-        {"  \r\n\t", false, true},
-        {"", false, true},
-        {"[{\"a\":", false, false},
-        {"[1] [2]", false, false},
+    const struct { int cp; QByteArray doc; bool valido, vacio; } casos[] = {
+        {1252, "[{\"a\":\"Pe\xF1" "a \x80\"}]\r\n", true, false},  // accented text in 1252 is text, not broken UTF-8
+        {1252, "  \r\n\t", false, true},
+        {1252, "", false, true},
+        {1252, "[{\"a\":", false, false},
+        {1252, "[1] [2]", false, false},
+        {65001, "[{\"a\":\"Pe\xC3\xB1" "a \xE2\x82\xAC \xE4\xB8\xAD\"}]\r\n", true, false},
+        {65001, " \r\n", false, true},
+        {65001, "[{\"a\":\"\xC3\xB1\"", false, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.doc.toStdString());
+        const rt::CodePage& cp = rt::CodePage::get(c.cp);
         EXPECT_EQ(nmplimo::documentoJsonValido(c.doc, cp), c.valido);
         EXPECT_EQ(nmplimo::documentoVacio(c.doc, cp), c.vacio);
     }

@@ -64,7 +64,8 @@ TEST_F(EnviarJsonTest, FailuresCarryThePrefixAndTheClientsReason) {
     });
     http.start();
     direccion(QString::fromStdString(http.url("")));
-    EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")), QStringLiteral("Error on request:\r\nHTTP/1.1 500 Internal Server Error"));
+    EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")),
+              QStringLiteral("Error on request:\r\nHTTP/1.1 500 Internal Server Error; respuesta del servicio: fallo"));
 
     // Nothing listens there, and an empty address is no address at all.
     direccion(QStringLiteral("http://127.0.0.1:9"));
@@ -72,6 +73,89 @@ TEST_F(EnviarJsonTest, FailuresCarryThePrefixAndTheClientsReason) {
     direccion(QString());
     const QString vacia = enviarYCapturar(QStringLiteral("[]"));
     EXPECT_TRUE(vacia.startsWith(QStringLiteral("Error on request:\r\n"))) << vacia.toStdString();
+}
+
+// A refused post tells why as the service put it: its status line, where a redirect points
+// (never followed), and the start of its body on one line, without the credential it got.
+TEST_F(EnviarJsonTest, ARefusedPostCarriesTheServicesReply) {
+    qputenv("QUORVAT_TOKEN", "tok-Secreto-91");
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        const char* location;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"body", 400, "{\"error\":\"CAMPO17\r\n\tno es un n\xC3\xBAmero\"}", nullptr,
+         QStringLiteral("HTTP/1.1 400 Bad Request; respuesta del servicio: {\"error\":\"CAMPO17   no es un número\"}")},
+        {"long body", 422, std::string(600, 'x'), nullptr,
+         QStringLiteral("HTTP/1.1 422 Unprocessable Content; respuesta del servicio: ") + QString(500, QLatin1Char('x'))},
+        {"echoed token", 401, "token tok-Secreto-91 no vale", nullptr,
+         QStringLiteral("HTTP/1.1 401 Unauthorized; respuesta del servicio: token *** no vale")},
+        {"redirect", 302, "", "https://otro.example/employees",
+         QStringLiteral("HTTP/1.1 302 Found; redirige a https://otro.example/employees (no se sigue)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer http;
+        http.Post(".*", [&c](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            if (c.location) res.set_header("Location", c.location);
+            if (!c.body.empty()) res.set_content(c.body, "application/json");
+        });
+        http.start();
+        direccion(QString::fromStdString(http.url("")));
+        QString got = enviarYCapturar(QStringLiteral("[]"));
+        // The reason phrase of 422 differs between server libraries; the code is what counts.
+        if (c.status == 422) got.replace(QStringLiteral("Unprocessable Entity"), QStringLiteral("Unprocessable Content"));
+        EXPECT_EQ(got, QStringLiteral("Error on request:\r\n") + c.expected);
+        EXPECT_EQ(http.seen().size(), 1u);
+    }
+    qunsetenv("QUORVAT_TOKEN");
+}
+
+// Cabeceras=estandar: UTF-8 and the media type standard services accept, whatever the
+// files' code page; the token, when set, goes as a bearer credential. Without the setting
+// the headers stay as the firm's existing service knows them, and no token means no header.
+TEST_F(EnviarJsonTest, StandardHeadersSendUtf8AndTheToken) {
+    struct Case {
+        const char* name;
+        QByteArray textos;
+        const char* token;
+        std::string type, encoding, authorization;
+        QByteArray body;
+    };
+    const QString doc = QStringLiteral("[{\"CAMPO25\":\"510530 - CESANTÍAS \u4E2D\"}]");
+    const Case cases[] = {
+        {"standard at 1252", "[ServicioWeb]\r\nCabeceras=estandar\r\n", "abc.DEF-123", "application/json; charset=utf-8", "",
+         "Bearer abc.DEF-123", doc.toUtf8()},
+        {"standard at 65001", "[Regional]\r\nPaginaCodigos=65001\r\n[ServicioWeb]\r\nCabeceras=Estandar\r\n", nullptr,
+         "application/json; charset=utf-8", "", "", doc.toUtf8()},
+        {"as before", "[ServicioWeb]\r\nCabeceras=otra\r\n", nullptr, "/application/json", "utf-8", "",
+         "[{\"CAMPO25\":\"510530 - CESANT\xCD" "AS ?\"}]"},
+        {"as before at 65001", "[Regional]\r\nPaginaCodigos=65001\r\n", nullptr, "/application/json", "utf-8", "",
+         doc.toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.writeTextos(c.textos);
+        if (c.token) qputenv("QUORVAT_TOKEN", c.token);
+        LoopbackHttpServer http;
+        http.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+        http.start();
+        direccion(QString::fromStdString(http.url("")));
+        EXPECT_EQ(enviarYCapturar(doc), QString());
+        qunsetenv("QUORVAT_TOKEN");
+        const auto seen = http.seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].value("Content-Type"), c.type);
+        EXPECT_EQ(seen[0].count("Content-Encoding"), c.encoding.empty() ? 0u : 1u);
+        EXPECT_EQ(seen[0].value("Content-Encoding"), c.encoding);
+        EXPECT_EQ(seen[0].count("Authorization"), c.authorization.empty() ? 0u : 1u);
+        EXPECT_EQ(seen[0].value("Authorization"), c.authorization);
+        EXPECT_EQ(QByteArray::fromStdString(seen[0].body), c.body);
+    }
 }
 
 TEST_F(EnviarJsonTest, ACompanyWithoutSettingsSendsNothing) {

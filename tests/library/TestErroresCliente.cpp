@@ -4,6 +4,7 @@
 
 #include "data/DataPacket.h"
 #include "runtime/Exceptions.h"
+#include "runtime/RunState.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -127,12 +128,16 @@ TEST_F(ErroresCliente, ResetEmptiesTheListAndTheIndicatorOnly) {
     ASSERT_TRUE(lib->gBoIndErro);
     lib->InicLog();
     EXPECT_TRUE(lista().isEmpty());
+    EXPECT_TRUE(rt::runErrors().isEmpty()) << "the host would tell the last run's errors";
     EXPECT_FALSE(lib->gBoIndErro);
     EXPECT_EQ(lib->gSmCodigoEmpresa, 3);
     EXPECT_EQ(lib->gStCodUsua, QStringLiteral("ADMIN"));
     EXPECT_EQ(lib->gInRmtLogP, 99);
     lib->GrabarLogQ2Cli(QStringLiteral("tres"));
-    EXPECT_EQ(lista(), QStringList{QStringLiteral("tres")});
+    lib->GrabarLogCli(rt::Variant(int32_t(15)), QStringLiteral("cuatro"));
+    EXPECT_EQ(lista(), (QStringList{QStringLiteral("tres"), QStringLiteral("<b>15:</b>  cuatro")}));
+    // What batch mode tells after the run is what the list holds.
+    EXPECT_EQ(rt::runErrors(), lista());
 }
 
 TEST(ErroresClienteSinLista, RecordingBeforeTheFirstResetFails) {

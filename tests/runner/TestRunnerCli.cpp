@@ -72,7 +72,7 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quorvat-run [options] PROGRAM\n")));
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
-                            "QUORVAT_CLAVE", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
+                            "QUORVAT_CLAVE", "QUORVAT_TOKEN", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
                             "--puente", "--comprobantes", "--ensayo", "--reenviar", "--verificar", "Resumen: ",
                             "manifest.json"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;

@@ -23,6 +23,22 @@ TEST(CodePage, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_THROW(CodePage::get(99999), EConvertError);
 }
 
+// UTF-8 lacks no character: nothing becomes "?" but half a surrogate pair, which is none.
+TEST(CodePage, Utf8WritesEveryCharacterWithoutAMark) {
+    const CodePage& utf8 = CodePage::get(65001);
+    EXPECT_TRUE(utf8.isUtf8());
+    const QString text = QStringLiteral("CESANTÍAS Ó € \u4E2D ") + QString::fromUcs4(U"\U0001F600");
+    QByteArray bytes("x");
+    EXPECT_EQ(utf8.encodeAppend(text, bytes), 0);
+    EXPECT_EQ(bytes, "x" + text.toUtf8());
+    EXPECT_EQ(utf8.decode(bytes.mid(1)), text);
+    EXPECT_EQ(decodeText(text.toUtf8(), 65001), text);
+
+    QByteArray halves;
+    EXPECT_EQ(utf8.encodeAppend(QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00), halves), 2);
+    EXPECT_EQ(halves, QByteArray("a?b?"));
+}
+
 TEST(CodePage, ReadingDetectsTheByteOrderMark) {
     QTemporaryDir dir;
     const QString text = QStringLiteral("Año ñ €");

@@ -28,6 +28,7 @@ TEST(Regional, SeparatorsThatCouldChangeAnAmountAreRefused) {
         {"undefined byte", "SeparadorDecimal=\x81\r\nSeparadorMiles=,", "SeparadorDecimal"},
         {"both the same", "SeparadorDecimal=,\r\nSeparadorMiles=,", "SeparadorMiles"},
         {"no code page", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=9999", "PaginaCodigos"},
+        {"utf-8", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=65001", ""},
     };
     qvtest::SettingsDir settings;
     for (const auto& c : cases) {

@@ -97,7 +97,7 @@ TEST(RunSummary, CountsOnlyMovementsOfCompletedFiles) {
 }
 
 TEST(RunSummary, TheLineNamesAnUnbalancedRunAndADryRun) {
-    struct Case { const char* debit; const char* credit; bool dryRun; const char* line; };
+    struct Case { const char* debit; const char* credit; bool dryRun; const char* line; int replaced = 0; };
     const Case cases[] = {
         {"1234567.89", "1234567.94", false,
          "Resumen: 2 movimientos escritos, 0 con errores; débitos 1,234,567.89; créditos 1,234,567.94; descuadre -0.05"},
@@ -105,6 +105,13 @@ TEST(RunSummary, TheLineNamesAnUnbalancedRunAndADryRun) {
          "Resumen: 2 movimientos escritos, 0 con errores; débitos 10.00; créditos 9.999; descuadre 0.001"},
         {"10", "10", true,
          "Resumen (ensayo): 2 movimientos a escribir, 0 con errores; débitos 10.00; créditos 10.00; diferencia 0.00"},
+        // characters written as "?" end the run with errors: the line says so
+        {"10", "10", false,
+         "Resumen: 2 movimientos escritos, 0 con errores; débitos 10.00; créditos 10.00; diferencia 0.00; "
+         "3 caracteres escritos como ?", 3},
+        {"10", "10", false,
+         "Resumen: 2 movimientos escritos, 0 con errores; débitos 10.00; créditos 10.00; diferencia 0.00; "
+         "1 carácter escrito como ?", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -112,6 +119,7 @@ TEST(RunSummary, TheLineNamesAnUnbalancedRunAndADryRun) {
         s.written(QString::fromLatin1(c.debit), QLatin1Char('.'), true);
         s.written(QString::fromLatin1(c.credit), QLatin1Char('.'), false);
         s.confirm();
+        s.replaced(c.replaced);
         s.close(2);
         EXPECT_EQ(s.line(QLatin1Char('.'), QLatin1Char(','), c.dryRun), QString::fromUtf8(c.line));
     }
