@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,12 +22,18 @@ namespace {
 
 using nlohmann::json;
 
+// A journal line is a few hundred bytes; a longer one is no entry of ours and is passed over
+// without being held.
+constexpr qsizetype kLineaMaxima = 4 << 20;
+constexpr int kEsperaPredeterminada = 30000;
 
-[[noreturn]] void fallar(const QString& ruta, bool escribir, int err) {
+[[noreturn]] void fallarCon(const QString& ruta, bool escribir, const QString& motivo, int err) {
     throw rt::EInOutError(QStringLiteral("No se puede %1 la bitácora de envíos \"%2\": %3")
-                              .arg(escribir ? QStringLiteral("escribir") : QStringLiteral("leer"), ruta, rt::SystemReason(err)),
+                              .arg(escribir ? QStringLiteral("escribir") : QStringLiteral("leer"), ruta, motivo),
                           err);
 }
+
+[[noreturn]] void fallar(const QString& ruta, bool escribir, int err) { fallarCon(ruta, escribir, rt::SystemReason(err), err); }
 
 std::string u8(const QString& s) { return s.toStdString(); }
 
@@ -33,7 +42,27 @@ QString texto(const json& j, const char* clave) {
     return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+// Entries are flat; a line nested deeper is no entry, and is not built into a document.
+bool demasiadoAnidada(const char* inicio, const char* fin) {
+    int nivel = 0;
+    bool enTexto = false;
+    for (const char* p = inicio; p < fin; ++p) {
+        if (enTexto) {
+            if (*p == '\\') ++p;
+            else if (*p == '"') enTexto = false;
+        } else if (*p == '"') {
+            enTexto = true;
+        } else if (*p == '{' || *p == '[') {
+            if (++nivel > 32) return true;
+        } else if (*p == '}' || *p == ']') {
+            --nivel;
+        }
+    }
+    return false;
+}
+
 bool leerEntrada(const char* inicio, const char* fin, BitacoraEnvios::Entrada& e) {
+    if (demasiadoAnidada(inicio, fin)) return false;
     const json j = json::parse(inicio, fin, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;
     e.hora = texto(j, "hora");
@@ -52,9 +81,15 @@ bool leerEntrada(const char* inicio, const char* fin, BitacoraEnvios::Entrada& e
 }
 
 QByteArray linea(const BitacoraEnvios::Entrada& e) {
-    json j = {{"hora", u8(e.hora)},         {"empresa", e.empresa},     {"usuario", u8(e.usuario)},
-              {"direccion", u8(e.direccion)}, {"archivo", u8(e.archivo)}, {"bytes", e.bytes},
-              {"sha256", u8(e.sha256)},     {"claveIdempotencia", u8(e.clave)}, {"fase", u8(e.fase)}};
+    json j = {{"hora", u8(e.hora)},
+              {"empresa", e.empresa},
+              {"usuario", u8(e.usuario)},
+              {"direccion", u8(BitacoraEnvios::direccionSinCredenciales(e.direccion))},
+              {"archivo", u8(e.archivo)},
+              {"bytes", e.bytes},
+              {"sha256", u8(e.sha256)},
+              {"claveIdempotencia", u8(e.clave)},
+              {"fase", u8(e.fase)}};
     if (e.fase == QLatin1String("respuesta")) {
         j["codigo"] = e.codigo;
         if (!e.estado.isEmpty()) j["estado"] = u8(e.estado);
@@ -64,64 +99,154 @@ QByteArray linea(const BitacoraEnvios::Entrada& e) {
     return QByteArray::fromStdString(j.dump(-1, ' ', false, json::error_handler_t::replace)) + '\n';
 }
 
+// Whether bytes without a line feed are a whole line: a JSON object that ends there. A crash
+// part-way through a line leaves an object without its closing brace, which is not one.
+// Checked by the event parser, which builds nothing.
+bool lineaEntera(const QByteArray& cola) {
+    const qsizetype i = [&] {
+        qsizetype k = 0;
+        while (k < cola.size() && (cola[k] == ' ' || cola[k] == '\t' || cola[k] == '\r')) ++k;
+        return k;
+    }();
+    return i < cola.size() && cola[i] == '{' && json::accept(cola.constData(), cola.constData() + cola.size());
+}
+
+// Takes the lock, waiting at most `espera` ms; false when another run kept it that long.
+bool bloquear(int fd, int operacion, int espera, int& err) {
+    using reloj = std::chrono::steady_clock;
+    const auto limite = reloj::now() + std::chrono::milliseconds(espera);
+    auto pausa = std::chrono::milliseconds(5);
+    for (;;) {
+        if (::flock(fd, operacion | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            err = errno;
+            return false;
+        }
+        const auto ahora = reloj::now();
+        if (ahora >= limite) {
+            err = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<reloj::duration>(pausa, limite - ahora));
+        pausa = std::min(pausa * 2, std::chrono::milliseconds(100));
+    }
+}
+
 } // namespace
 
 QString BitacoraEnvios::rutaPredeterminada() { return rt::quorvatDir() + QStringLiteral("/BitacoraEnvios.jsonl"); }
 
+int BitacoraEnvios::esperaMaxima() {
+    bool ok = false;
+    const double segundos = qEnvironmentVariable("QUORVAT_ESPERA_BITACORA").trimmed().toDouble(&ok);
+    if (!ok || !(segundos >= 0) || segundos > 86400) return kEsperaPredeterminada;
+    return int(segundos * 1000);
+}
+
+QString BitacoraEnvios::direccionSinCredenciales(const QString& direccion) {
+    // The authority starts after "scheme://" (a scheme is a letter, then letters, digits,
+    // "+", "-" or "."); an address without a scheme starts with it.
+    qsizetype inicio = 0;
+    const qsizetype esquema = direccion.indexOf(QLatin1String("://"));
+    if (esquema > 0) {
+        bool valido = direccion[0].isLetter() && direccion[0].unicode() < 128;
+        for (qsizetype i = 1; valido && i < esquema; ++i) {
+            const QChar c = direccion[i];
+            valido = c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.'));
+        }
+        if (valido) inicio = esquema + 3;
+    }
+    qsizetype fin = inicio;
+    while (fin < direccion.size() && direccion[fin] != QLatin1Char('/') && direccion[fin] != QLatin1Char('?') &&
+           direccion[fin] != QLatin1Char('#') && direccion[fin] != QLatin1Char('\\'))
+        ++fin;
+    if (fin == inicio) return direccion;
+    const qsizetype arroba = direccion.lastIndexOf(QLatin1Char('@'), fin - 1);
+    if (arroba < inicio) return direccion;
+    return direccion.left(inicio) + direccion.mid(arroba + 1);
+}
+
 BitacoraEnvios::BitacoraEnvios(const QString& ruta, bool escribir) : mRuta(ruta), mEscribir(escribir) {
     const QByteArray nombre = QFile::encodeName(ruta);
-    mFd = ::open(nombre.constData(), escribir ? (O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
+    // No link is followed, and a FIFO does not hold the open up: what the name is comes from
+    // the open file itself.
+    const int modo = escribir ? (O_RDWR | O_APPEND | O_CREAT) : O_RDONLY;
+    mFd = ::open(nombre.constData(), modo | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (mFd < 0) {
-        if (!escribir && errno == ENOENT) return;  // nothing posted yet
-        fallar(ruta, escribir, errno);
-    }
-    struct stat st{};
-    const bool leido = ::fstat(mFd, &st) == 0;
-    if (!leido || !S_ISREG(st.st_mode)) {
-        const int err = leido ? EINVAL : errno;
-        ::close(mFd);
-        mFd = -1;
-        throw rt::EInOutError(QStringLiteral("No se puede %1 la bitácora de envíos \"%2\": %3")
-                                  .arg(escribir ? QStringLiteral("escribir") : QStringLiteral("leer"), ruta,
-                                       leido ? QStringLiteral("no es un archivo regular") : rt::SystemReason(err)),
-                              err);
-    }
-    int r;
-    while ((r = ::flock(mFd, escribir ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {}
-    const auto cerrarYFallar = [&](int err) {
-        ::close(mFd);
-        mFd = -1;
+        const int err = errno;
+        if (!escribir && err == ENOENT) return;  // nothing posted yet
+        if (err == ELOOP) fallarCon(ruta, escribir, QStringLiteral("es un enlace simbólico"), err);
         fallar(ruta, escribir, err);
+    }
+    const auto cerrarYFallarCon = [&](const QString& motivo, int err) {
+        ::close(mFd);
+        mFd = -1;
+        fallarCon(ruta, escribir, motivo, err);
     };
-    if (r != 0) cerrarYFallar(errno);
+    const auto cerrarYFallar = [&](int err) { cerrarYFallarCon(rt::SystemReason(err), err); };
+    struct stat st{};
+    if (::fstat(mFd, &st) != 0) cerrarYFallar(errno);
+    if (!S_ISREG(st.st_mode)) cerrarYFallarCon(QStringLiteral("no es un archivo regular"), EINVAL);
+    const int flags = ::fcntl(mFd, F_GETFL);
+    if (flags < 0 || ::fcntl(mFd, F_SETFL, flags & ~O_NONBLOCK) != 0) cerrarYFallar(errno);
 
-    // Read under the lock: what another run appended before it let go is seen.
-    QByteArray datos;
+    const int espera = esperaMaxima();
+    int err = 0;
+    if (!bloquear(mFd, escribir ? LOCK_EX : LOCK_SH, espera, err)) {
+        if (err != EWOULDBLOCK) cerrarYFallar(err);
+        cerrarYFallarCon(QStringLiteral("otro proceso la tiene en uso desde hace más de %1 s").arg(QString::number(espera / 1000.0)), err);
+    }
+
+    // Under the lock: the end another run left is the one seen. Only the last line is read
+    // here, from the end backwards.
+    if (::fstat(mFd, &st) != 0) cerrarYFallar(errno);
+    const off_t tamano = st.st_size;
+    off_t finCompleto = 0;
     char bloque[1 << 16];
-    for (off_t pos = 0;;) {
-        const ssize_t n = ::pread(mFd, bloque, sizeof bloque, pos);
+    for (off_t hasta = tamano; hasta > 0;) {
+        const off_t desde = std::max<off_t>(0, hasta - off_t(sizeof bloque));
+        const ssize_t n = ::pread(mFd, bloque, size_t(hasta - desde), desde);
         if (n < 0) {
             if (errno == EINTR) continue;
             cerrarYFallar(errno);
         }
         if (n == 0) break;
-        datos.append(bloque, n);
-        pos += n;
-    }
-    const qsizetype finCompleto = datos.lastIndexOf('\n') + 1;
-    mColaRota = datos.size() - finCompleto;
-    for (qsizetype i = 0; i < finCompleto;) {
-        const qsizetype fin = datos.indexOf('\n', i);
-        if (fin > i) {
-            Entrada e;
-            if (leerEntrada(datos.constData() + i, datos.constData() + fin, e)) mEntradas << e;
-            else ++mIlegibles;
+        if (const void* p = ::memrchr(bloque, '\n', size_t(n))) {
+            finCompleto = desde + off_t(static_cast<const char*>(p) - bloque) + 1;
+            break;
         }
-        i = fin + 1;
+        hasta = desde;
     }
-    // The next line must start on a line of its own, not finish a crashed one.
-    if (escribir && mColaRota > 0) {
-        if (::ftruncate(mFd, off_t(finCompleto)) != 0 || ::fsync(mFd) != 0) cerrarYFallar(errno);
+    const off_t cola = tamano - finCompleto;
+    if (cola > 0 && cola <= kLineaMaxima) {
+        QByteArray bytes(qsizetype(cola), Qt::Uninitialized);
+        qsizetype leidos = 0;
+        while (leidos < bytes.size()) {
+            const ssize_t n = ::pread(mFd, bytes.data() + leidos, size_t(bytes.size() - leidos), finCompleto + leidos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) cerrarYFallar(errno);
+            if (n == 0) break;
+            leidos += n;
+        }
+        bytes.truncate(leidos);
+        mUltimaSinSalto = lineaEntera(bytes);
+    }
+    if (!mUltimaSinSalto) mColaRota = cola;
+    if (!escribir) return;
+    // The next line must start on a line of its own, not finish a crashed one or run on
+    // from a whole one.
+    if (mColaRota > 0 && (::ftruncate(mFd, finCompleto) != 0 || ::fsync(mFd) != 0)) cerrarYFallar(errno);
+    if (mUltimaSinSalto) {
+        ssize_t n;
+        while ((n = ::write(mFd, "\n", 1)) < 0 && errno == EINTR) {}
+        if (n != 1) cerrarYFallar(n < 0 ? errno : ENOSPC);
+        if (::fsync(mFd) != 0) {
+            const int e = errno;
+            if (::ftruncate(mFd, tamano) == 0) ::fsync(mFd);
+            cerrarYFallar(e);
+        }
+        mUltimaSinSalto = false;
     }
 }
 
@@ -129,10 +254,80 @@ BitacoraEnvios::~BitacoraEnvios() {
     if (mFd >= 0) ::close(mFd);  // closing lets go of the lock
 }
 
-QList<BitacoraEnvios::Entrada> BitacoraEnvios::aceptados(const QString& sha256, const QString& direccion) const {
+int BitacoraEnvios::recorrer(const std::function<void(const Entrada&)>& f) const {
+    if (mFd < 0) return 0;
+    struct stat st{};
+    if (::fstat(mFd, &st) != 0) fallar(mRuta, false, errno);
+    int ilegibles = 0;
+    QByteArray actual;
+    bool larga = false;
+    const auto cerrarLinea = [&] {
+        if (larga) {
+            ++ilegibles;
+        } else if (!actual.isEmpty()) {
+            Entrada e;
+            if (leerEntrada(actual.constData(), actual.constData() + actual.size(), e)) f(e);
+            else ++ilegibles;
+        }
+        actual.resize(0);
+        larga = false;
+    };
+    const auto tomar = [&](const char* p, qsizetype n) {
+        if (larga) return;
+        if (actual.size() + n > kLineaMaxima) {
+            larga = true;
+            actual = QByteArray();
+            return;
+        }
+        actual.append(p, n);
+    };
+    QByteArray bloque(1 << 16, Qt::Uninitialized);
+    for (off_t pos = 0; pos < st.st_size;) {
+        const ssize_t n = ::pread(mFd, bloque.data(), size_t(std::min<off_t>(bloque.size(), st.st_size - pos)), pos);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fallar(mRuta, false, errno);
+        }
+        if (n == 0) break;
+        const char* p = bloque.constData();
+        const char* const fin = p + n;
+        while (p < fin) {
+            const char* salto = static_cast<const char*>(std::memchr(p, '\n', size_t(fin - p)));
+            if (!salto) {
+                tomar(p, fin - p);
+                break;
+            }
+            tomar(p, salto - p);
+            cerrarLinea();
+            p = salto + 1;
+        }
+        pos += n;
+    }
+    // What follows the last line feed counts only when it is a whole line; a broken tail
+    // does not.
+    if (mUltimaSinSalto) cerrarLinea();
+    return ilegibles;
+}
+
+QList<BitacoraEnvios::Entrada> BitacoraEnvios::entradas() const {
     QList<Entrada> r;
-    for (const Entrada& e : mEntradas)
-        if (e.aceptado() && e.sha256 == sha256 && e.direccion == direccion) r << e;
+    recorrer([&](const Entrada& e) { r << e; });
+    return r;
+}
+
+int BitacoraEnvios::lineasIlegibles() const {
+    return recorrer([](const Entrada&) {});
+}
+
+BitacoraEnvios::Aceptados BitacoraEnvios::aceptados(const QString& sha256, const QString& direccion) const {
+    const QString buscada = direccionSinCredenciales(direccion);
+    Aceptados r;
+    recorrer([&](const Entrada& e) {
+        if (e.aceptado() && e.sha256 == sha256 && direccionSinCredenciales(e.direccion) == buscada) {
+            ++r.cantidad;
+            r.ultimo = e;
+        }
+    });
     return r;
 }
 
@@ -161,7 +356,6 @@ void BitacoraEnvios::agregar(const Entrada& e) {
         if (::ftruncate(mFd, antes) == 0) ::fsync(mFd);
         fallar(mRuta, true, err);
     }
-    mEntradas << e;
 }
 
 } // namespace nmplimo

@@ -64,6 +64,8 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     m.start = mInicio;
     m.end = rt::isoNow();
     if (mRecorrido) m.summary = rt::Manifest::summaryOf(mResumen);
+    // Whole files that lack movements must not pass for the whole date.
+    m.complete = !(mRecorrido && mResumen.leftOutCount() > 0);
     m.set = mConjunto;
     m.files = mArchivos;
     try {

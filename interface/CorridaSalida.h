@@ -64,7 +64,8 @@ public:
     /// the regional number format; in a dry run also the names of the files it would have
     /// written) and shows the summary in `ventana` (may be null). Then, when a file was
     /// completed and this is no dry run, writes the manifest listing the completed files in
-    /// the order they were completed; a failed write removes any older manifest, so none
+    /// the order they were completed, and whether the run wrote every movement it walked
+    /// ("completo": false when any was left out); a failed write removes any older manifest, so none
     /// is left describing files it no longer matches. Raises rt::EInOutError when the
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);

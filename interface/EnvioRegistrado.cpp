@@ -27,6 +27,9 @@ QByteArray claveIdempotencia(const QByteArray& sha256, int repeticion) {
 
 void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo) {
     const QString url = DireccionServicio();
+    // What the operator sees and the journal keeps: a password in the address is neither
+    // shown nor stored, and does not make the same service a different one.
+    const QString direccion = nmplimo::BitacoraEnvios::direccionSinCredenciales(url);
     const QByteArray& body = pCuerpo;
     const QByteArray sha = rt::sha256Hex(body);
     const bool ensayo = rt::dryRun();
@@ -39,29 +42,29 @@ void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString&
                             .arg(bitacora.ruta())
                             .arg(bitacora.colaRota()));
 
-    const QList<nmplimo::BitacoraEnvios::Entrada> previos = bitacora.aceptados(QString::fromLatin1(sha), url);
-    if (!previos.isEmpty()) {
-        const auto& ultimo = previos.last();
+    const nmplimo::BitacoraEnvios::Aceptados previos = bitacora.aceptados(QString::fromLatin1(sha), direccion);
+    if (previos.cantidad > 0) {
+        const auto& ultimo = previos.ultimo;
         const QString pregunta =
             QStringLiteral("El archivo \"%1\" ya fue enviado a %2 el %3 (respuesta %4). ¿Desea enviarlo de nuevo?")
-                .arg(pStArchivo, url, ultimo.hora, ultimo.estado);
+                .arg(pStArchivo, direccion, ultimo.hora, ultimo.estado);
         if (!ui::dialogs().Confirm(pregunta))
-            throw rt::Exception(QStringLiteral("El archivo \"%1\" ya fue enviado a %2; no se envió de nuevo").arg(pStArchivo, url));
+            throw rt::Exception(QStringLiteral("El archivo \"%1\" ya fue enviado a %2; no se envió de nuevo").arg(pStArchivo, direccion));
     }
 
     nmplimo::BitacoraEnvios::Entrada e;
     e.hora = rt::isoNow();
     e.empresa = ui::currentCompany();
     if (DtmGnLibre) e.usuario = DtmGnLibre->gStCodUsua;
-    e.direccion = url;
+    e.direccion = direccion;
     e.archivo = QFileInfo(pStArchivo).absoluteFilePath();
     e.bytes = body.size();
     e.sha256 = QString::fromLatin1(sha);
-    const QByteArray clave = claveIdempotencia(sha, int(previos.size()));
+    const QByteArray clave = claveIdempotencia(sha, previos.cantidad);
     e.clave = QString::fromLatin1(clave);
 
     if (ensayo) {
-        rt::addRunNote(QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(url));
+        rt::addRunNote(QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(direccion));
         return;
     }
 

@@ -19,6 +19,10 @@
 namespace runner {
 
 namespace {
+// Printed after the reason when loading the movements failed, as a run's final message
+// reads; the status never comes from it.
+const QString kTerminadoMal = QStringLiteral("Proceso terminado con errores");
+
 // Every reason of the run, one line each: an entry's own line breaks and control
 // characters become blanks, so a script reads one entry per line.
 void printErrors(const QStringList& errors) {
@@ -88,7 +92,13 @@ int BatchRun::run() {
     if (mOptions.fecha) {
         control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
         control<QAbstractButton>("QVDBQbe1")->click();
-        if (failed()) return failedStatus();
+        if (failed()) {
+            // A failure that is no check of the form (the database lost) still ends the run
+            // with its final message after the reason, as every other failed run does.
+            const int status = failedStatus();
+            if (status != 2) mDialogs.ShowMessage(kTerminadoMal);
+            return status;
+        }
     }
     if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
     if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
@@ -120,6 +130,9 @@ int BatchRun::run() {
         auto* errores = control<QAbstractButton>("BitBtnErrores");
         if (!errores->isEnabled()) {
             note(QStringLiteral("the errors button is disabled (the run had no errors): no report written"));
+        } else if (mOptions.ensayo) {
+            // A dry run writes nothing, the report included; it says what it would write.
+            mDialogs.ShowMessage(QStringLiteral("Ensayo: se escribiría ") + *mOptions.errores);
         } else {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();

@@ -26,9 +26,10 @@ using RunnerDialogs = ui::BatchDialogs;
 /// run() returns the exit status, mapped from the outcome the run leaves in its report
 /// (rt::lastRunReport()): 2 as soon as a check of the form stopped a step (its message is
 /// printed on standard output); 1 when a step failed for another reason (a database
-/// failure loading the movements, also printed); otherwise 0 when the run succeeded, 1 when
-/// it ended with errors or left no outcome (told on standard error). A failure writing the
-/// --errores report keeps the run's status and is told on standard error.
+/// failure loading the movements: the reason, then "Proceso terminado con errores");
+/// otherwise 0 when the run succeeded, 1 when it ended with errors or left no outcome (told
+/// on standard error). A failure writing the --errores report keeps the run's status and is
+/// told on standard error; a dry run writes no report and prints "Ensayo: se escribiría FILE".
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.
 class BatchRun {

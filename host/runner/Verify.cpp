@@ -3,6 +3,9 @@
 #include "runtime/Exceptions.h"
 #include "runtime/Manifest.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace runner {
 
 namespace {
@@ -15,6 +18,15 @@ void print(std::FILE* out, const QString& line) {
 
 } // namespace
 
+bool outputFailed(std::FILE* out) {
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return false;
+    const int err = errno;
+    std::fprintf(stderr, "quorvat-run: standard output could not be written%s%s\n", err ? ": " : "", err ? std::strerror(err) : "");
+    std::fflush(stderr);
+    return true;
+}
+
 int verifyCommand(const QString& manifest, std::FILE* out) {
     int status = 0;
     try {
@@ -24,10 +36,11 @@ int verifyCommand(const QString& manifest, std::FILE* out) {
             if (c.status != rt::ManifestCheck::Status::Ok) status = 1;
         }
     } catch (const rt::Exception& e) {
-        print(out, e.Message());
+        print(out, rt::escapeControls(e.Message()));
         status = 1;
     }
-    std::fflush(out);
+    // A script that reads the lines must not take silence for success.
+    if (outputFailed(out)) status = 1;
     return status;
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(runner::usage().toLocal8Bit().constData(), stdout);
-        return 0;
+        return runner::outputFailed(stdout) ? 1 : 0;
     }
     if (options.verificar) return runner::verifyCommand(*options.verificar, stdout);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -99,5 +99,7 @@ int main(int argc, char** argv) {
         host.stop();
     }
     app_->DestroyComponents();
+    // Batch mode's lines are what a script reads: losing them is a failure of the run.
+    if (options.batch && runner::outputFailed(stdout) && status == 0) status = 1;
     return status;
 }

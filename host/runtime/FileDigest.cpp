@@ -50,6 +50,17 @@ FileFacts digestFile(const QString& path) {
         const int err = errno;
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemReason(err)), err);
     }
+    try {
+        const FileFacts f = digestFile(fd, path);
+        ::close(fd);
+        return f;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
+
+FileFacts digestFile(int fd, const QString& path) {
     FileDigest digest;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -57,13 +68,11 @@ FileFacts digestFile(const QString& path) {
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
-            ::close(fd);
             throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, SystemReason(err)), err);
         }
         if (n == 0) break;
         digest.add(buffer.constData(), size_t(n));
     }
-    ::close(fd);
     return digest.finish();
 }
 

@@ -44,6 +44,10 @@ private:
 /// cannot be opened or read ("Cannot open file \"...\". No such file or directory").
 FileFacts digestFile(const QString& path);
 
+/// Reads an open file from where it stands to its end and gives its facts; `path` names it
+/// in the error ("Cannot read file ..."). The descriptor stays open.
+FileFacts digestFile(int fd, const QString& path);
+
 /// SHA-256 of bytes, as 64 lower-case hexadecimal digits.
 QByteArray sha256Hex(const QByteArray& bytes);
 

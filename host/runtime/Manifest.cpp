@@ -8,7 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace rt {
 
@@ -24,7 +33,151 @@ bool plainName(const QString& name) {
            !name.contains(QChar(0));
 }
 
+// Keeps of a document only what a manifest holds: the members of the top object, those of
+// "resumen" and the objects of "archivos" with their members. Anything else is passed over
+// with a depth count, so a member nested a million deep costs neither stack nor memory (the
+// parser itself keeps one bit per level). A container where a value was expected is kept as
+// an empty one, so reading it fails with the type it has.
+class ManifestSax : public nlohmann::json_sax<json> {
+public:
+    json root = json::object();
+    bool notAnObject = false;
+    /// Takes each entry of "archivos" as soon as it is whole, with the number of the
+    /// "archivos" member it belongs to (a later one replaces an earlier), so the document
+    /// never holds more than one of them.
+    std::function<void(const json& file, int list)> onFile;
+
+    bool null() override { return value(json()); }
+    bool boolean(bool v) override { return value(json(v)); }
+    bool number_integer(number_integer_t v) override { return value(json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return value(json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return value(json(v)); }
+    bool string(string_t& v) override { return value(json(std::move(v))); }
+    bool binary(binary_t&) override { return value(json()); }
+    bool key(string_t& k) override {
+        if (mSkip == 0) mKey = std::move(k);
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (mSkip > 0) return deeper();
+        if (mAt.empty()) {
+            mAt.push_back(At::Root);
+            return true;
+        }
+        switch (mAt.back()) {
+        case At::Root:
+            if (mKey == "resumen") {
+                root[mKey] = json::object();
+                mAt.push_back(At::Summary);
+                return true;
+            }
+            break;
+        case At::Files:
+            files().push_back(json::object());
+            mAt.push_back(At::File);
+            return true;
+        default: break;
+        }
+        return placeholder(json::object());
+    }
+    bool start_array(std::size_t) override {
+        if (mSkip > 0) return deeper();
+        if (mAt.empty()) {
+            notAnObject = true;
+            return deeper();
+        }
+        if (mAt.back() == At::Root && mKey == "archivos") {
+            root[mKey] = json::array();
+            ++mList;
+            mAt.push_back(At::Files);
+            return true;
+        }
+        return placeholder(json::array());
+    }
+    bool end_object() override { return end(); }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    /// How many "archivos" members the document had.
+    int lists() const { return mList; }
+
+private:
+    enum class At { Root, Summary, Files, File };
+
+    json& files() { return root["archivos"]; }
+    // The place a value goes, or null when it is not one a manifest has.
+    json* slot() {
+        switch (mAt.back()) {
+        case At::Root: return kRootKeys.count(mKey) ? &root[mKey] : nullptr;
+        case At::Summary: return &root["resumen"][mKey];
+        case At::Files: return &files().emplace_back();
+        case At::File: return &files().back()[mKey];
+        }
+        return nullptr;
+    }
+    bool deeper() {
+        ++mSkip;
+        return true;
+    }
+    bool value(json v) {
+        if (mSkip > 0) return true;
+        if (mAt.empty()) {
+            notAnObject = true;
+            return true;
+        }
+        if (json* s = slot()) *s = std::move(v);
+        if (mAt.back() == At::Files) fileDone();
+        return true;
+    }
+    bool placeholder(json empty) {
+        if (json* s = slot()) *s = std::move(empty);
+        if (mAt.back() == At::Files) fileDone();
+        mSkip = 1;
+        return true;
+    }
+    bool end() {
+        if (mSkip > 0) {
+            --mSkip;
+            return true;
+        }
+        const At was = mAt.back();
+        mAt.pop_back();
+        if (was == At::File) fileDone();
+        return true;
+    }
+    void fileDone() {
+        if (onFile) onFile(files().back(), mList);
+        files().clear();
+    }
+
+    inline static const std::set<std::string> kRootKeys = {"programa", "empresa", "usuario", "fechaProceso", "tipo",
+                                                           "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos"};
+    std::vector<At> mAt;
+    std::string mKey;
+    int mList = 0;
+    int64_t mSkip = 0;  // depth inside a passed-over value
+};
+
 } // namespace
+
+QString escapeControls(const QString& text) {
+    QString r;
+    r.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F)) {
+            r += c;
+        } else if (u == '\n') {
+            r += QLatin1String("\\n");
+        } else if (u == '\r') {
+            r += QLatin1String("\\r");
+        } else if (u == '\t') {
+            r += QLatin1String("\\t");
+        } else {
+            r += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return r;
+}
 
 Manifest::Summary Manifest::summaryOf(const RunSummary& s) {
     Summary m;
@@ -52,6 +205,7 @@ void writeManifest(const QString& path, const Manifest& m) {
                         {"creditos", u8(m.summary->credits)}, {"diferencia", u8(m.summary->difference)}};
     }
     if (!m.set.isEmpty()) j["conjunto"] = u8(m.set);
+    if (m.complete) j["completo"] = *m.complete;
     json files = json::array();
     for (const Manifest::File& f : m.files)
         files.push_back({{"nombre", u8(f.name)}, {"bytes", f.facts.bytes}, {"lineas", f.facts.lines}, {"sha256", u8(f.facts.sha256)}});
@@ -66,16 +220,94 @@ Manifest readManifest(const QString& path) {
     const auto bad = [&](const QString& why) {
         return Exception(QStringLiteral("El manifiesto \"%1\" no se puede leer: %2").arg(path, why));
     };
-    QFile file(path);
-    if (!QFileInfo(path).isFile()) throw bad(QFileInfo::exists(path) ? QStringLiteral("no es un archivo") : QStringLiteral("no existe"));
-    if (!file.open(QIODevice::ReadOnly)) throw bad(file.errorString());
-    const QByteArray bytes = file.readAll();
-    const json j = json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw bad(QStringLiteral("no es un documento JSON"));
-    Manifest m;
+    // Opened without following a link and without waiting on a FIFO; what it is comes from
+    // the open file itself, so nothing can be swapped in between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) throw bad(QStringLiteral("no existe"));
+        if (err == ELOOP) throw bad(QStringLiteral("es un enlace simbólico"));
+        throw bad(SystemReason(err));
+    }
+    QByteArray bytes;
     try {
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) throw bad(SystemReason(errno));
+        if (!S_ISREG(st.st_mode)) throw bad(QStringLiteral("no es un archivo"));
+        const QString tooBig = QStringLiteral("tiene más de %1 MB").arg(kMaxManifestBytes >> 20);
+        if (st.st_size > kMaxManifestBytes) throw bad(tooBig);
+        // Read to the bound, whatever the size said: the file may still be growing.
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype got = 0;
+        for (;;) {
+            if (got == bytes.size()) {
+                if (bytes.size() > kMaxManifestBytes) throw bad(tooBig);
+                bytes.resize(qMin<qsizetype>(bytes.size() * 2 + 4096, kMaxManifestBytes + 1));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw bad(SystemReason(errno));
+            }
+            if (n == 0) break;
+            got += n;
+        }
+        bytes.truncate(got);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return parseManifest(bytes, path);
+}
+
+Manifest parseManifest(const QByteArray& bytes, const QString& path) {
+    const auto bad = [&](const QString& why) {
+        return Exception(QStringLiteral("El manifiesto \"%1\" no se puede leer: %2").arg(path, why));
+    };
+    // A count or a company is a whole number its type can hold; a number outside that is no
+    // manifest of ours, and converting it would be undefined.
+    const auto whole = [&](const json& parent, const char* key, auto limit) {
+        using T = decltype(limit);
+        const json& v = parent.at(key);
+        if (v.is_number_unsigned()) {
+            if (v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())) return T(v.get<uint64_t>());
+        } else if (v.is_number_integer()) {
+            const int64_t n = v.get<int64_t>();
+            if (n >= int64_t(std::numeric_limits<T>::min()) && n <= int64_t(std::numeric_limits<T>::max())) return T(n);
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (std::isfinite(d) && d == std::trunc(d) && d >= double(std::numeric_limits<T>::min()) &&
+                d < -double(std::numeric_limits<T>::min()))
+                return T(d);
+        } else {
+            return v.get<T>();  // raises the type it has
+        }
+        throw bad(QStringLiteral("\"%1\" no es un número entero que se pueda leer").arg(QLatin1String(key)));
+    };
+    Manifest m;
+    int list = 0;
+    ManifestSax sax;
+    sax.onFile = [&](const json& f, int of) {
+        if (of != list) {
+            m.files.clear();
+            list = of;
+        }
+        Manifest::File file;
+        file.name = qs(f.at("nombre"));
+        file.facts.bytes = whole(f, "bytes", int64_t());
+        file.facts.lines = whole(f, "lineas", int64_t());
+        file.facts.sha256 = qs(f.at("sha256"));
+        if (!plainName(file.name)) throw bad(QStringLiteral("el nombre \"%1\" no es el de un archivo de su carpeta").arg(file.name));
+        m.files << file;
+    };
+    try {
+        if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
+            throw bad(QStringLiteral("no es un documento JSON"));
+        if (sax.lists() != list) m.files.clear();  // the last "archivos" listed nothing
+        const json& j = sax.root;
         m.program = qs(j.at("programa"));
-        m.company = j.at("empresa").get<int>();
+        m.company = whole(j, "empresa", int());
         m.user = qs(j.at("usuario"));
         m.processDate = qs(j.at("fechaProceso"));
         m.type = qs(j.at("tipo"));
@@ -83,20 +315,13 @@ Manifest readManifest(const QString& path) {
         m.end = qs(j.at("fin"));
         if (j.contains("resumen")) {
             const json& r = j.at("resumen");
-            m.summary = Manifest::Summary{r.at("escritos").get<int64_t>(), r.at("omitidos").get<int64_t>(),
-                                          r.at("conErrores").get<int64_t>(), qs(r.at("debitos")), qs(r.at("creditos")),
+            m.summary = Manifest::Summary{whole(r, "escritos", int64_t()), whole(r, "omitidos", int64_t()),
+                                          whole(r, "conErrores", int64_t()), qs(r.at("debitos")), qs(r.at("creditos")),
                                           qs(r.at("diferencia"))};
         }
         if (j.contains("conjunto")) m.set = qs(j.at("conjunto"));
-        for (const json& f : j.at("archivos")) {
-            Manifest::File file_;
-            file_.name = qs(f.at("nombre"));
-            file_.facts.bytes = f.at("bytes").get<int64_t>();
-            file_.facts.lines = f.at("lineas").get<int64_t>();
-            file_.facts.sha256 = qs(f.at("sha256"));
-            if (!plainName(file_.name)) throw bad(QStringLiteral("el nombre \"%1\" no es el de un archivo de su carpeta").arg(file_.name));
-            m.files << file_;
-        }
+        if (j.contains("completo")) m.complete = j.at("completo").get<bool>();
+        if (!j.at("archivos").is_array()) throw bad(QStringLiteral("\"archivos\" no es una lista"));
     } catch (const json::exception& e) {
         throw bad(QString::fromUtf8(e.what()));
     }
@@ -104,13 +329,15 @@ Manifest readManifest(const QString& path) {
 }
 
 QString ManifestCheck::line() const {
+    const QString n = escapeControls(name);
     switch (status) {
-    case Status::Ok: return QStringLiteral("correcto: ") + name;
-    case Status::Changed: return QStringLiteral("cambiado: %1 (%2)").arg(name, detail);
-    case Status::Missing: return QStringLiteral("falta: ") + name;
-    case Status::Extra: return QStringLiteral("sobra: %1 (no figura en el manifiesto)").arg(name);
+    case Status::Ok: return QStringLiteral("correcto: ") + n;
+    case Status::Changed: return QStringLiteral("cambiado: %1 (%2)").arg(n, escapeControls(detail));
+    case Status::Missing: return QStringLiteral("falta: ") + n;
+    case Status::Extra: return QStringLiteral("sobra: %1 (no figura en el manifiesto)").arg(n);
+    case Status::Incomplete: return QStringLiteral("incompleto: %1 (%2)").arg(n, escapeControls(detail));
     }
-    return name;
+    return n;
 }
 
 QList<ManifestCheck> verifyManifest(const QString& path) {
@@ -123,16 +350,26 @@ QList<ManifestCheck> verifyManifest(const QString& path) {
         c.name = f.name;
         listed << f.name;
         const QString file = folder.filePath(f.name);
-        const QFileInfo info(file);
-        if (!info.exists()) {
+        // Only the regular file that stands under the name is read: a link could make the
+        // check confirm the digest of a file elsewhere, and a FIFO would never end.
+        struct stat st{};
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int err = fd < 0 ? errno : 0;
+        if (fd < 0 && (err == ENOENT)) {
             c.status = ManifestCheck::Status::Missing;
-        } else if (!info.isFile()) {
+        } else if (fd < 0 && err == ELOOP) {
+            c.status = ManifestCheck::Status::Changed;
+            c.detail = QStringLiteral("es un enlace simbólico");
+        } else if (fd < 0) {
+            c.status = ManifestCheck::Status::Changed;
+            c.detail = QStringLiteral("Cannot open file \"%1\". %2").arg(file, SystemReason(err));
+        } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             c.status = ManifestCheck::Status::Changed;
             c.detail = QStringLiteral("no es un archivo");
         } else {
             QStringList diffs;
             try {
-                const FileFacts got = digestFile(file);
+                const FileFacts got = digestFile(fd, file);
                 if (got.bytes != f.facts.bytes) diffs << QStringLiteral("%1 bytes, se esperaban %2").arg(got.bytes).arg(f.facts.bytes);
                 if (got.lines != f.facts.lines) diffs << QStringLiteral("%1 líneas, se esperaban %2").arg(got.lines).arg(f.facts.lines);
                 if (got.sha256.compare(f.facts.sha256, Qt::CaseInsensitive) != 0) diffs << QStringLiteral("SHA-256 distinto");
@@ -144,6 +381,7 @@ QList<ManifestCheck> verifyManifest(const QString& path) {
                 c.detail = diffs.join(QStringLiteral("; "));
             }
         }
+        if (fd >= 0) ::close(fd);
         checks << c;
     }
     if (!m.set.isEmpty()) {
@@ -157,6 +395,15 @@ QList<ManifestCheck> verifyManifest(const QString& path) {
             c.status = ManifestCheck::Status::Extra;
             checks << c;
         }
+    }
+    // Files that match are no use when the run left movements out of them. A manifest from
+    // before "completo" existed is taken as complete unless it lists nothing.
+    if (m.complete == false || m.files.isEmpty()) {
+        ManifestCheck c;
+        c.name = QFileInfo(path).fileName();
+        c.status = ManifestCheck::Status::Incomplete;
+        c.detail = QStringLiteral("%1 movimientos omitidos").arg(m.summary ? m.summary->leftOut : 0);
+        checks << c;
     }
     return checks;
 }

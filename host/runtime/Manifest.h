@@ -24,13 +24,15 @@ class RunSummary;
 ///      "inicio": "2020-11-01T08:15:02.114-05:00", "fin": "2020-11-01T08:15:03.020-05:00",
 ///      "resumen": {"escritos": 329, "omitidos": 0, "conErrores": 0,
 ///                  "debitos": "1234567.89", "creditos": "1234567.89", "diferencia": "0.00"},
-///      "conjunto": "[0-9][0-9]*-Comprobantes",
+///      "conjunto": "[0-9][0-9]*-Comprobantes", "completo": true,
 ///      "archivos": [{"nombre": "...", "bytes": 81234, "lineas": 329, "sha256": "..."}]}
 ///
 /// Amounts are exact decimal texts with a point and no grouping. "resumen" is absent for
 /// a run that walked no movements; "conjunto", when present, is a wildcard of the names in
 /// the folder that belong to runs of this kind, so a file of that kind the manifest does
-/// not list is reported as extra.
+/// not list is reported as extra. "completo" is false for a run that did not write every
+/// movement (stopped, a file that could not be saved, movements left out): its files are
+/// whole but do not hold the whole date. Manifests written before it existed lack it.
 struct Manifest {
     struct File {
         QString name;  ///< a plain name in the manifest's folder
@@ -49,6 +51,8 @@ struct Manifest {
     QString start, end;   ///< ISO 8601 with the offset from UTC
     std::optional<Summary> summary;
     QString set;
+    /// Whether the run wrote every movement; absent in manifests older than the key.
+    std::optional<bool> complete;
     QList<File> files;
 
     /// The summary block of a run's counts and totals.
@@ -59,24 +63,42 @@ struct Manifest {
 /// reader sees the old manifest or the new one, never half of one. Raises EInOutError.
 void writeManifest(const QString& path, const Manifest& m);
 
+/// The largest manifest read: a run of 99 ledger files needs a few kilobytes.
+constexpr int64_t kMaxManifestBytes = 16 << 20;
+
 /// Reads a manifest. Raises Exception "El manifiesto \"...\" no se puede leer: <reason>"
-/// for a file that cannot be read or is not a manifest (a file name with a path
-/// delimiter, "." or ".." counts as not a manifest: its files live beside it).
+/// for a file that cannot be read or is not a manifest: a symbolic link, anything but a
+/// regular file, a file over kMaxManifestBytes, or a document that is not a manifest (a file
+/// name with a path delimiter, "." or ".." counts as not a manifest: its files live beside
+/// it). Members it does not know are passed over however deep they nest.
 Manifest readManifest(const QString& path);
+
+/// Reads a manifest from its bytes; `path` names it in the error, which is readManifest's.
+Manifest parseManifest(const QByteArray& bytes, const QString& path);
 
 /// The check of one file against its manifest.
 struct ManifestCheck {
-    enum class Status { Ok, Changed, Missing, Extra };
-    QString name;
+    enum class Status { Ok, Changed, Missing, Extra, Incomplete };
+    QString name;    ///< the file's name; for Incomplete, the manifest's
     Status status = Status::Ok;
-    QString detail;  ///< what differs, for Changed
+    QString detail;  ///< what differs, for Changed; the movements left out, for Incomplete
     /// One line: "correcto: NAME", "cambiado: NAME (detail)", "falta: NAME",
-    /// "sobra: NAME (no figura en el manifiesto)".
+    /// "sobra: NAME (no figura en el manifiesto)", "incompleto: MANIFEST (N movimientos
+    /// omitidos)". Control characters in the name and the detail are written as escapes
+    /// (\n, \t, \x1b ...), so a name can neither start a line of its own nor reach the
+    /// terminal as a command.
     QString line() const;
 };
 
 /// Checks the files a manifest lists, in its order (size, line count and SHA-256), then
-/// the names of its set in its folder that it does not list. Raises as readManifest.
+/// the names of its set in its folder that it does not list, then, last, whether the run
+/// was complete (a manifest saying "completo": false, or listing no file, gives one
+/// Incomplete check). A listed name that is a symbolic link or anything but a regular file
+/// is Changed, and is not read. Raises as readManifest.
 QList<ManifestCheck> verifyManifest(const QString& path);
+
+/// The text with its control characters (C0, DEL, C1) written as escapes: \n, \r, \t,
+/// otherwise \xHH (\u{HHHH} above 0xFF is not needed: C1 ends at 0x9F).
+QString escapeControls(const QString& text);
 
 } // namespace rt

@@ -230,9 +230,11 @@ TEST(BatchComprobantes, ADiskFullInTheThirdFileKeepsTheFirstTwo) {
                                                                      "errores; débitos 1,238,016.00; créditos 1,238,264.00; "
                                                                      "descuadre -248.00")}));
     EXPECT_EQ(files(inspect), (QStringList{QStringLiteral("01-Comprobantes"), QStringLiteral("02-Comprobantes")}));
+    // The files are whole, but the set is not the whole date: a consumer must not take it.
     QByteArray checks;
-    EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), inspect + kManifest}, &checks), 0);
-    EXPECT_EQ(checks, QByteArray("correcto: 01-Comprobantes\ncorrecto: 02-Comprobantes\n"));
+    EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), inspect + kManifest}, &checks), 1);
+    EXPECT_EQ(checks, QByteArray("correcto: 01-Comprobantes\ncorrecto: 02-Comprobantes\n"
+                                 "incompleto: Comprobantes.manifest.json (1016 movimientos omitidos)\n"));
     for (const char* f : {"01-Comprobantes", "02-Comprobantes"}) {
         if (QFile::exists(inspect + QLatin1String(f))) {
             EXPECT_TRUE(readBytes(inspect + QLatin1String(f)) == readBytes(expected + QLatin1String(f))) << f;

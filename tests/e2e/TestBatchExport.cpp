@@ -188,8 +188,9 @@ TEST(BatchErrors, TextInANumberColumnFailsOnlyItsMovement) {
     }
 }
 
-// A failure of the database while the movements load ends the run with errors (1); 2 is
-// kept for the form's own checks.
+// A failure of the database while the movements load ends the run with errors (1): the
+// reason, then the final message every run with errors ends with; 2 is kept for the form's
+// own checks.
 TEST(BatchErrors, ADatabaseFailureWhileLoadingIsARunWithErrors) {
     Workspace ws;
     ws.sql(QStringLiteral("DROP TABLE NM_DNCMO"));
@@ -198,7 +199,9 @@ TEST(BatchErrors, ADatabaseFailureWhileLoadingIsARunWithErrors) {
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    ASSERT_EQ(r.outLines().size(), 2) << r.describe().toStdString();
     EXPECT_TRUE(r.outLines().value(0).contains(QStringLiteral("NM_DNCMO"))) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines().value(1), kWithErrors);
     EXPECT_TRUE(entries(ws.out()).isEmpty());
 }
 

@@ -103,6 +103,7 @@ TEST(BatchManifest, DescribesTheRunAndItsFile) {
     const nlohmann::json archivos = nlohmann::json::array(
         {{{"nombre", kFlat.toStdString()}, {"bytes", file.size()}, {"lineas", file.count('\n')}, {"sha256", sha(file)}}});
     EXPECT_EQ(m["archivos"], archivos);
+    EXPECT_EQ(m["completo"], true);
     EXPECT_FALSE(m.contains("conjunto"));
 }
 
@@ -115,6 +116,27 @@ struct VerifyCase {
 void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchVerify : public ::testing::TestWithParam<VerifyCase> {};
+
+// Lines a script reads that cannot be written are a failure the status shows, for the
+// check and for a run alike.
+TEST(BatchOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
+    Workspace ws;
+    const QStringList toFull = {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec \"$@\" > /dev/full"), QStringLiteral("sh")};
+    const RunResult r = ws.run(batch(0, ws.out()), toFull);
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_TRUE(r.err.contains("quorvat-run: standard output could not be written")) << r.describe().toStdString();
+    EXPECT_TRUE(QFile::exists(ws.out() + kFlat)) << "the run itself went through: " << r.describe().toStdString();
+
+    QByteArray out, err;
+    EXPECT_EQ(runCommand(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --verificar \"$1\" > /dev/full"), QStringLiteral(QV_QUORVAT_RUN),
+                          ws.out() + kFlat + QStringLiteral(".manifest.json")},
+                         &out, &err),
+              1)
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("standard output could not be written")) << err.toStdString();
+}
 
 TEST_P(BatchVerify, ChecksTheFilesAgainstTheManifest) {
     const VerifyCase& c = GetParam();
@@ -233,7 +255,8 @@ struct DryRunCase {
     int tipo;
     const char* folder;   // under the output folder ("" for it)
     int status;
-    QStringList lines;    // @OUT@: the output folder; @URL@: the service's address; @SUMMARY@
+    QStringList lines;    // @OUT@: the output folder; @URL@: the service's address; @SUMMARY@; @PDF@
+    bool informe = false; // with --errores @PDF@
 };
 void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
 
@@ -251,13 +274,17 @@ TEST_P(BatchDryRun, LeavesTheFolderAndTheServiceUntouched) {
     for (const QString& f : filesUnder(ws.root())) before[f] = readBytes(f);
 
     const QString ruta = c.tipo == 2 ? file : ws.out() + QLatin1String(c.folder);
-    const RunResult r = ws.run(batch(c.tipo, ruta) << QStringLiteral("--ensayo"));
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+    QStringList args = batch(c.tipo, ruta) << QStringLiteral("--ensayo");
+    if (c.informe) args << QStringLiteral("--errores") << pdf;
+    const RunResult r = ws.run(args);
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, c.status) << r.describe().toStdString();
     QStringList want = c.lines;
     want.replaceInStrings(QStringLiteral("@OUT@"), ws.out());
     want.replaceInStrings(QStringLiteral("@URL@"), q(service.base()) + QStringLiteral("/employees"));
+    want.replaceInStrings(QStringLiteral("@PDF@"), pdf);
     want.replaceInStrings(QStringLiteral("@SUMMARY@"),
                           QStringLiteral("Resumen (ensayo): 329 movimientos a escribir, 0 con errores; débitos "
                                          "12,234,568,397,731,667.364458; créditos 144,166,100.72; descuadre "
@@ -281,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("Ensayo: se escribiría @OUT@Json_QNmPlimo_31102020.json.manifest.json")}},
         DryRunCase{"Post", 2, "", 0, {kOk, QStringLiteral("Ensayo: se enviaría \"@OUT@enviar.json\" (31 bytes) a @URL@")}},
         // where the real run cannot write, neither can the dry run
-        DryRunCase{"MissingFolder", 0, "no-existe/", 1, {kWithErrors}}),
+        DryRunCase{"MissingFolder", 0, "no-existe/", 1, {kWithErrors}},
+        // the error report is a file like any other: named, not written
+        DryRunCase{"MissingFolderWithReport", 0, "no-existe/", 1, {kWithErrors, QStringLiteral("Ensayo: se escribiría @PDF@")}, true}),
     caseName<DryRunCase>);
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "testmain/TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <future>
 #include <iostream>
 #include <gtest/gtest.h>
 
@@ -65,6 +68,44 @@ TEST(BatchPg, PostsTheNamedFile) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].path, "/employees");
     EXPECT_TRUE(got[0].body == bytes.toStdString());
+    QV_EXPECT_NO_SECRET(ws, r);
+}
+
+// The server lost while the movements load: the run's query waits on the table another
+// session holds, and its backend is ended there, so the loss comes at that step every time.
+// The run tells the reason, then ends as every run with errors does.
+TEST(BatchPg, LosingTheServerWhileLoadingEndsWithTheFinalMessage) {
+    QV_REQUIRE_PG();
+    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+    QProcess holder;
+    holder.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-d"), ws.pgConnInfo()});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    holder.write("BEGIN; LOCK TABLE NM_DNCMO IN ACCESS EXCLUSIVE MODE; SELECT 'held';\n");
+    while (!holder.readAllStandardOutput().contains("held")) ASSERT_TRUE(holder.waitForReadyRead(10000)) << "no lock taken";
+
+    auto run = std::async(std::launch::async, [&] { return ws.run(batch(0, ws.out())); });
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        QByteArray out;
+        runCommand(QStringLiteral("psql"),
+                   {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-d"), ws.pgConnInfo(), QStringLiteral("-c"),
+                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                                   "AND wait_event_type = 'Lock' AND pid <> pg_backend_pid()")},
+                   &out);
+        ended = out.contains('t');
+        if (!ended) QThread::msleep(50);
+    }
+    const RunResult r = run.get();
+    holder.write("ROLLBACK;\n\\q\n");
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+
+    ASSERT_TRUE(ended) << "the run never waited on the table: " << r.describe().toStdString();
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    ASSERT_GE(r.outLines().size(), 2) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines().last(), kWithErrors) << r.describe().toStdString();
+    EXPECT_TRUE(entries(ws.out()).isEmpty());
     QV_EXPECT_NO_SECRET(ws, r);
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,6 +157,50 @@ TEST_F(EnvioRegistradoTest, ADryRunPostsAndRecordsNothing) {
     const QString url = QString::fromStdString(http.url("/api")) + QStringLiteral("/employees");
     EXPECT_EQ(rt::lastRunReport().notes,
               QStringList{QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(archivo).arg(kDoc.size()).arg(url)});
+}
+
+// A password in the service's address is sent (the service may want it) but neither shown
+// nor kept; a new password is still the same service, so the file is not posted again
+// unasked.
+TEST_F(EnvioRegistradoTest, APasswordInTheAddressIsNeitherShownNorKept) {
+    const QString base = QString::fromStdString(http.url("/api"));
+    const auto con = [&](const char* credenciales) { return QString(base).replace(QStringLiteral("http://"), QLatin1String("http://") + QLatin1String(credenciales) + QLatin1Char('@')); };
+    direccion(con("usuario:secreto"));
+    enviar();
+    ASSERT_EQ(http.seen().size(), 1u);
+    EXPECT_EQ(dialogs->messages, QStringList{kOk});
+    const QString ruta = nmplimo::BitacoraEnvios::rutaPredeterminada();
+    EXPECT_FALSE(qvtest::readFile(ruta).contains("secreto"));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    direccion(con("usuario:nueva"));
+    enviar();
+    EXPECT_EQ(http.seen().size(), 1u) << "posted again without the question";
+    ASSERT_EQ(dialogs->questions.size(), 1);
+    const QString url = base + QStringLiteral("/employees");
+    EXPECT_TRUE(dialogs->questions[0].startsWith(QStringLiteral("El archivo \"%1\" ya fue enviado a %2 el ").arg(archivo, url)))
+        << dialogs->questions[0].toStdString();
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("El archivo \"%1\" ya fue enviado a %2; no se envió de nuevo").arg(archivo, url)});
+
+    rt::setDryRun(true);
+    dialogs->confirmAnswers = {true};
+    enviar();
+    EXPECT_EQ(rt::lastRunReport().notes,
+              QStringList{QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(archivo).arg(kDoc.size()).arg(url)});
+    EXPECT_FALSE(qvtest::readFile(ruta).contains("nueva"));
+}
+
+// A dry run only reads the journal: one that is a FIFO is refused at once, not waited on.
+TEST_F(EnvioRegistradoTest, ADryRunRefusesAJournalThatIsAFifoWithoutWaiting) {
+    const QString ruta = nmplimo::BitacoraEnvios::rutaPredeterminada();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+    rt::setDryRun(true);
+    enviar();
+    EXPECT_TRUE(http.seen().empty());
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("No se puede leer la bitácora de envíos \"%1\": no es un archivo regular").arg(ruta)});
+    EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ModuloPrueba.h"
 
 #include "runtime/CodePage.h"
+#include "runtime/Manifest.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,11 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 326 omitidos, 0 con errores; "
                                             "débitos 300,150.00; créditos 0.00; descuadre 300,150.00"));
     EXPECT_EQ(archivos(), (QStringList{QStringLiteral("Json_QNmPlimo_31102020.json"), QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json")}));
+    // The file is whole, but not the whole date: its manifest says so.
+    QStringList checks;
+    for (const rt::ManifestCheck& c : rt::verifyManifest(out + QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json"))) checks << c.line();
+    EXPECT_EQ(checks, (QStringList{QStringLiteral("correcto: Json_QNmPlimo_31102020.json"),
+                                   QStringLiteral("incompleto: Json_QNmPlimo_31102020.json.manifest.json (326 movimientos omitidos)")}));
 }
 
 TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {

@@ -7,12 +7,17 @@
 #include "testmain/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rt;
 
@@ -23,7 +28,7 @@ struct Conjunto {
     QTemporaryDir dir;
     QString manifest;
 
-    explicit Conjunto(const QString& set = QString()) {
+    explicit Conjunto(const QString& set = QString(), const std::function<void(Manifest&)>& tweak = {}) {
         manifest = dir.filePath(QStringLiteral("Comprobantes.manifest.json"));
         Manifest m;
         m.program = QStringLiteral("QNmPlimo");
@@ -38,6 +43,7 @@ struct Conjunto {
             qvtest::writeFile(path, QByteArray("linea 1\r\nlinea 2 de ") + name + "\r\n");
             m.files << Manifest::File{QString::fromLatin1(name), digestFile(path)};
         }
+        if (tweak) tweak(m);
         writeManifest(manifest, m);
     }
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -110,6 +116,23 @@ TEST(Manifest, VerifyNamesEveryFileThatDiffers) {
           QStringLiteral("correcto: 02-Comprobantes")}},
         {"a missing file", {}, [](const Conjunto& c) { QFile::remove(c.file("01-Comprobantes")); },
          {QStringLiteral("falta: 01-Comprobantes"), QStringLiteral("correcto: 02-Comprobantes")}},
+        // A link would let the check confirm a guessed digest of a file outside the folder.
+        {"a link in place of a file",
+         {},
+         [](const Conjunto& c) {
+             QDir().mkpath(c.dir.filePath(QStringLiteral("otra")));
+             const QString outside = c.dir.filePath(QStringLiteral("otra/02-Comprobantes"));
+             QFile::rename(c.file("02-Comprobantes"), outside);
+             QFile::link(outside, c.file("02-Comprobantes"));
+         },
+         {QStringLiteral("correcto: 01-Comprobantes"), QStringLiteral("cambiado: 02-Comprobantes (es un enlace simbólico)")}},
+        {"a FIFO in place of a file",
+         {},
+         [](const Conjunto& c) {
+             QFile::remove(c.file("02-Comprobantes"));
+             ::mkfifo(QFile::encodeName(c.file("02-Comprobantes")).constData(), 0600);
+         },
+         {QStringLiteral("correcto: 01-Comprobantes"), QStringLiteral("cambiado: 02-Comprobantes (no es un archivo)")}},
         {"a folder in place of a file",
          {},
          [](const Conjunto& c) {
@@ -132,7 +155,59 @@ TEST(Manifest, VerifyNamesEveryFileThatDiffers) {
         SCOPED_TRACE(c.name);
         Conjunto set(c.set);
         c.change(set);
+        // A FIFO must not hold the check up.
+        auto lines = std::async(std::launch::async, [&] { return set.lines(); });
+        ASSERT_EQ(lines.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the check hangs";
+        EXPECT_EQ(lines.get(), c.lines);
+    }
+}
+
+// Names come from the manifest and the folder: printed raw, a line break would forge a
+// "correcto:" line of its own, and an escape sequence would reach the terminal.
+TEST(Manifest, ControlCharactersInNamesArePrintedAsEscapes) {
+    const QString forged = QStringLiteral("x\ncorrecto: 03-Comprobantes\x1b[2J\t\u009b\u007f\\");
+    Conjunto c(QString(), [&](Manifest& m) { m.files << Manifest::File{forged, FileFacts()}; });
+    EXPECT_EQ(c.lines(), (QStringList{QStringLiteral("correcto: 01-Comprobantes"), QStringLiteral("correcto: 02-Comprobantes"),
+                                      QStringLiteral("falta: x\\ncorrecto: 03-Comprobantes\\x1b[2J\\t\\x9b\\x7f\\")}));
+}
+
+// A run that did not write every movement leaves whole files that are not the whole date;
+// the check says so after the files, whatever they match.
+TEST(Manifest, AnIncompleteRunIsToldAfterItsFiles) {
+    const QString incompleto = QStringLiteral("incompleto: Comprobantes.manifest.json (%1 movimientos omitidos)");
+    const QStringList both = {QStringLiteral("correcto: 01-Comprobantes"), QStringLiteral("correcto: 02-Comprobantes")};
+    const struct Case {
+        const char* name;
+        std::function<void(Manifest&)> tweak;
+        QStringList lines;
+        const char* completo;  // the key as written
+    } cases[] = {
+        {"complete", [](Manifest& m) { m.complete = true; }, both, "true"},
+        {"movements left out",
+         [](Manifest& m) {
+             m.complete = false;
+             m.summary = Manifest::Summary{1984, 2268, 0, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")};
+         },
+         both + QStringList{incompleto.arg(2268)}, "false"},
+        // written before the key existed: verified as it always was
+        {"an older manifest", [](Manifest&) {}, both, nullptr},
+        {"no file listed",
+         [](Manifest& m) {
+             m.files.clear();
+             m.complete = true;
+         },
+         {incompleto.arg(0)}, "true"},
+        {"no file listed, older", [](Manifest& m) { m.files.clear(); }, {incompleto.arg(0)}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Conjunto set(QString(), c.tweak);
         EXPECT_EQ(set.lines(), c.lines);
+        const auto j = nlohmann::json::parse(qvtest::readFile(set.manifest).toStdString());
+        if (c.completo) EXPECT_EQ(j.at("completo").dump(), c.completo);
+        else EXPECT_FALSE(j.contains("completo"));
+        const std::optional<bool> read = readManifest(set.manifest).complete;
+        EXPECT_EQ(read.has_value() ? (*read ? "true" : "false") : "", std::string(c.completo ? c.completo : ""));
     }
 }
 
@@ -142,6 +217,8 @@ TEST(Manifest, AFileThatIsNoManifestIsRefused) {
     const struct { const char* name; QByteArray content; const char* why; } cases[] = {
         {"not JSON", "{\"programa\":", "no es un documento JSON"},
         {"a key missing", "{\"programa\":\"QNmPlimo\"}", "key 'empresa' not found"},
+        // no type of ours holds it: converting would be undefined
+        {"a company out of range", "{\"programa\":\"QNmPlimo\",\"empresa\":44444444444444444444}", "\"empresa\" no es un número entero"},
         // its files live beside it: a name that reaches elsewhere is refused, not read
         {"a path for a name",
          "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\","
@@ -160,4 +237,67 @@ TEST(Manifest, AFileThatIsNoManifestIsRefused) {
         }
     }
     EXPECT_THROW(readManifest(dir.filePath(QStringLiteral("falta.json"))), Exception);
+}
+
+// Only a regular file of bounded size is read as a manifest, and however its members nest
+// it is read without the stack or memory growing with them.
+TEST(Manifest, OnlyARegularFileOfBoundedSizeIsRead) {
+    const QByteArray head = "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\",";
+    const QByteArray tail = "\"archivos\":[{\"nombre\":\"f\",\"bytes\":3,\"lineas\":0,"
+                            "\"sha256\":\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"}]}";
+    const int deep = 200000;
+    const QByteArray nested = head + "\"extra\":" + QByteArray(deep, '[') + QByteArray(deep, ']') + "," + tail;
+    const struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* why;  // nullptr: read, and its one file checked
+    } cases[] = {
+        {"a member nested 200,000 deep", [&](const QString& p) { qvtest::writeFile(p, nested); }, nullptr},
+        {"a member nested deep inside the files",
+         [&](const QString& p) {
+             qvtest::writeFile(p, head + "\"archivos\":[{\"x\":" + QByteArray(deep, '{').replace("{", "{\"a\":") + "1" +
+                                      QByteArray(deep, '}') + ",\"nombre\":\"f\",\"bytes\":3,\"lineas\":0,\"sha256\":"
+                                      "\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"}]}");
+         },
+         nullptr},
+        {"a symbolic link",
+         [&](const QString& p) {
+             qvtest::writeFile(p + QStringLiteral(".real"), head + tail);
+             QFile::link(p + QStringLiteral(".real"), p);
+         },
+         "es un enlace simbólico"},
+        {"a FIFO", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, "no es un archivo"},
+        {"a folder", [](const QString& p) { QDir().mkpath(p); }, "no es un archivo"},
+        {"over 16 MB",
+         [&](const QString& p) { qvtest::writeFile(p, head + "\"x\":\"" + QByteArray(kMaxManifestBytes, 'a') + "\"," + tail); },
+         "tiene más de 16 MB"},
+        {"files that are no list",
+         [&](const QString& p) { qvtest::writeFile(p, head + "\"archivos\":{\"nombre\":\"f\"}}"); },
+         "\"archivos\" no es una lista"},
+        {"a list for a document", [](const QString& p) { qvtest::writeFile(p, "[" + QByteArray(deep, '[') + QByteArray(deep + 1, ']')); },
+         "no es un documento JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        qvtest::writeFile(dir.filePath(QStringLiteral("f")), "abc");
+        const QString path = dir.filePath(QStringLiteral("m.json"));
+        c.make(path);
+        auto run = std::async(std::launch::async, [&] {
+            try {
+                QStringList lines;
+                for (const ManifestCheck& k : verifyManifest(path)) lines << k.line();
+                return lines;
+            } catch (const Exception& e) {
+                return QStringList{e.Message()};
+            }
+        });
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the read hangs";
+        const QStringList got = run.get();
+        if (!c.why) {
+            EXPECT_EQ(got, QStringList{QStringLiteral("correcto: f")});
+        } else {
+            EXPECT_EQ(got, QStringList{QStringLiteral("El manifiesto \"%1\" no se puede leer: %2").arg(path, QString::fromUtf8(c.why))});
+        }
+    }
 }
