@@ -114,8 +114,11 @@ TEST_F(SecuenciaArchivo, SymbolicLinksAreNeitherFreeNorReusable) {
     EXPECT_FALSE(QFileInfo::exists(fuera.filePath(QStringLiteral("no-existe"))));
 
     // Random names pass links as well.
-    for (int r = 0; r <= 99; ++r)
-        if (r != 7) ASSERT_TRUE(QFile::link(ajeno, ruta(QStringLiteral("Log%1.txt").arg(r, 3, 10, QLatin1Char('0')))));
+    for (int r = 0; r <= 99; ++r) {
+        if (r != 7) {
+            ASSERT_TRUE(QFile::link(ajeno, ruta(QStringLiteral("Log%1.txt").arg(r, 3, 10, QLatin1Char('0')))));
+        }
+    }
     QString elegido;
     GenerarSecuenciaArchivo(ruta(QStringLiteral("Log")), QStringLiteral("txt"), elegido);
     EXPECT_EQ(elegido, ruta(QStringLiteral("Log007.txt")));
