@@ -6,6 +6,7 @@
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
 #include "runtime/FileDigest.h"
+#include "runtime/Text.h"
 #include "ui/Application.h"
 
 #include <QStringDecoder>
@@ -23,9 +24,7 @@ QString extractoRespuesta(const QByteArray& cuerpo, const QByteArray& token) {
     QString texto = utf8.decode(bytes);
     if (utf8.hasError()) texto = rt::CodePage::current().decode(bytes);
     texto.truncate(kLargoRespuesta);
-    for (QChar& c : texto)
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char(' ');
-    return texto.trimmed();
+    return rt::BlankControls(texto).trimmed();
 }
 
 // What a failed reply says: its status line, where a redirect points (it is not

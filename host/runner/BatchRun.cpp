@@ -5,6 +5,7 @@
 #include "report/ReportOutput.h"
 #include "runtime/Exceptions.h"
 #include "runtime/RunState.h"
+#include "runtime/Text.h"
 #include "ui/Application.h"
 
 #include <QAbstractButton>
@@ -26,11 +27,8 @@ const QString kTerminadoMal = QStringLiteral("Proceso terminado con errores");
 // Every reason of the run, one line each: an entry's own line breaks and control
 // characters become blanks, so a script reads one entry per line.
 void printErrors(const QStringList& errors) {
-    for (QString entry : errors) {
-        for (QChar& c : entry)
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = QLatin1Char(' ');
-        std::fprintf(stderr, "%s\n", entry.toLocal8Bit().constData());
-    }
+    for (const QString& entry : errors)
+        std::fprintf(stderr, "%s\n", rt::BlankControls(entry).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

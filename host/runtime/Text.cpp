@@ -33,4 +33,10 @@ int Pos(const QString& sub, const QString& s) {
 QString UpperCase(const QString& s) { return s.toUpper(); }
 QString LowerCase(const QString& s) { return s.toLower(); }
 
+QString BlankControls(QString s) {
+    for (QChar& c : s)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    return s;
+}
+
 } // namespace rt

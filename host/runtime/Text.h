@@ -25,4 +25,8 @@ int Pos(const QString& sub, const QString& s);
 QString UpperCase(const QString& s);
 QString LowerCase(const QString& s);
 
+/// `s` with every control character (C0, DEL, C1) turned into a blank, so a text from
+/// outside prints as one line of plain characters.
+QString BlankControls(QString s);
+
 } // namespace rt
