@@ -192,4 +192,10 @@ bool documentoJsonValido(const QByteArray& documento, const rt::CodePage& cp) {
     return nlohmann::json::accept(Caracteres(p, &cp), Caracteres(p + documento.size(), &cp));
 }
 
+bool nombraArchivoJson(const QString& ruta) {
+    const qsizetype barra = ruta.lastIndexOf(QLatin1Char('/'));
+    const qsizetype punto = ruta.lastIndexOf(QLatin1Char('.'));
+    return punto > barra && QStringView(ruta).sliced(punto) == QLatin1String(".json");
+}
+
 } // namespace nmplimo

@@ -46,6 +46,11 @@ private:
     bool mLineaConReemplazos = false;
 };
 
+/// Whether the destination `ruta` names a .json file (its extension, from the last point
+/// after the last path delimiter), which a run reuses as it stands instead of walking the
+/// movements.
+bool nombraArchivoJson(const QString& ruta);
+
 /// A named .json file as it is written or posted.
 struct DocumentoJson {
     QByteArray bytes;

@@ -25,13 +25,6 @@
 
 namespace {
 
-// The extension from the last point after the last path delimiter, point included.
-QString extension(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > slash ? path.mid(dot) : QString();
-}
-
 // Everything before the last path delimiter, without it; a path without one lies in the
 // current folder (not in the root, where the name with its delimiter would put it).
 QString directoryOf(const QString& path) {
@@ -67,7 +60,7 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
     try {
         DtmGnLibre->InicLog();
         const rt::CodePage& cp = rt::CodePage::current();
-        if (extension(pSmRuta) == QLatin1String(".json")) {
+        if (nmplimo::nombraArchivoJson(pSmRuta)) {
             // A named JSON file is reused as it stands; the movements are not walked. It is
             // read once, bounded, straight into the code page it is written or posted in.
             // A post may go in another code page than the files (Cabeceras=estandar).

@@ -12,6 +12,7 @@
 #include "data/SClientDataSet.h"
 #include "data/Field.h"
 #include "data/SDataSource.h"
+#include "interface/ArchivoJson.h"
 #include "interface/DNmPlimo.h"
 #include "interface/FinDeCorrida.h"
 #include "interface/FormatoComprobantes.h"
@@ -333,7 +334,7 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     // The run walks the movements the query loaded: under another date it would write them
     // with that date. A named JSON file is not a walk of them.
     data::SClientDataSet* movimientos = DtmNmPlimo ? DtmNmPlimo->CdsNmDncmo : nullptr;
-    if (tipo != 2 && !ruta.endsWith(QLatin1String(".json")) && movimientos && movimientos->Active() &&
+    if (tipo != 2 && !nmplimo::nombraArchivoJson(ruta) && movimientos && movimientos->Active() &&
         movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime() != fecha)
         rechazar(kFechaCambiada);
     gDtFechaProceso = fecha;
