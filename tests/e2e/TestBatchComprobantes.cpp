@@ -112,6 +112,50 @@ TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
     QV_EXPECT_NO_SECRET(ws, r);
 }
 
+// The date is only typed: the menu item's own checks stop the run (status 2, its message,
+// no file), blanks included, which it reads as no date.
+TEST(BatchComprobantes, TheMenuItemChecksTheDateAndDestinationItself) {
+    Workspace ws;
+    const struct { const char* name; QStringList args; const char* message; } cases[] = {
+        {"no date", {QStringLiteral("--ruta"), ws.out(), QStringLiteral("--comprobantes")},
+         "Por favor asigne una fecha de proceso"},
+        {"blank date", comprobantes(ws.out(), QStringLiteral("   ")), "Por favor asigne una fecha de proceso"},
+        {"no such month", comprobantes(ws.out(), QStringLiteral("31/13/2020")), "Formato de fecha no válido"},
+        {"no destination", {QStringLiteral("--fecha"), kFecha, QStringLiteral("--comprobantes")},
+         "Por favor asigne la ruta en la que se va a guardar el archivo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = ws.run(c.args);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 2) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{QString::fromUtf8(c.message)}) << r.describe().toStdString();
+        EXPECT_TRUE(entries(ws.out()).isEmpty());
+    }
+}
+
+// The ledger reads its own movements only: with the export's movements unreadable (their
+// table gone) the run still writes the oracle's file.
+void exportMovementsNotLoaded(Workspace::Db db) {
+    Workspace ws(QLatin1Char('.'), db);
+    const QString expected = oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle"));
+    ws.sql(QStringLiteral("ALTER TABLE NM_DNCMO RENAME TO NM_DNCMO_FUERA"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
+    sameFiles(ws.out(), expected);
+}
+
+TEST(BatchComprobantes, TheExportsMovementsAreNotLoaded) { exportMovementsNotLoaded(Workspace::Db::SQLite); }
+
+TEST(BatchComprobantes, TheExportsMovementsAreNotLoadedOnPostgreSql) {
+    QV_REQUIRE_PG();
+    exportMovementsNotLoaded(Workspace::Db::PG);
+}
+
 // More than one file needs the bridge account; given, each file carries its bridge line.
 TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     Workspace ws;
