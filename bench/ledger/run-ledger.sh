@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The ledger posting file (--comprobantes) beside the flat-file export (type 0) over the same
 # movements, in one run: N generated movements of 31 October 2020 on SQLite, in NM_DNCMO for
-# the export and copied into NM_NCMOV for the ledger. Best of QUORVAT_BENCH_REPEAT runs
-# (default 5; the machine is shared: the processor times are printed too); peak memory
-# from getrusage.
-# Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB. Every
-# bridge and totals line is checked against exact sums of the amounts the files write.
+# the export and copied into NM_NCMOV for the ledger. The two runs alternate,
+# QUORVAT_BENCH_REPEAT times each (default 5, at least 3), and their medians are compared,
+# so a busy moment of the shared machine falls on both alike; the processor times are
+# printed too; peak memory from getrusage (the highest of the runs).
+# Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB. Each
+# figure is printed beside its target; a miss exits 1. Every bridge and totals line is
+# checked against exact sums of the amounts the files write.
 #
 #   bench/ledger/run-ledger.sh [N]        (default: 98208, that is 99 full files)
 #
@@ -15,6 +17,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${QUORVAT_BENCH_BIN:-$top/build-bench/stage/bin}
 repeat=${QUORVAT_BENCH_REPEAT:-5}
+[ "$repeat" -ge 3 ] || repeat=3
 n=${1:-98208}
 
 for tool in quorvat-run data_movements; do
@@ -35,7 +38,7 @@ sys.exit(rc)' "$@"
 
 work=$(mktemp -d /tmp/quorvat-ledger.XXXXXX)
 trap '[ -n "${QUORVAT_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
-mkdir -p "$work/settings/Version" "$work/out"
+mkdir -p "$work/settings/Version" "$work/out" "$work/flat"
 printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n' \
   > "$work/settings/Version/Textos.ini"
 
@@ -52,19 +55,8 @@ measure() {
   echo "$(( (end - start) / 1000000 )) $(tail -n 1 "$work/time.txt")"
 }
 
-# Best wall time and best processor time of $repeat runs, and the highest peak memory.
-best() {
-  local b=0 m=0 c=0 t k u
-  for _ in $(seq "$repeat"); do
-    rm -f "$work"/out/*
-    read -r t k u < <(measure "$@")
-    [ -n "${t:-}" ] || exit 1
-    if [ "$b" -eq 0 ] || [ "$t" -lt "$b" ]; then b=$t; fi
-    if [ "$c" -eq 0 ] || [ "$u" -lt "$c" ]; then c=$u; fi
-    if [ "$k" -gt "$m" ]; then m=$k; fi
-  done
-  echo "$b $m $c"
-}
+# The median of its arguments (whole numbers).
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # The generator puts one movement in fifty on another date: ask for enough rows that
 # exactly n fall on 31 October 2020.
@@ -86,14 +78,24 @@ got=$(sqlite3 "$db" "SELECT COUNT(*) FROM NM_NCMOV WHERE FEC_PROC = '2020-10-31 
 printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$db" > "$work/settings/Conexiones.ini"
 sqlite3 "$db" "SELECT COUNT(*) FROM NM_DNCMO" >/dev/null   # warms the page cache
 
-run=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020
-     --ruta "$work/out/")
-read -r flat_ms flat_kb flat_cpu < <(best "${run[@]}" --tipo 0 QNmPlimo)
-[ -n "${flat_ms:-}" ] || exit 1
-grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
-read -r ms kb cpu < <(best "${run[@]}" --puente 2815 --comprobantes QNmPlimo)
-[ -n "${ms:-}" ] || exit 1
-grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
+run=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020)
+flat_t=() flat_c=() ledger_t=() ledger_c=()
+flat_kb=0 kb=0
+for _ in $(seq "$repeat"); do
+  rm -f "$work"/flat/* "$work"/out/*
+  read -r t k u < <(measure "${run[@]}" --ruta "$work/flat/" --tipo 0 QNmPlimo)
+  [ -n "${t:-}" ] || exit 1
+  grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
+  flat_t+=("$t") flat_c+=("$u")
+  if [ "$k" -gt "$flat_kb" ]; then flat_kb=$k; fi
+  read -r t k u < <(measure "${run[@]}" --ruta "$work/out/" --puente 2815 --comprobantes QNmPlimo)
+  [ -n "${t:-}" ] || exit 1
+  grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || { cat "$work/stdout.txt" >&2; exit 1; }
+  ledger_t+=("$t") ledger_c+=("$u")
+  if [ "$k" -gt "$kb" ]; then kb=$k; fi
+done
+flat_ms=$(median "${flat_t[@]}") flat_cpu=$(median "${flat_c[@]}")
+ms=$(median "${ledger_t[@]}") cpu=$(median "${ledger_c[@]}")
 
 files=$(( (n + 991) / 992 ))
 [ "$files" -ge 1 ] || files=1
@@ -148,13 +150,16 @@ PY
 
 ratio=$(awk -v a="$ms" -v b="$flat_ms" 'BEGIN { printf "%.2f", a / b }')
 cpu_ratio=$(awk -v a="$cpu" -v b="$flat_cpu" 'BEGIN { printf "%.2f", a / b }')
-verdict=ok
-status=0
-if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }'; then verdict="SLOWER THAN TARGET"; status=1; fi
-if [ "$kb" -ge 204800 ]; then verdict="$verdict; MEMORY OVER TARGET"; status=1; fi
-echo "N=$n: type 0 ${flat_ms} ms (processor ${flat_cpu} ms), peak $((flat_kb / 1024)) MB"
-echo "N=$n: ledger ${ms} ms (processor ${cpu} ms, ratio ${cpu_ratio}) in $files files (ratio ${ratio}, target <= 1.2), peak $((kb / 1024)) MB (target < 200): $verdict"
-if [ "$status" -eq 0 ]; then
+time_ok=met mem_ok=met
+if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }'; then time_ok=MISSED; fi
+if [ "$kb" -ge 204800 ]; then mem_ok=MISSED; fi
+echo "N=$n, medians of $repeat alternating runs each:"
+echo "  type 0: ${flat_ms} ms (processor ${flat_cpu} ms), peak $((flat_kb / 1024)) MB"
+echo "  ledger: ${ms} ms (processor ${cpu} ms) in $files files"
+echo "  ledger / type 0: ${ratio} (target <= 1.20): $time_ok"
+echo "  ledger / type 0 in processor time: ${cpu_ratio} (no target)"
+echo "  ledger peak memory: $((kb / 1024)) MB (target < 200 MB): $mem_ok"
+if [ "$time_ok" = met ] && [ "$mem_ok" = met ]; then
   echo "targets met"
 else
   echo "targets missed (see above)"
