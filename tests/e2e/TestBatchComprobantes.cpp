@@ -213,6 +213,20 @@ TEST(BatchComprobantes, TextInTheAmountFailsOnlyItsMovement) {
     EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
 }
 
+// The ledger reads only the columns it writes: a stored value another column cannot hold (a
+// text in a date and in a number column) does not touch it, and the files are the oracle's.
+TEST(BatchComprobantes, ColumnsTheLedgerDoesNotWriteCannotFailIt) {
+    Workspace ws;
+    ws.sql(QStringLiteral("UPDATE NM_NCMOV SET FEC_DOCU = 'el martes', COD_CCOS = 'doce' WHERE NRO_DOCU = 'M0005'"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
+    sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
+}
+
 // A tab or line break inside a value would add a column or forge a line: that movement is
 // left out like any failed one. A character the code page cannot hold is written as "?"
 // and the error list says so.
