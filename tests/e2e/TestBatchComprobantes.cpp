@@ -68,7 +68,7 @@ void sameFiles(const QString& dir, const QString& expected) {
     }
 }
 
-// n ledger movements of company 1 on 15 November 2020 (sqlite3 shell).
+// n ledger movements of company 1 on 15 November 2020 (SQL both engines take).
 void ledgerMovements(const Workspace& ws, int n) {
     ws.sql(QStringLiteral(
                "INSERT INTO NM_NCMOV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_CONT, FEC_PROC, COD_IPRO, CAM_RELA, "
@@ -78,7 +78,7 @@ void ledgerMovements(const Workspace& ws, int n) {
                "CASE i % 3 WHEN 0 THEN '510515' ELSE '510506' END, '510506', CASE i % 4 WHEN 0 THEN 'K' ELSE 'S' END, "
                "'', '', '', 'N', 1000 + i * 0.25, CASE i % 2 WHEN 1 THEN 'D' ELSE 'C' END, 'NOMINA QUINCENA ' || i, 'A', "
                "CASE i % 5 WHEN 0 THEN 'Z-' || i ELSE '10' || (i % 7) END, '9' || i, 0, i "
-               "FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) SELECT i FROM s);")
+               "FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) SELECT i FROM s) AS n;")
                .arg(n));
 }
 
@@ -171,6 +171,24 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
     // Amounts 1000 + i/4 for i = 1 to 2000, debits the odd ones: worked out by hand.
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, QStringLiteral("Resumen: 2000 movimientos escritos, 0 con errores; débitos "
+                                                             "1,250,000.00; créditos 1,250,250.00; descuadre -250.00")}));
+    const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
+    EXPECT_EQ(entries(expected).size(), 3);
+    sameFiles(ws.out(), expected);
+}
+
+// On PostgreSQL too, three files with their bridge lines, as the oracle writes them.
+TEST(BatchComprobantes, SeveralFilesOnPostgreSqlAreTheOraclesFiles) {
+    QV_REQUIRE_PG();
+    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+    ledgerMovements(ws, 2000);
+
+    const RunResult r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")) << QStringLiteral("--puente")
+                                                                                       << QStringLiteral("2815"));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
     EXPECT_EQ(r.outLines(), (QStringList{kOk, QStringLiteral("Resumen: 2000 movimientos escritos, 0 con errores; débitos "
                                                              "1,250,000.00; créditos 1,250,250.00; descuadre -250.00")}));
     const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
