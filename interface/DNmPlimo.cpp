@@ -279,6 +279,13 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
             TerminarLectura();
             IniciarLectura();
         };
+    // A batch run walks the movements as they are read, in memory that does not grow with
+    // the date; the window loads them whole for the grid the operator reviews.
+    CdsNmDncmo->BeforeOpen = [this](TDataSet*) {
+        TerminarLectura();
+        CdsNmDncmo->Unidirectional = ui::Application() && ui::Application()->batch();
+        IniciarLectura();
+    };
 }
 
 TDtmNmPlimo::~TDtmNmPlimo() {
