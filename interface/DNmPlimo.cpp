@@ -273,19 +273,15 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     CdsNmDncmo->AfterClose = [this](TDataSet*) { TerminarLectura(); };
     CdsNmDncmo->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     // A fresh query sees fresh names, and its rows and the names looked up while they are
-    // walked come from one state of the database.
+    // walked come from one state of the database. A batch run (the export's, the ledger's)
+    // walks the movements as they are read, in memory that does not grow with the date;
+    // the window loads them whole for the grid the operator reviews.
     for (SClientDataSet* ds : {CdsNmNcmov, CdsNmDncmo})
-        ds->BeforeOpen = [this](TDataSet*) {
+        ds->BeforeOpen = [this, ds](TDataSet*) {
             TerminarLectura();
+            ds->Unidirectional = ui::Application() && ui::Application()->batch();
             IniciarLectura();
         };
-    // A batch run walks the movements as they are read, in memory that does not grow with
-    // the date; the window loads them whole for the grid the operator reviews.
-    CdsNmDncmo->BeforeOpen = [this](TDataSet*) {
-        TerminarLectura();
-        CdsNmDncmo->Unidirectional = ui::Application() && ui::Application()->batch();
-        IniciarLectura();
-    };
 }
 
 TDtmNmPlimo::~TDtmNmPlimo() {

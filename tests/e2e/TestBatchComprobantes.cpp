@@ -178,22 +178,31 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     sameFiles(ws.out(), expected);
 }
 
-// On PostgreSQL too, three files with their bridge lines, as the oracle writes them.
-TEST(BatchComprobantes, SeveralFilesOnPostgreSqlAreTheOraclesFiles) {
-    QV_REQUIRE_PG();
-    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
-    ledgerMovements(ws, 2000);
+// A batch run reads the movements a batch at a time: over several batches (the last of one
+// movement, whose OBS_ERVA the last bridge line takes after the walk) the nine files are the
+// oracle's, on both engines.
+void severalBatches(Workspace::Db db) {
+    Workspace ws(QLatin1Char('.'), db);
+    ledgerMovements(ws, 8193);
 
     const RunResult r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")) << QStringLiteral("--puente")
                                                                                        << QStringLiteral("2815"));
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), (QStringList{kOk, QStringLiteral("Resumen: 2000 movimientos escritos, 0 con errores; débitos "
-                                                             "1,250,000.00; créditos 1,250,250.00; descuadre -250.00")}));
+    EXPECT_EQ(r.outLines().value(0), kOk) << r.describe().toStdString();
+    EXPECT_TRUE(r.outLines().value(1).startsWith(QStringLiteral("Resumen: 8193 movimientos escritos, 0 con errores;")))
+        << r.describe().toStdString();
     const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
-    EXPECT_EQ(entries(expected).size(), 3);
+    EXPECT_EQ(entries(expected).size(), 9);
     sameFiles(ws.out(), expected);
+}
+
+TEST(BatchComprobantes, SeveralBatchesAreTheOraclesFiles) { severalBatches(Workspace::Db::SQLite); }
+
+TEST(BatchComprobantes, SeveralBatchesAreTheOraclesFilesOnPostgreSql) {
+    QV_REQUIRE_PG();
+    severalBatches(Workspace::Db::PG);
 }
 
 // A bridge account that would add a column, forge a line or carry a control character is
@@ -211,24 +220,40 @@ TEST(BatchComprobantes, AHostileBridgeAccountIsRefusedBeforeAnyFile) {
     }
 }
 
-// Text in an amount fails that movement only: the others are written and numbered on, the
-// totals leave it out, the run ends with errors, and the error list names the movement. The
-// oracle's file is that of the same date without the movement.
-TEST(BatchComprobantes, TextInTheAmountFailsOnlyItsMovement) {
-    Workspace ws;
-    ws.sql(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
-    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+// A stored value its column cannot hold fails that movement only: the others are written and
+// numbered on, the totals leave it out, the run ends with errors, and the error list names
+// the movement (and the value, where the column's type refused it). The oracle's file is
+// that of the same date without the movement. SQLite keeps whatever a column is given;
+// PostgreSQL keeps an amount that is no number.
+TEST(BatchComprobantes, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
+    const struct { const char* name; Workspace::Db db; const char* set; const char* message; } cases[] = {
+        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor de VAL_TRAN no es un número"},
+        {"text in the chart number", Workspace::Db::SQLite, "COD_CONT = 'uno'", "el valor 'uno' de COD_CONT no es un número"},
+        {"amount that is no number", Workspace::Db::PG, "VAL_TRAN = 'NaN'", "el valor de VAL_TRAN no es un número finito (nan)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.db == Workspace::Db::PG) QV_REQUIRE_PG();  // the last case
+        Workspace ws(QLatin1Char('.'), c.db);
+        ws.sql(QStringLiteral("UPDATE NM_NCMOV SET %1 WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(c.set)));
+        const QString pdf = ws.path(QStringLiteral("errores.pdf"));
 
-    const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
+        const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
 
-    ASSERT_TRUE(r.finished) << r.describe().toStdString();
-    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines().value(0), kWithErrors);
-    ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
-    sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
-    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
-    const QString report = pdfText(pdf);
-    EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kWithErrors);
+        // One entry on standard error, naming the movement.
+        const QStringList errors = QString::fromUtf8(r.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       .filter(QString::fromUtf8(c.message));
+        ASSERT_EQ(errors.size(), 1) << r.describe().toStdString();
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Movimiento "))) << errors[0].toStdString();
+        ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
+        sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
+        ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+        const QString report = pdfText(pdf);
+        EXPECT_TRUE(report.contains(QString::fromUtf8(c.message))) << report.toStdString();
+    }
 }
 
 // The ledger reads only the columns it writes: a stored value another column cannot hold (a
