@@ -158,15 +158,18 @@ std::string wrap(std::string_view text, std::size_t first, std::size_t indent) {
     return out + '\n';
 }
 
-// man(7) text: backslashes and minus signs escaped, characters beyond ASCII as groff's
+// man(7) text: backslashes escaped, the dashes of options ("--batch", "-1") as minus signs
+// while those inside words stay hyphens ("plug-in"), characters beyond ASCII as groff's
 // \[uXXXX], so the page reads the same whatever the reader's locale.
 std::string roff(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
+            const char before = i == 0 ? ' ' : s[i - 1];
+            const bool startsWord = before == ' ' || before == '(' || before == '"' || before == '-';
             if (c == '\\') out += "\\e";
-            else if (c == '-') out += "\\-";
+            else if (c == '-' && startsWord) out += "\\-";
             else out += static_cast<char>(c);
             ++i;
             continue;
@@ -256,6 +259,8 @@ std::string usageText() {
 std::string manPage(std::string_view version) {
     std::string out;
     out += ".TH QUORVAT\\-RUN 1 \"\" \"Quorvat " + roff(version) + "\" \"User Commands\"\n";
+    // No hyphenation: names of files, options and the system's Spanish words stay whole.
+    out += ".nh\n";
     out += ".SH NAME\nquorvat\\-run \\- runs a Quorvat process plug-in, in its window or in batch mode\n";
     out += ".SH SYNOPSIS\n";
     for (std::size_t i = 0; i < kSynopsis.size(); ++i)
