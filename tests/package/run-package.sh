@@ -40,8 +40,9 @@ grep -q -- '--verificar' "$tmp/man.txt" || fail "quorvat-run(1) does not render"
 
 if grep -rlF -e "$build" -e "$src" "$root"; then fail "the files above name the build or source tree"; fi
 
-# $1: an unpacked or freshly built ELF file whose libraries of the product must come from
-# the unpacked root.
+# $1: an ELF file whose libraries of the product must come from the unpacked root; its
+# RUNPATH must be relative to itself unless $2 is any-runpath (a program built here, which
+# CMake points at the unpacked kit).
 check_elf() {
   local f=$1 runpath part
   ! readelf -d "$f" | grep -q '(RPATH)' || fail "$f has an RPATH"
