@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -92,12 +93,21 @@ TEST_F(RunnerCli, VersionNamesTheProductVersionAndTheCommit) {
         const QRegularExpressionMatch m = line.match(r.out);
         ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
 
+        // In a checkout of this tree the build names a commit of it: HEAD when it ran (a
+        // commit made since does not make the build's own wrong). A tarball names none.
         QProcess git;
         git.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-parse"),
-                                          QStringLiteral("--short=12"), QStringLiteral("HEAD")});
-        if (git.waitForFinished(30000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0) {
-            EXPECT_EQ(m.captured(1), QString::fromLatin1(git.readAllStandardOutput()).trimmed());
-        }
+                                          QStringLiteral("--show-toplevel")});
+        if (!git.waitForFinished(30000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0 ||
+            QFileInfo(QString::fromLocal8Bit(git.readAllStandardOutput()).trimmed()).canonicalFilePath() !=
+                QFileInfo(QStringLiteral(QV_SOURCE_DIR)).canonicalFilePath())
+            continue;
+        ASSERT_TRUE(m.hasCaptured(1)) << r.out.toStdString();
+        QProcess known;
+        known.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("cat-file"),
+                                            QStringLiteral("-e"), m.captured(1) + QStringLiteral("^{commit}")});
+        ASSERT_TRUE(known.waitForFinished(30000));
+        EXPECT_EQ(known.exitCode(), 0) << m.captured(1).toStdString() << " is not a commit of " << QV_SOURCE_DIR;
     }
 }
 
