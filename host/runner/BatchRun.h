@@ -19,7 +19,8 @@ using RunnerDialogs = ui::BatchDialogs;
 /// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
 /// EdtPathFiles; --puente typed into EdtCtaPte; --tipo chosen in RgpTipProc and
 /// BitBtnAcepta pressed, or with --comprobantes the menu item "Generar Comprobantes"
-/// chosen; then the run's summary and notes printed; with --errores FILE, BitBtnErrores
+/// chosen (then QVDBQbe1 is not pressed: the item checks the date, destination and bridge
+/// account itself and loads the ledger movements once); then the run's summary and notes printed; with --errores FILE, BitBtnErrores
 /// pressed with the report going to FILE. While it lives the dry-run switch follows
 /// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
 ///

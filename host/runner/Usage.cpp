@@ -47,7 +47,8 @@ constexpr UsageEntry kEntries[] = {
     {K::Option, "--puente TEXT", "typed into the bridge-account box after --ruta"},
     {K::Option, "--comprobantes",
      "the menu item \"Generar Comprobantes\" is chosen in place of --tipo and the accept button: the files "
-     "NN-Comprobantes go to the --ruta folder"},
+     "NN-Comprobantes go to the --ruta folder. The query button is not pressed: the date is only typed, and the "
+     "item's own checks (date, destination, bridge account) stop the run with status 2"},
 
     {K::Section, "OUTPUT", "Output"},
     {K::Text, nullptr,
