@@ -149,7 +149,7 @@ private:
         files().clear();
     }
 
-    inline static const std::set<std::string> kRootKeys = {"programa", "empresa", "usuario", "fechaProceso", "tipo",
+    inline static const std::set<std::string> kRootKeys = {"programa", "version", "empresa", "usuario", "fechaProceso", "tipo",
                                                            "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos"};
     std::vector<At> mAt;
     std::string mKey;
@@ -193,6 +193,7 @@ Manifest::Summary Manifest::summaryOf(const RunSummary& s) {
 void writeManifest(const QString& path, const Manifest& m) {
     json j;
     j["programa"] = u8(m.program);
+    if (!m.version.isEmpty()) j["version"] = u8(m.version);
     j["empresa"] = m.company;
     j["usuario"] = u8(m.user);
     j["fechaProceso"] = u8(m.processDate);
@@ -307,6 +308,7 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         if (sax.lists() != list) m.files.clear();  // the last "archivos" listed nothing
         const json& j = sax.root;
         m.program = qs(j.at("programa"));
+        m.version = j.contains("version") ? qs(j.at("version")) : QString();
         m.company = whole(j, "empresa", int());
         m.user = qs(j.at("usuario"));
         m.processDate = qs(j.at("fechaProceso"));

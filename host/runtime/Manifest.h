@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDigest.h"
+#include "Version.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@ class RunSummary;
 ///
 /// The file (UTF-8, keys in the system's language):
 ///
-///     {"programa": "QNmPlimo", "empresa": 1, "usuario": "OPERADOR",
+///     {"programa": "QNmPlimo", "version": "1.0.0", "empresa": 1, "usuario": "OPERADOR",
 ///      "fechaProceso": "2020-10-31", "tipo": "Generar Archivo Plano",
 ///      "inicio": "2020-11-01T08:15:02.114-05:00", "fin": "2020-11-01T08:15:03.020-05:00",
 ///      "resumen": {"escritos": 329, "omitidos": 0, "conErrores": 0,
@@ -27,6 +28,7 @@ class RunSummary;
 ///      "conjunto": "[0-9][0-9]*-Comprobantes", "completo": true,
 ///      "archivos": [{"nombre": "...", "bytes": 81234, "lineas": 329, "sha256": "..."}]}
 ///
+/// "version" is the product version that wrote the manifest (absent in older ones).
 /// Amounts are exact decimal texts with a point and no grouping. "resumen" is absent for
 /// a run that walked no movements; "conjunto", when present, is a wildcard of the names in
 /// the folder that belong to runs of this kind, so a file of that kind the manifest does
@@ -44,6 +46,7 @@ struct Manifest {
     };
 
     QString program;
+    QString version = productVersion();  ///< empty when read from a manifest without it
     int company = 0;
     QString user;
     QString processDate;  ///< YYYY-MM-DD
