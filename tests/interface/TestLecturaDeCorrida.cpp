@@ -186,6 +186,48 @@ TEST_P(LecturaDeCorrida, AStreamedRunReadsOneStateAcrossItsBatches) {
     mov->Close();
 }
 
+// A read that is under way when its rows are opened forward only: what another program
+// wrote before the rows open is in them when the read had not yet looked at the database,
+// and is not when it had (an earlier request of the read fixed its state). Either way the
+// count and the rows walked are one state.
+TEST_P(LecturaDeCorrida, ARowStreamOpenedInsideAReadSeesTheReadsState) {
+    consultar();
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    const int64_t antes = mov->RecordCount();
+    ASSERT_GT(antes, 0);
+    const QString proveedor = mov->ProviderName, texto = mov->CommandText;
+    const data::TParams parametros = mov->Params();
+    mov->Close();
+    data::IAppServer* servidor = server->connection.AppServer();
+
+    struct Caso { const char* nombre; bool leidoAntes; };
+    for (const Caso& c : {Caso{"nothing read yet", false}, Caso{"read before the write", true}}) {
+        SCOPED_TRACE(c.nombre);
+        servidor->AS_BeginRead();
+        if (c.leidoAntes) EXPECT_EQ(servidor->AS_GetRecords(proveedor, texto, parametros).Rows.rowCount(), antes);
+        escritor->ExecSQL(QStringLiteral("INSERT INTO NM_DNCMO (COD_EMPR, FEC_PROC, COD_EMPL, NRO_DOCU, VAL_TRAN) "
+                                         "SELECT COD_EMPR, FEC_PROC, COD_EMPL, 'NUEVO', 1 FROM NM_DNCMO "
+                                         "WHERE NRO_DOCU = 'M0001'"));
+        std::unique_ptr<data::RecordStream> filas = servidor->AS_OpenRecords(proveedor, texto, parametros);
+        // Written once more while the rows are read: never in them. (Under the rollback
+        // journal the writer would wait for the read.)
+        const bool diario = GetParam() == Motor::SqliteDiario;
+        if (!diario) escritor->ExecSQL(QStringLiteral("DELETE FROM NM_DNCMO WHERE NRO_DOCU = 'M0001'"));
+        int64_t recorridas = 0;
+        for (data::RowBatch lote; filas->Next(lote);) recorridas += lote.rows.rowCount();
+        // Without a read transaction (rollback journal) a request sees what is there.
+        const bool fijado = c.leidoAntes && !diario;
+        EXPECT_EQ(filas->RecordCount(), recorridas);
+        EXPECT_EQ(recorridas, fijado ? antes : antes + 1);
+        filas.reset();
+        servidor->AS_EndRead();
+        EXPECT_FALSE(lecturaAbierta());
+        // Back as it was for the next case.
+        escritor->ExecSQL(diario ? QStringLiteral("DELETE FROM NM_DNCMO WHERE NRO_DOCU = 'NUEVO'")
+                                 : QStringLiteral("UPDATE NM_DNCMO SET NRO_DOCU = 'M0001' WHERE NRO_DOCU = 'NUEVO'"));
+    }
+}
+
 // A write through the module's own server during a read (the error log, a counter) ends
 // the read first: it is never refused as a write in a read-only transaction.
 TEST_P(LecturaDeCorrida, AWriteOfTheSameSessionEndsTheRead) {
