@@ -17,7 +17,7 @@ void BM_SummaryPerMovement(benchmark::State& state) {
     rt::RunSummary s;
     size_t i = 0;
     for (auto _ : state) {
-        s.written(amounts[i % 6], QLatin1Char(','), (i & 1) != 0);
+        s.written(amounts[i % 6], QLatin1Char(','), (i & 1) != 0, QString());
         ++i;
     }
     s.confirm();

@@ -18,7 +18,7 @@ namespace {
 bool isBatchStep(const QString& name) {
     return name == QLatin1String("--fecha") || name == QLatin1String("--ruta") || name == QLatin1String("--tipo") ||
            name == QLatin1String("--errores") || name == QLatin1String("--puente") ||
-           name == QLatin1String("--comprobantes");
+           name == QLatin1String("--comprobantes") || name == QLatin1String("--balance");
 }
 
 int readInt(const QString& option, const QString& value, int min, int max) {
@@ -43,7 +43,7 @@ RunnerOptions parseOptions(const QStringList& args) {
         QStringLiteral("--usuario"),  QStringLiteral("--empresa"),   QStringLiteral("--parametros"),
         QStringLiteral("--plugins"),  QStringLiteral("--fecha"),     QStringLiteral("--ruta"),
         QStringLiteral("--tipo"),     QStringLiteral("--errores"),   QStringLiteral("--puente"),
-        QStringLiteral("--verificar")};
+        QStringLiteral("--verificar"), QStringLiteral("--balance")};
     QStringList steps, batchOnly;
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -108,6 +108,9 @@ RunnerOptions parseOptions(const QStringList& args) {
         } else if (name == QLatin1String("--errores")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
             o.errores = value;
+        } else if (name == QLatin1String("--balance")) {
+            if (value.isEmpty()) throw StartError(QStringLiteral("Option --balance needs a file name"));
+            o.balance = value;
         }
     }
     if (o.verificar) {
@@ -151,6 +154,9 @@ QString usage() {
         "  --tipo 0|1|2        the process type chosen (default 0)\n"
         "                      then the accept button is pressed\n"
         "  --errores FILE      then the errors button is pressed; the error report goes to FILE as PDF\n"
+        "  --balance FILE      then the menu item \"Balance de la Exportación\" is chosen: the run's debits,\n"
+        "                      credits and movements per account (and what changed since the earlier\n"
+        "                      export of the same file) go to FILE as PDF\n"
         "\n"
         "Ledger posting file (batch mode):\n"
         "  --puente TEXT       typed into the bridge-account box after --ruta\n"
@@ -165,8 +171,15 @@ QString usage() {
         "less credits, in place of \"diferencia\"; characters the code page lacks, written as \"?\", end it:\n"
         "\"; 3 caracteres escritos como ?\"). Beside each file it writes FILE.manifest.json (the ledger\n"
         "run one Comprobantes.manifest.json for all its files): program,\n"
-        "company, user, process date, start and end, type, the summary's counts and totals, and the\n"
-        "file's name, size, line count and SHA-256.\n"
+        "company, user, process date, start and end, type, the summary's counts and totals, the\n"
+        "movements, debits and credits of every account written, and the file's name, size, line count\n"
+        "and SHA-256. When it replaces the manifest of an earlier export of the same file (same company,\n"
+        "date and type) it keeps that export's end and SHA-256s, and the summary is followed by\n"
+        "  Sin cambios frente a la exportación anterior (END)\n"
+        "or by \"Cambios frente a la exportación anterior (END): N cuentas\" and one line per account\n"
+        "whose totals changed:\n"
+        "    510506: débitos 1.500,00 → 1.750,00; créditos 0,00 → 0,00\n"
+        "(an account that appears or disappears shows 0 on the side it is missing from).\n"
         "\n"
         "  --ensayo            dry run: everything up to writing and posting, but nothing is written or\n"
         "                      posted (the --errores report neither); prints the summary and what would\n"
