@@ -74,8 +74,8 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
                             "QUORVAT_CLAVE", "QUORVAT_TOKEN", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
                             "--puente", "--comprobantes", "--ensayo", "--reenviar", "--verificar", "Resumen: ",
-                            "manifest.json"})
-        EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;
+                            "manifest.json", "--balance", "Sin cambios frente a la exportación anterior"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(opt))) << opt;
 }
 
 TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
@@ -93,6 +93,8 @@ TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
         {{"--batch", "QNmPlimo", "QOtro"}, "Unexpected argument 'QOtro'"},
         {{"--batch", "--clave", "x", "QNmPlimo"}, "The password is not an option"},
         {{"--batch", "--errores=", "QNmPlimo"}, "Option --errores needs a file name"},
+        {{"--batch", "--balance=", "QNmPlimo"}, "Option --balance needs a file name"},
+        {{"--balance", "b.pdf", "QNmPlimo"}, "Option --balance is a batch step: it needs --batch"},
         {{"--ensayo", "QNmPlimo"}, "Option --ensayo needs --batch"},
         {{"--reenviar", "QNmPlimo"}, "Option --reenviar needs --batch"},
         {{"--verificar"}, "Option --verificar needs a value"},
