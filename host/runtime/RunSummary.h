@@ -60,9 +60,9 @@ public:
 
 private:
     int64_t mWritten = 0, mFailed = 0, mLeftOut = 0;
-    int64_t mPending = 0;
     int64_t mReplaced = 0;
-    ExactDecimal mDebits, mCredits, mPendingDebits, mPendingCredits;
+    ExactDecimal mDebits, mCredits;
+    // The accounts of the completed files, and of the file being written.
     QHash<QString, AccountTotals> mAccounts, mPendingAccounts;
 };
 
