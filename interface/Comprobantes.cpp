@@ -57,6 +57,9 @@ ConstructorComprobante::ConstructorComprobante(const data::TDataSet& ds, rt::TDa
 
 void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     if (!mMissing.isEmpty()) throw rt::EDatabaseError(mMissing);
+    // Read forward only, a stored value its column cannot hold reads null: the movement
+    // fails, named with the column and the value, before anything is built.
+    ComprobarValoresLeidos(*mDataSet);
     const auto& f = mFields;
     auto leer = [&](Campo campo) -> const QString& {
         f[campo]->ReadString(mLeidos[campo]);

@@ -52,8 +52,9 @@ public:
 
     /// Fills `out` from the current record; `contador` is its item number in the file.
     /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError); an amount
-    /// that is no finite number, or a value holding a tab or line break (which would add a
-    /// column or forge a line), raises rt::EConvertError naming the movement.
+    /// that is no finite number, a stored value its column could not hold in a forward-only
+    /// read (ComprobarValoresLeidos), or a value holding a tab or line break (which would
+    /// add a column or forge a line), raises rt::EConvertError naming the movement.
     void construir(int32_t contador, Movimiento& out) const;
 
 private:

@@ -159,42 +159,26 @@ void buildCdsNmPlimo2(SClientDataSet& ds) {
 }
 
 void buildCdsNmNcmov(SClientDataSet& ds) {
-    setStatement(ds, {QStringLiteral("SELECT * FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC")});
+    // The ledger reads these columns only: the other 34 of the table would be read, typed
+    // and held for every movement to no end. The lines are the same as from all of them.
+    static const char* const kColumns[] = {"COD_CONT", "COD_CUEN", "SUB_CUE1", "SUB_CUE2", "TIP_CONT",
+                                           "VAL_TRAN", "NAT_TRAN", "OBS_ERVA", "CCO_RELA", "COD_TREL"};
+    QStringList select;
+    for (const char* c : kColumns) select << QString::fromLatin1(c);
+    setStatement(ds, {QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")),
+                      QStringLiteral("FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC")});
     ds.Params().CreateParam(ftUnknown, QStringLiteral("PDTFEC_PROC"), ptUnknown);
 
-    declare(ds, {{"ACT_USUA", ftString, 8, kFixed | kRequired, ""},
-                 {"ACT_HORA", ftDateTime, 0, kRequired, ""},
-                 {"ACT_ESTA", ftString, 1, kFixed | kRequired, ""},
-                 {"COD_EMPR", ftSmallint, 0, kRequired, "Empresa"},
-                 {"COD_CONT", ftSmallint, 0, kRequired, "Cód Contabilización"},
-                 {"FEC_PROC", ftDateTime, 0, kRequired, "Fecha de Proceso"},
-                 {"COD_IPRO", ftSmallint, 0, kRequired, "Cód Identificador de Proceso"},
-                 {"CAM_RELA", ftString, 20, kFixed | kRequired, "Campo Relacionado"},
-                 {"COD_CONC", ftSmallint, 0, kRequired, "Cód Concepto"},
-                 {"COD_CUEN", ftString, 30, kFixed | kRequired, "Cuenta"}});
-    declareSeries(ds, kSubCue, 20, kFixed | kRequired, "Subcuenta ");
-    declare(ds, {{"TIP_CONT", ftString, 1, kFixed | kRequired, "Tipo de Contabilización"},
-                 {"TIP_REGI", ftString, 2, kFixed, "Tipo de Registro"},
+    declare(ds, {{"COD_CONT", ftSmallint, 0, kRequired, "Cód Contabilización"},
+                 {"COD_CUEN", ftString, 30, kFixed | kRequired, "Cuenta"},
+                 {"SUB_CUE1", ftString, 20, kFixed | kRequired, "Subcuenta 1"},
+                 {"SUB_CUE2", ftString, 20, kFixed | kRequired, "Subcuenta 2"},
+                 {"TIP_CONT", ftString, 1, kFixed | kRequired, "Tipo de Contabilización"},
                  {"VAL_TRAN", ftFloat, 0, kRequired, "Valor de la Transacción"},
                  {"NAT_TRAN", ftString, 1, kFixed | kRequired, "Naturaleza"},
-                 {"COD_CCOS", ftSmallint, 0, 0, "Centro de Costo"},
-                 {"COD_TERC", ftFloat, 0, 0, "Tercero"},
                  {"OBS_ERVA", ftString, 250, kFixed, "Observaciones"},
-                 {"COD_CLAV", ftString, 15, kFixed, "Clave"},
-                 {"MAN_SCME", ftString, 1, kFixed, "Maneja SCME"},
-                 {"NRO_DOCU", ftString, 20, kFixed, "Nro Documento"},
-                 {"FEC_DOCU", ftDateTime, 0, 0, "Fecha de Documento"},
-                 {"EST_MOVI", ftString, 1, kFixed | kRequired, "Estado Movimiento"},
                  {"CCO_RELA", ftString, 30, kFixed, "Centro Relacionado"},
-                 {"COD_TREL", ftString, 30, kFixed, "Tercero Relacionado"}});
-    declareSeries(ds, {"CAM_ADI1", "CAM_ADI2", "CAM_ADI3", "CAM_ADI4", "CAM_ADI5", "CAM_ADI6", "CAM_ADI7", "CAM_ADI8",
-                       "CAM_ADI9", "CAM_AD10"},
-                  30, kFixed, "Adicional ");
-    declare(ds, {{"COD_TCXP", ftString, 2, kFixed, "Cód Tipo CXP"},
-                 {"POR_DIST", ftFloat, 0, 0, "Porcentaje"},
-                 {"VAL_BASE", ftFloat, 0, kRequired, "Base"},
-                 {"VAL_CAUC", ftFloat, 0, 0, "Acumulado"},
-                 {"CAS_CONT", ftInteger, 0, 0, "Secuencial"},
+                 {"COD_TREL", ftString, 30, kFixed, "Tercero Relacionado"},
                  {"DtfNomCuen", ftString, 20, kCalc, "Nombre Cuenta"}});
 }
 
@@ -289,10 +273,13 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     CdsNmDncmo->AfterClose = [this](TDataSet*) { TerminarLectura(); };
     CdsNmDncmo->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     // A fresh query sees fresh names, and its rows and the names looked up while they are
-    // walked come from one state of the database.
+    // walked come from one state of the database. A batch run (the export's, the ledger's)
+    // walks the movements as they are read, in memory that does not grow with the date;
+    // the window loads them whole for the grid the operator reviews.
     for (SClientDataSet* ds : {CdsNmNcmov, CdsNmDncmo})
-        ds->BeforeOpen = [this](TDataSet*) {
+        ds->BeforeOpen = [this, ds](TDataSet*) {
             TerminarLectura();
+            ds->Unidirectional = ui::Application() && ui::Application()->batch();
             IniciarLectura();
         };
 }

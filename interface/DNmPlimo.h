@@ -107,7 +107,8 @@ public:
     // ---- components, in declaration order ----
     /// Posting detail joined with account names (only its record count is shown).
     data::SClientDataSet* CdsNmPlimo2;
-    /// Posting movements of one process date (read by the ledger posting file).
+    /// Posting movements of one process date (read by the ledger posting file): the
+    /// columns the ledger writes, and the account name.
     data::SClientDataSet* CdsNmNcmov;
     /// Account-name lookup of the calculated field DtfNomCuen.
     data::SClientDataSet* CdsNmNcmco;

@@ -84,6 +84,24 @@ double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds) {
     return v;
 }
 
+void ComprobarValoresLeidos(const data::TDataSet& ds) {
+    const data::RowFault* f = ds.RecordFault();
+    if (!f) return;
+    const char* que = nullptr;
+    switch (f->kind) {
+    case data::Storage::Int: case data::Storage::Float: que = "no es un número"; break;
+    case data::Storage::DateTime: que = "no es una fecha"; break;
+    case data::Storage::Bool: que = "no es un valor lógico"; break;
+    default: que = "no se puede leer"; break;
+    }
+    // A long stored text is named by its start.
+    constexpr qsizetype kMostrar = 60;
+    const QString valor = f->value.size() > kMostrar ? f->value.left(kMostrar) + QStringLiteral("...") : f->value;
+    throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor '%2' de %3 %4")
+                                .arg(ds.RecNo())
+                                .arg(valor, f->columnName, QString::fromUtf8(que)));
+}
+
 QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage) {
     return QStringLiteral("Se escribieron como \"?\" %1 caracteres de %2 %3 que la página de códigos %4 no puede representar")
         .arg(caracteres)
@@ -164,6 +182,7 @@ void asignarEntero(QString& campo, int32_t v) {
 void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo, int32_t posicion, QChar sep,
                                     TRegistroInterfaz& r) const {
     field(0);  // a missing field fails the movement before anything is built
+    ComprobarValoresLeidos(*mDataSet);
     for (const DefColumna& d : kDefColumnas)
         if (d.limpiar) r[d.columna].clear();
 

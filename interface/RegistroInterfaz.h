@@ -64,7 +64,8 @@ public:
     /// rt::EConvertError "Movimiento <n>: el valor de VAL_TRAN no es un número finito (inf)"
     /// for an amount (VAL_TRAN, COD_EMPL) that is infinite or not a number, and
     /// "Movimiento <n>: el valor de VAL_TRAN no es un número" for one the database holds as
-    /// text that is no number; n is the movement's record number.
+    /// text that is no number, and what ComprobarValoresLeidos raises; n is the movement's
+    /// record number.
     void construir(rt::TDateTime fechaProceso, const QString& periodo, int32_t posicion,
                    QChar decimalSeparator, TRegistroInterfaz& out) const;
 
@@ -96,6 +97,13 @@ private:
 /// "INF" and read by the accounting system as text or zero: rt::EConvertError
 /// "Movimiento N: el valor de X no es un número" (or "… no es un número finito (inf)").
 double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds);
+
+/// For a movement read forward only: raises rt::EConvertError "Movimiento N: el valor 'X'
+/// de C no es un número" (", no es una fecha", ...) when a stored value of the current
+/// movement could not be read as its column's type (TDataSet::RecordFault); N is its
+/// record number, C the column. The builder checks it first, so such a movement fails on
+/// its own and the walk goes on.
+void ComprobarValoresLeidos(const data::TDataSet& ds);
 
 /// The error-list entry for characters the code page could not hold: "Se escribieron como
 /// "?" N caracteres de M <unidades> que la página de códigos C no puede representar".

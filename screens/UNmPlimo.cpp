@@ -378,8 +378,9 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     try {
         movimientos->Open();
     } catch (const rt::Exception& e) {
-        // Movements that cannot be read (a value its column cannot hold, a server failure)
-        // fail the run: reported the way the run reports its own failures.
+        // Movements that cannot be read (a server failure; in the window, also a value its
+        // column cannot hold, which a batch run's forward read leaves to its movement) fail
+        // the run: reported the way the run reports its own failures.
         if (DtmGnLibre) {
             DtmGnLibre->InicLog();
             DtmGnLibre->GrabarLogQ2Cli(e.Message());

@@ -5,6 +5,9 @@
 //       opens CdsNmDncmo (the interface's 30-field declaration) on the movements of
 //       31 October 2020 through provider "DtsPNmDncmo", reads every data field of every
 //       record as text, and prints the times and the peak memory of the process.
+//   data_movements load (--sqlite FILE | --pg CONNINFO)
+//       loads those movements whole, as the window does for its grid (the first record's
+//       account name computed), and prints the time and the peak memory; nothing more.
 //   data_movements lookup (--sqlite FILE | --pg CONNINFO) COUNT
 //       COUNT account lookups as the interface makes them (close, three parameters, open
 //       through "DtsPNmNcmco"), and the time per lookup.
@@ -75,6 +78,22 @@ int lookup(bool pg, const QString& database, long count) {
     return found == count ? 0 : 1;
 }
 
+int load(bool pg, const QString& database) {
+    QTemporaryDir settings;
+    if (!session(settings, pg, database)) return 1;
+    QElapsedTimer t;
+    t.start();
+    data::SDCOMConnection conn;
+    conn.Open();
+    data::SClientDataSet cds;
+    qvtest::declareCdsNmDncmo(cds, &conn);
+    cds.ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(rt::EncodeDate(bench::kYear, bench::kMonth, bench::kDay));
+    cds.Open();
+    std::printf("%s records %d load_ms %lld peak_rss_mb %.0f\n", pg ? "pg" : "sqlite", cds.RecordCount(),
+                static_cast<long long>(t.elapsed()), peakMb());
+    return cds.RecordCount() > 0 ? 0 : 1;
+}
+
 int walk(bool pg, const QString& database) {
     QTemporaryDir settings;
     if (!session(settings, pg, database)) return 1;
@@ -106,6 +125,7 @@ int walk(bool pg, const QString& database) {
 
 int usage() {
     std::fprintf(stderr, "usage: data_movements gen (--sqlite FILE | --pg CONNINFO) ROWS\n"
+                         "       data_movements load (--sqlite FILE | --pg CONNINFO)\n"
                          "       data_movements walk (--sqlite FILE | --pg CONNINFO)\n"
                          "       data_movements lookup (--sqlite FILE | --pg CONNINFO) COUNT\n");
     return 2;
@@ -125,6 +145,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[1], "walk") == 0 && argc == 4) return walk(pg, target);
+        if (std::strcmp(argv[1], "load") == 0 && argc == 4) return load(pg, target);
         if (std::strcmp(argv[1], "lookup") == 0 && argc == 5) return lookup(pg, target, std::atol(argv[4]));
     } catch (const rt::Exception& e) {
         std::fprintf(stderr, "data_movements: %s\n", e.what());

@@ -5,15 +5,19 @@
 # tab-separated text into a file of the same folder (sqlite3; psql on PostgreSQL). Runs
 # alternate (shell, type 0, type 1, ...), QUORVAT_BENCH_REPEAT rounds (default 3); every
 # figure is the median of its runs. Also measured: SQLite alone reading the query and every
-# lookup inside one read transaction with no output (the limit of reading), and loading the
-# movements into the window (the query step of a batch run that then stops: process start
-# included). Peak memory from /usr/bin/time (or getrusage).
+# lookup inside one read transaction with no output (the limit of reading, for information),
+# and loading the movements whole as the window does for its grid (data_movements load:
+# process start, connection and the whole load). Peak memory from /usr/bin/time (or
+# getrusage). A batch run reads the movements forward only, so its memory should not grow
+# with N: a size above 1,000,000 is a memory point (one run of each type, no peer).
 #
-# Targets: types 0 and 1 at most 0.7 times the shell and at most 1.5 times the limit of
-# reading (SQLite), at most 0.7 times psql (PostgreSQL); loading under 4 s on SQLite and
-# under 6 s on PostgreSQL at N = 1,000,000; peak memory of any run under 500 MB.
+# Targets at N = 1,000,000: types 0 and 1 at most 0.5 times the shell (SQLite) and at most
+# 0.45 times psql (PostgreSQL); peak memory of a batch run under 150 MB; loading into the
+# window under 3 s on both engines. At a memory point: peak memory within 10% of the
+# engine's figure at 1,000,000 (that size must come first). Every figure is printed beside
+# its target; the script exits 1 when one is missed.
 #
-#   bench/export/run-export.sh [N ...]        (default: 100000 1000000)
+#   bench/export/run-export.sh [N ...]        (default: 100000 1000000 3000000)
 #
 # PostgreSQL runs when QUORVAT_TEST_PG names a server (a database per N is created there
 # and dropped), or in a throwaway cluster when the server binaries are installed;
@@ -26,7 +30,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 bin=${QUORVAT_BENCH_BIN:-$top/build-bench/stage/bin}
 repeat=${QUORVAT_BENCH_REPEAT:-3}
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000 3000000)
 
 for tool in quorvat-run data_movements; do
   if [ ! -x "$bin/$tool" ]; then
@@ -107,6 +111,34 @@ verdict() {   # value, limit: sets V to ok or MISSED (and status when missed); t
   elif over "$1" "$2"; then V="MISSED (target <= $2)"; status=1
   else V="ok (target <= $2)"; fi
 }
+declare -A peak_1m=()
+
+# A memory point: one run of each type; the peak beside the engine's peak at 1,000,000.
+#   memory_point LABEL N
+memory_point() {
+  local label=$1 n=$2 kb_max=0 t k
+  local ours=(env QUORVAT_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$bin/quorvat-run" --batch --fecha 31/10/2020
+              --ruta "$work/out/")
+  for tipo in 0 1; do
+    rm -f "$work"/out/*_QNmPlimo_*
+    read -r t k < <(measure "${ours[@]}" --tipo "$tipo" QNmPlimo); [ -n "${t:-}" ] || exit 1
+    grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || {
+      echo "run-export.sh: $label type $tipo did not end satisfactorily:" >&2; cat "$work/stdout.txt" >&2; exit 1; }
+    echo "$label N=$n: type $tipo ${t} ms, peak memory $((k / 1024)) MB"
+    [ "$k" -gt "$kb_max" ] && kb_max=$k
+  done
+  rm -f "$work"/out/*_QNmPlimo_*
+  local base=${peak_1m[$label]:-}
+  if [ -z "$base" ]; then
+    echo "$label N=$n: peak memory $((kb_max / 1024)) MB: MISSED (no figure at N = 1000000 to compare with: run that size first)"
+    status=1
+    return
+  fi
+  local limit=$(( base * 110 / 100 ))
+  if [ "$kb_max" -gt "$limit" ]; then V="MISSED (target <= $((limit / 1024)) MB, 110% of $((base / 1024)) MB at N = 1000000)"; status=1
+  else V="ok (target <= $((limit / 1024)) MB, 110% of $((base / 1024)) MB at N = 1000000)"; fi
+  echo "$label N=$n: peak memory $((kb_max / 1024)) MB: $V"
+}
 
 # One engine at one size: alternating rounds of the peer and both types.
 #   run_engine LABEL N PEER_COMMAND...    (settings/Conexiones.ini already names the database)
@@ -135,13 +167,12 @@ run_engine() {
       fi
     done
   done
-  # Loading alone: the query step, then a run that stops at once (type 2 without a file).
+  # Loading alone, whole, as the window loads its grid (a batch run reads forward only).
   local load_ms=() kb
   rm -f "$work"/out/*_QNmPlimo_*
   for _ in $(seq "$repeat"); do
-    local start; start=$(date +%s%N)
-    peak_of "$work/time.txt" "${ours[@]}" --tipo 2 QNmPlimo >/dev/null 2>&1 || true
-    load_ms+=("$(( ($(date +%s%N) - start) / 1000000 ))")
+    read -r t k < <(measure env QUORVAT_CLAVE= "$bin/data_movements" load "${load_db[@]}"); [ -n "${t:-}" ] || exit 1
+    load_ms+=("$t")
   done
   local p0 p1 pp pl
   pp=$(median "${peer_ms[@]}"); p0=$(median "${t0_ms[@]}"); p1=$(median "${t1_ms[@]}"); pl=$(median "${load_ms[@]}")
@@ -149,19 +180,19 @@ run_engine() {
   for tipo in 0 1; do
     local ms=$p0; [ "$tipo" -eq 1 ] && ms=$p1
     local r; r=$(ratio "$ms" "$pp")
-    verdict "$r" 0.7
+    local target=0.5; [ "$label" = PostgreSQL ] && target=0.45
+    verdict "$r" "$target"
     echo "$label N=$n: type $tipo ${ms} ms, ratio to the peer ${r}: $V"
     if [ -n "${limit_ms:-}" ]; then
       r=$(ratio "$ms" "$limit_ms")
-      verdict "$r" 1.5
-      echo "$label N=$n: type $tipo ratio to the limit of reading ${r}: $V"
+      echo "$label N=$n: type $tipo ratio to the limit of reading ${r} (for information)"
     fi
   done
-  verdict "$((kb_max / 1024))" 500
+  verdict "$((kb_max / 1024))" 149
   echo "$label N=$n: peak memory $((kb_max / 1024)) MB: $V"
-  local load_target=4000; [ "$label" = PostgreSQL ] && load_target=6000
-  verdict "$pl" "$load_target"
-  echo "$label N=$n: loading the movements ${pl} ms: $V"
+  [ "$n" -eq 1000000 ] && peak_1m[$label]=$kb_max
+  verdict "$pl" 2999
+  echo "$label N=$n: loading the movements into the window ${pl} ms: $V"
 }
 
 for n in "${sizes[@]}"; do
@@ -177,15 +208,21 @@ for n in "${sizes[@]}"; do
     python3 "$top/tests/oracle/expected.py" --sqlite "$db" --fecha 31/10/2020 --outdir "$work/oracle" >/dev/null
   fi
 
+  printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$db" > "$work/settings/Conexiones.ini"
+  if [ "$n" -gt 1000000 ]; then
+    cur_n=$n
+    memory_point SQLite "$n"
+  else
   # The limit of reading, median of its runs.
   sqlite3 "$db" "$limit_sql" >/dev/null
   lim=()
   for _ in $(seq "$repeat"); do read -r t k < <(measure sqlite3 "$db" "$limit_sql"); lim+=("$t"); done
   limit_ms=$(median "${lim[@]}")
   echo "SQLite N=$n: limit of reading (query and lookups in one read transaction, no output) ${limit_ms} ms"
-  printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$db" > "$work/settings/Conexiones.ini"
+  load_db=(--sqlite "$db")
   run_engine SQLite "$n" sqlite3 -batch -tabs -cmd ".output $work/out/shell.tsv" "$db" "$shell_sql"
   limit_ms=""
+  fi
   rm -f "$db"
 
   if [ -n "$pg_conn" ]; then
@@ -202,7 +239,13 @@ for n in "${sizes[@]}"; do
       python3 "$top/tests/oracle/expected.py" --pg "$conn" --fecha 31/10/2020 --outdir "$work/oracle" >/dev/null
     fi
     printf '[DEMO]\r\nDriver=PG\r\nDatabase=%s\r\n' "$conn" > "$work/settings/Conexiones.ini"
-    run_engine PostgreSQL "$n" psql -X -q -A -t -F $'\t' -d "$conn" -o "$work/out/psql.tsv" -c "$shell_sql"
+    load_db=(--pg "$conn")
+    if [ "$n" -gt 1000000 ]; then
+      cur_n=$n
+      memory_point PostgreSQL "$n"
+    else
+      run_engine PostgreSQL "$n" psql -X -q -A -t -F $'\t' -d "$conn" -o "$work/out/psql.tsv" -c "$shell_sql"
+    fi
     psql -X -q -d "$pg_conn" -c "DROP DATABASE IF EXISTS $name WITH (FORCE)" >/dev/null
   fi
 done

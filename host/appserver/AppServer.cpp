@@ -1,9 +1,14 @@
 #include "AppServer.h"
 
+#include "RowReader.h"
+
 #include "data/Dialect.h"
+#include "data/Driver.h"
 #include "data/SqlText.h"
 
 #include "runtime/Exceptions.h"
+
+#include <thread>
 
 namespace appserver {
 
@@ -45,7 +50,7 @@ AppServer::AppServer(const ConnectionAlias& alias, const QString& user, const QS
     }
 }
 
-AppServer::~AppServer() = default;
+AppServer::~AppServer() { endStream(); }
 
 AppServer::Provider& AppServer::provider(const QString& name) {
     if (Provider* p = mByName.value(name)) return *p;
@@ -95,6 +100,7 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
 }
 
 void AppServer::BeginRead() {
+    Held held(*this);
     if (mReading || mDb.InTransaction()) return;  // a caller's own transaction is left alone
     try {
         if (!mDialect->beginConsistentRead(mDb)) return;
@@ -105,7 +111,17 @@ void AppServer::BeginRead() {
     mReading = true;
 }
 
+void AppServer::endStream() noexcept {
+    if (RowReader* r = mStream) r->finish();
+}
+
 void AppServer::EndRead() noexcept {
+    endStream();
+    Held held(*this);
+    endReadHeld();
+}
+
+void AppServer::endReadHeld() noexcept {
     if (!mReading) return;
     mReading = false;
     try {
@@ -119,7 +135,7 @@ void AppServer::EndRead() noexcept {
 void AppServer::dropBrokenSession() noexcept {
     // No read is left open behind a failed request (it may have been the one that opens
     // the run's rows).
-    EndRead();
+    endReadHeld();
     // A session whose server went away fails every later request; probing it after a
     // failure lets the next request connect again instead.
     if (!mDialect->sessionMayBreak() || !mDb.Connected() || mDb.InTransaction()) return;
@@ -131,6 +147,7 @@ void AppServer::dropBrokenSession() noexcept {
 }
 
 data::DataPacket AppServer::GetRecords(const QString& name, const QString& commandText, const data::TParams& params) {
+    Held held(*this);
     Provider& p = provider(name);
     try {
         return prepared(p, commandText, params).FetchPacket();
@@ -140,9 +157,53 @@ data::DataPacket AppServer::GetRecords(const QString& name, const QString& comma
     }
 }
 
-int AppServer::Execute(const QString& name, const QString& commandText, const data::TParams& params) {
+std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, const QString& commandText,
+                                                           const data::TParams& params) {
+    endStream();
+    Held held(*this);
     Provider& p = provider(name);
-    EndRead();
+    try {
+        data::SQuery& q = prepared(p, commandText, params);
+        const QString sql = q.SQL.join(QLatin1Char('\n'));
+        std::unique_ptr<data::driver::RowCursor> cursor = q.OpenCursor();
+        std::vector<data::Storage> kinds;
+        for (const data::TFieldDef& f : cursor->fields()) kinds.push_back(data::storageOf(f.DataType));
+        data::RowBatch first{data::RowStore(std::move(kinds)), {}};
+        const bool more = cursor->fetch(first, RowReader::kBatchRows);
+        int64_t count = first.rows.rowCount();
+        if (more) {
+            // Counted while the cursor holds its read (the same state of the database).
+            data::SQuery& c = statement(p.queries, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql));
+            data::TParams& cp = c.Params();
+            for (int i = 0; i < cp.Count(); ++i) {
+                if (const data::TParam* v = findParam(q.Params(), cp[i].Name(), i)) cp[i].AssignValue(*v);
+                else cp[i].Clear();
+            }
+            const data::DataPacket n = c.FetchPacket();
+            count = n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+        }
+        auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(first), !more, count,
+                                                  [this](const std::function<void()>& body) {
+                                                      while (mWaiting.load() > 0) std::this_thread::yield();
+                                                      std::lock_guard<std::mutex> l(mSession);
+                                                      body();
+                                                  });
+        reader->Gone = [this](RowReader* r) {
+            if (mStream == r) mStream = nullptr;
+        };
+        mStream = reader.get();
+        return reader;
+    } catch (const rt::EDatabaseError&) {
+        dropBrokenSession();
+        throw;
+    }
+}
+
+int AppServer::Execute(const QString& name, const QString& commandText, const data::TParams& params) {
+    endStream();
+    Held held(*this);
+    Provider& p = provider(name);
+    endReadHeld();
     try {
         data::SQuery& q = prepared(p, commandText, params);
         q.ExecSQL();
@@ -159,6 +220,8 @@ rt::Variant AppServer::Call(const QString& method, std::vector<rt::Variant>& arg
         fail(QStringLiteral("Method '%1' not supported by the application server").arg(method));
     if (args.size() != 3)
         fail(QStringLiteral("Method '%1' takes 3 arguments (%2 given)").arg(method).arg(args.size()));
+    if (ejecutar) endStream();
+    Held held(*this);
     return ejecutar ? EjecutarSQL(args) : DiviPol(args);
 }
 
@@ -187,7 +250,7 @@ rt::Variant AppServer::EjecutarSQL(std::vector<rt::Variant>& args) {
             fail(QStringLiteral("EjecutarSQL: the statement has %1 parameters and %2 values were given")
                      .arg(names)
                      .arg(values.size()));
-        EndRead();
+        endReadHeld();
         return rt::Variant(int32_t(mDb.ExecSQL(sql, values)));
     });
 }

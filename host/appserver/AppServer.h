@@ -12,15 +12,19 @@
 
 #include <QString>
 #include <QHash>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-namespace data { class Dialect; }
+namespace data { class Dialect; class RecordStream; }
 
 namespace appserver {
+
+class RowReader;
 
 /// The application server of one connection alias, in process: one database session for
 /// its whole life, the providers of Providers.h by name, and the late-bound methods.
@@ -67,6 +71,16 @@ namespace appserver {
 /// writes (Execute, EjecutarSQL) ends the read first; a failed request ends it too (on
 /// PostgreSQL the transaction could run nothing more, and the failure may have been the
 /// query that would have opened the run).
+///
+/// Forward-only reads (OpenRecords): the provider's statement is read through a cursor of
+/// the one session (RowReader) on a thread of its own, and the count is taken in the same
+/// read: on PostgreSQL inside the REPEATABLE READ transaction (the cursor's own one when no
+/// read is under way); on SQLite on the same connection while the cursor's statement
+/// holds its read. Other requests share the session with it and go first; one read is
+/// live at a time (opening another ends the first), and ending the read or writing ends it.
+///
+/// Threads: the methods are called from one thread (the user-interface thread); only a
+/// forward-only read steps its cursor on a thread of its own, under the session lock.
 class AppServer {
 public:
     AppServer(const ConnectionAlias& alias, const QString& user, const QString& password);
@@ -77,6 +91,11 @@ public:
     data::DataPacket GetRecords(const QString& provider, const QString& commandText, const data::TParams& params);
     int Execute(const QString& provider, const QString& commandText, const data::TParams& params);
     rt::Variant Call(const QString& method, std::vector<rt::Variant>& args);
+
+    /// The provider's rows read forward only (data::IAppServer::AS_OpenRecords). Raises as
+    /// GetRecords.
+    std::unique_ptr<data::RecordStream> OpenRecords(const QString& provider, const QString& commandText,
+                                                    const data::TParams& params);
 
     void BeginRead();
     void EndRead() noexcept;
@@ -98,6 +117,24 @@ private:
     data::SQuery& prepared(Provider& p, const QString& commandText, const data::TParams& params);
     data::SQuery& statement(std::list<std::pair<QString, std::unique_ptr<data::SQuery>>>& cache, const QString& sql);
     void dropBrokenSession() noexcept;
+    void endReadHeld() noexcept;
+    /// Ends the live forward-only read, if any; the session lock must not be held.
+    void endStream() noexcept;
+    /// Holds the session for one request; a request that waits goes before the reader.
+    class Held {
+    public:
+        explicit Held(AppServer& s) : mS(s) {
+            ++mS.mWaiting;
+            mS.mSession.lock();
+            --mS.mWaiting;
+        }
+        ~Held() { mS.mSession.unlock(); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        AppServer& mS;
+    };
     /// Runs a method's body: its result into args[1] and "" into args[2], status 0; or,
     /// when it raises, the message into args[2], status 1 (and a broken session dropped).
     rt::Variant methodResult(std::vector<rt::Variant>& args, const std::function<rt::Variant()>& body);
@@ -112,6 +149,9 @@ private:
     std::map<QString, Provider> mProviders;   // by upper-cased name
     QHash<QString, Provider*> mByName;        // as spelled in Providers.h: the usual request
     std::list<std::pair<QString, std::unique_ptr<data::SQuery>>> mMethodQueries;
+    std::mutex mSession;              // the database session, between requests and the reader
+    std::atomic<int> mWaiting{0};     // requests waiting for it
+    RowReader* mStream = nullptr;     // the live forward-only read
 };
 
 } // namespace appserver

@@ -14,6 +14,20 @@ namespace appserver {
 
 namespace {
 
+// A forward-only read keeps its server alive: the data set may outlive the connection.
+class KeptStream final : public data::RecordStream {
+public:
+    KeptStream(std::shared_ptr<AppServer> server, std::unique_ptr<data::RecordStream> inner)
+        : mServer(std::move(server)), mInner(std::move(inner)) {}
+    const std::vector<data::TFieldDef>& Fields() const override { return mInner->Fields(); }
+    int64_t RecordCount() const override { return mInner->RecordCount(); }
+    bool Next(data::RowBatch& out) override { return mInner->Next(out); }
+
+private:
+    std::shared_ptr<AppServer> mServer;   // destroyed after the read
+    std::unique_ptr<data::RecordStream> mInner;
+};
+
 // What a client connection holds: a share of the session's server.
 class ServerHandle final : public data::IAppServer {
 public:
@@ -21,6 +35,10 @@ public:
     data::DataPacket AS_GetRecords(const QString& provider, const QString& commandText,
                                    const data::TParams& params) override {
         return mServer->GetRecords(provider, commandText, params);
+    }
+    std::unique_ptr<data::RecordStream> AS_OpenRecords(const QString& provider, const QString& commandText,
+                                                       const data::TParams& params) override {
+        return std::make_unique<KeptStream>(mServer, mServer->OpenRecords(provider, commandText, params));
     }
     int AS_Execute(const QString& provider, const QString& commandText, const data::TParams& params) override {
         return mServer->Execute(provider, commandText, params);

@@ -92,7 +92,9 @@ void DataSetModel::resolveFields() {
         mFieldIndex.push_back(f ? f->Index() : -1);
         mColumnFormat.push_back(f && isNumeric(f->DataType()) ? mFormats.value(name.toUpper()) : QString());
     }
-    mRows = ds && ds->Active() ? ds->RecordCount() : 0;
+    // A forward-only read holds one batch and cannot go back: there is nothing to browse,
+    // and rows for every record would cost memory that grows with the read.
+    mRows = ds && ds->Active() && !ds->IsUniDirectional() ? ds->RecordCount() : 0;
 }
 
 void DataSetModel::reset() {

@@ -111,6 +111,7 @@ void TDataSet::bindFields() {
             if (from != f.mStorage) {
                 const QString name = f.mFieldName;
                 mStore.retype(col, f.mStorage, [&](const Cell& c) { return convertCell(c, from, f.mStorage, name); });
+                if (mForward) mRetypes.push_back(Retype{col, from, f.mStorage, name});
             }
             TFieldDef& def = mColumns[size_t(col)];
             def.DataType = f.mDataType;
@@ -161,6 +162,11 @@ void TDataSet::unbind() {
     mFilterExpr.reset();
     mStore = RowStore();
     mColumns.clear();
+    mForward = false;
+    mBase = 0;
+    mForwardCount = 0;
+    mFaults.clear();
+    mRetypes.clear();
     mCur = -1;
     mBof = mEof = true;
     for (auto& f : mFields) f->mCol = -1;
@@ -179,7 +185,9 @@ void TDataSet::Open() {
     mStore = std::move(p.Rows);
     try {
         bindFields();
+        nameFaults();
         mState = dsBrowse;
+        if (mFiltered && !mFilter.trimmed().isEmpty()) checkBidirectional();
         compileFilter();
         rebuildView();
         const qsizetype n = visibleCount();
@@ -201,6 +209,49 @@ void TDataSet::Close() {
     closeData();
     if (AfterClose) AfterClose(this);
     notify(DataEvent::DataSetChanged);
+}
+
+void TDataSet::openForward(int64_t count, std::vector<RowFault> faults) {
+    mForward = true;
+    mBase = 0;
+    mForwardCount = count;
+    mFaults = std::move(faults);
+    mRetypes.clear();
+}
+
+void TDataSet::checkBidirectional() const {
+    if (mForward) fail(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
+
+const RowFault* TDataSet::RecordFault() const {
+    if (!mForward || mCur < 0 || mFaults.empty()) return nullptr;
+    const qsizetype row = storeRow(mCur);
+    auto it = std::lower_bound(mFaults.begin(), mFaults.end(), row,
+                               [](const RowFault& f, qsizetype r) { return f.row < r; });
+    return it != mFaults.end() && it->row == row ? &*it : nullptr;
+}
+
+// Replaces the batch held with the next one of the read; false when the read is over.
+bool TDataSet::nextBatch() {
+    RowBatch b;
+    if (!fetchRows(b) || b.rows.rowCount() == 0) return false;
+    for (const Retype& r : mRetypes)
+        b.rows.retype(r.col, r.to, [&](const Cell& c) { return convertCell(c, r.from, r.to, r.name); });
+    mBase += mStore.rowCount();
+    mStore = std::move(b.rows);
+    mFaults = std::move(b.faults);
+    nameFaults();
+    return true;
+}
+
+void TDataSet::nameFaults() {
+    // Named as the data set names the column (the engine may spell it otherwise).
+    for (RowFault& f : mFaults)
+        for (const auto& field : mFields)
+            if (field->mCol == f.column && field->mKind == fkData) {
+                f.columnName = field->FieldName();
+                break;
+            }
 }
 
 void TDataSet::clearRows() {
@@ -272,6 +323,7 @@ void TDataSet::checkBrowseMode() {
 
 void TDataSet::First() {
     checkBrowseMode();
+    if (mBase > 0) checkBidirectional();
     const qsizetype n = visibleCount();
     moveTo(n ? 0 : -1, true, n == 0);
     afterMove(true);
@@ -279,6 +331,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     checkBrowseMode();
+    checkBidirectional();
     const qsizetype n = visibleCount();
     moveTo(n - 1, n == 0, true);
     afterMove(true);
@@ -289,6 +342,9 @@ void TDataSet::Next() {
     if (mCur + 1 < visibleCount()) {
         moveTo(mCur + 1, false, false);
         afterMove(true);
+    } else if (mForward && !mEof && nextBatch()) {
+        moveTo(0, false, false);
+        afterMove(true);
     } else {
         mEof = true;
     }
@@ -296,6 +352,7 @@ void TDataSet::Next() {
 
 void TDataSet::Prior() {
     checkBrowseMode();
+    checkBidirectional();
     if (mCur > 0) {
         moveTo(mCur - 1, false, false);
         afterMove(true);
@@ -306,6 +363,7 @@ void TDataSet::Prior() {
 
 int TDataSet::MoveBy(int distance) {
     checkBrowseMode();
+    checkBidirectional();
     const qsizetype n = visibleCount();
     if (n == 0 || distance == 0) return 0;
     const qsizetype target = std::clamp<qsizetype>(mCur + distance, 0, n - 1);
@@ -319,11 +377,13 @@ int TDataSet::MoveBy(int distance) {
 
 int TDataSet::RecNo() const {
     if (!Active()) return 0;
-    return int(mCur + 1);
+    if (mCur < 0) return 0;
+    return int(mBase + mCur + 1);
 }
 
 void TDataSet::RecNo(int recNo) {
     checkBrowseMode();
+    if (mForward && recNo != RecNo()) checkBidirectional();
     if (recNo < 1 || recNo > visibleCount() || recNo - 1 == mCur) return;
     moveTo(recNo - 1, false, false);
     afterMove(true);
@@ -331,6 +391,7 @@ void TDataSet::RecNo(int recNo) {
 
 int TDataSet::RecordCount() const {
     checkActive();
+    if (mForward) return int(mForwardCount);
     return int(visibleCount());
 }
 
@@ -345,6 +406,7 @@ void TDataSet::Insert() { startInsert(TModifyKind::mkInsert); }
 // A new record after the last (append) or before the current one (insert).
 void TDataSet::startInsert(TModifyKind kind) {
     checkBrowseMode();
+    checkBidirectional();
     checkCanModify(kind);
     const bool append = kind == TModifyKind::mkAppend;
     mInsertAt = !append && mCur >= 0 ? storeRow(mCur) : -1;
@@ -360,6 +422,7 @@ void TDataSet::startInsert(TModifyKind kind) {
 
 void TDataSet::Edit() {
     checkActive();
+    checkBidirectional();
     if (mEditing) return;
     if (visibleCount() == 0) {
         Insert();
@@ -425,6 +488,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
     checkActive();
+    checkBidirectional();
     if (mState == dsInsert) {
         Cancel();
         return;
@@ -485,6 +549,8 @@ void TDataSet::writeCell(const TField& f, Cell c) {
 rt::Variant TDataSet::valueAt(int recNo, int fieldIndex) const {
     checkActive();
     const TField* f = Fields(fieldIndex);
+    // A forward-only read holds one batch: records outside it read null.
+    recNo -= int(mBase);
     if (recNo < 1 || recNo > visibleCount()) return rt::Variant::Null();
     if (recNo - 1 == mCur) return f->AsVariant();
     if (f->mKind != fkData) return rt::Variant::Null();
@@ -523,6 +589,7 @@ void TDataSet::setFilterPart(T& part, T value, bool refilter) {
         return;
     }
     checkBrowseMode();
+    checkBidirectional();
     T old = std::exchange(part, std::move(value));
     try {
         compileFilter();
@@ -536,6 +603,7 @@ void TDataSet::setFilterPart(T& part, T value, bool refilter) {
 
 bool TDataSet::Locate(const QString& keyFields, const rt::Variant& keyValues, uint8_t options) {
     checkBrowseMode();
+    checkBidirectional();
     std::vector<const TField*> fields;
     for (const QString& part : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = part.trimmed();

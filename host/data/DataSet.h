@@ -4,6 +4,7 @@
 #include "Field.h"
 #include "FieldDef.h"
 #include "FieldTypes.h"
+#include "RowBatch.h"
 #include "RowStore.h"
 
 #include "runtime/Variant.h"
@@ -64,6 +65,14 @@ size_t qHash(const FieldNameKey& key, size_t seed = 0) noexcept;
 /// - "Invalid filter expression '...': <reason>";
 /// - whatever the subclass's Open raises (the data set stays closed).
 /// Destroying an open data set runs no events (AfterClose is not called).
+///
+/// Forward only (unidirectional): a subclass may open the records as a read that goes one
+/// way (openForward, then fetchRows hands each further batch): the data set then holds one
+/// batch, Next past its last record takes the next one, RecNo counts on across batches and
+/// RecordCount is the count the read gave. Only Open, First while on the first batch, Next
+/// and reading the fields are allowed; anything that would go back, search or change
+/// raises "Operation not allowed on a unidirectional dataset". valueAt reads null outside
+/// the batch held. RecordFault tells a record whose stored value did not read.
 class TDataSet : public QObject {
     Q_OBJECT
 public:
@@ -112,6 +121,11 @@ public:
     /// Records that pass the filter.
     int RecordCount() const;
     bool IsEmpty() const;
+    /// Whether the records are read forward only.
+    bool IsUniDirectional() const { return mForward; }
+    /// The stored value of the current record that its column's type could not hold, in a
+    /// forward-only read (its field then reads null); nullptr when there is none.
+    const RowFault* RecordFault() const;
 
     // ---- editing ----
     void Append();
@@ -163,6 +177,12 @@ protected:
     virtual DataPacket openData() = 0;
     /// Called after the records are released at Close.
     virtual void closeData() {}
+    /// From openData: the records come forward only; the packet openData returns is the
+    /// first batch (with `faults`), and `count` the records of the whole read.
+    void openForward(int64_t count, std::vector<RowFault> faults);
+    /// The next batch of a forward-only read (never empty); false when the read is over.
+    /// Raises what the read raises.
+    virtual bool fetchRows(RowBatch& /*out*/) { return false; }
     /// Whether Append/Insert/Edit/Delete are allowed; raises otherwise.
     virtual void checkCanModify(TModifyKind) const {}
     /// After Post stored a record at `storeRow` (inserted or replaced).
@@ -200,6 +220,9 @@ private:
     void afterMove(bool scrolled);
     void calculate();
     void checkBrowseMode();
+    void checkBidirectional() const;
+    bool nextBatch();
+    void nameFaults();
     void notify(DataEvent e);
     bool readCell(const TField& f, Cell& out) const;
     /// The stored row holding the current value of data field `f` when it can be read in
@@ -239,6 +262,20 @@ private:
     bool mPendingNotify = false;
     std::vector<SDataSource*> mSources;
     QHash<FieldNameKey, TField*> mNameIndex;
+    // Forward-only read: records before the batch held, the read's count, the faults of
+    // the batch, and the columns each batch is converted in (declared fields of another
+    // storage than the result's).
+    bool mForward = false;
+    qsizetype mBase = 0;
+    int64_t mForwardCount = 0;
+    std::vector<RowFault> mFaults;
+    struct Retype {
+        int col;
+        Storage from;
+        Storage to;
+        QString name;
+    };
+    std::vector<Retype> mRetypes;
 };
 
 /// Keeps a data set's controls from following it while it lives (a walk the grids need not

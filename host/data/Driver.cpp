@@ -8,6 +8,8 @@ namespace data::driver {
 
 Connection::~Connection() = default;
 
+RowCursor::~RowCursor() = default;
+
 void Connection::releaseStatements() {
     // Copy: release() detaches each statement from the list.
     const std::vector<Statement*> live = mStatements;

@@ -3,6 +3,7 @@
 #include "DataPacket.h"
 #include "FieldDef.h"
 #include "Param.h"
+#include "RowBatch.h"
 
 #include <QString>
 #include <cstdint>
@@ -16,6 +17,7 @@ struct TMapRule;
 namespace driver {
 
 class Statement;
+class RowCursor;
 
 /// One open database session of a driver. Closing it (destruction) finalizes every
 /// statement still alive, which then reports !valid() and must be prepared again.
@@ -52,6 +54,13 @@ public:
     virtual DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) = 0;
     /// Same, for a statement without rows; returns the rows affected.
     virtual int64_t execute(const std::vector<const TParam*>& params) = 0;
+    /// Binds `params` and starts a forward-only read of the rows (RowCursor). While the
+    /// cursor lives the statement serves it only; other statements of the connection may
+    /// run between its fetches. On PostgreSQL the read is a cursor of the transaction
+    /// under way, or of a REPEATABLE READ READ ONLY transaction of its own when there is
+    /// none (committed when the cursor ends).
+    virtual std::unique_ptr<RowCursor> openCursor(const std::vector<const TParam*>& params,
+                                                  const std::vector<TMapRule>& rules) = 0;
 
 protected:
     friend class Connection;
@@ -59,6 +68,30 @@ protected:
     virtual void release() = 0;
     void detach();
     Connection* mConn;
+};
+
+/// A forward-only read of one execution of a statement, a batch of rows at a time. The
+/// statement must outlive the cursor; `keep` lets the cursor own it. A stored value the
+/// column's type cannot hold does not stop the read: its cell is left null and a RowFault
+/// names it (the query() of the statement raises for it instead).
+///
+/// Errors (rt::EDatabaseError): the engine's message when a fetch fails; "The database
+/// connection was closed; the statement must be prepared again" once the connection is
+/// gone. Destroying the cursor ends the read and never raises.
+class RowCursor {
+public:
+    virtual ~RowCursor();
+    /// The columns of the result (rules applied), known from the start.
+    const std::vector<TFieldDef>& fields() const { return mFields; }
+    /// Appends up to `maxRows` rows to `out.rows` (a store of the fields' storages) and
+    /// their faults (rows numbered within `out.rows`); returns false once the result is
+    /// over (after the rows of this call, if any).
+    virtual bool fetch(RowBatch& out, int maxRows) = 0;
+
+    std::unique_ptr<Statement> keep;
+
+protected:
+    std::vector<TFieldDef> mFields;
 };
 
 /// The type a parameter is bound as: its declared type, or for an untyped one the kind of

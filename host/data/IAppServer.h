@@ -1,11 +1,14 @@
 #pragma once
 
 #include "DataPacket.h"
+#include "PacketStream.h"
 #include "Param.h"
+#include "RecordStream.h"
 
 #include "runtime/Variant.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace data {
@@ -28,6 +31,18 @@ public:
     /// bound as NULL); parameters the statement lacks are ignored.
     virtual DataPacket AS_GetRecords(const QString& providerName, const QString& commandText,
                                      const TParams& params) = 0;
+
+    /// Same rows as AS_GetRecords, read forward only (RecordStream.h): the count comes from
+    /// the same consistent read as the rows, which arrive a batch at a time, read ahead
+    /// while the caller works, in memory that does not grow with the result. A stored value
+    /// a column cannot hold is a RowFault of its row, not a failure of the request. The
+    /// read ends with the stream, or earlier with AS_EndRead or a statement that writes
+    /// (Next then raises). A server that cannot read forward hands out all the rows as one
+    /// batch.
+    virtual std::unique_ptr<RecordStream> AS_OpenRecords(const QString& providerName, const QString& commandText,
+                                                         const TParams& params) {
+        return std::make_unique<PacketStream>(AS_GetRecords(providerName, commandText, params));
+    }
 
     /// Runs a statement that returns no rows through provider `providerName` (same rules
     /// for `commandText` and `params`); returns the number of rows it affected.

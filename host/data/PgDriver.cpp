@@ -8,6 +8,7 @@
 #include "SDatabase.h"
 
 #include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
 
 #include <libpq-fe.h>
 
@@ -86,8 +87,10 @@ bool parseTimeOfDay(const char* s, size_t n, rt::TDateTime& out) {
 
 class PgStatement final : public Statement {
 public:
-    PgStatement(Connection* c, PGconn* conn, QByteArray name, int paramCount, std::vector<TFieldDef> columns)
-        : Statement(c), mPg(conn), mName(std::move(name)), mParamCount(paramCount), mColumns(std::move(columns)) {}
+    PgStatement(Connection* c, PGconn* conn, QByteArray name, QByteArray text, int paramCount,
+                std::vector<TFieldDef> columns)
+        : Statement(c), mPg(conn), mName(std::move(name)), mText(std::move(text)), mParamCount(paramCount),
+          mColumns(std::move(columns)) {}
     ~PgStatement() override {
         if (valid()) release();
     }
@@ -95,6 +98,8 @@ public:
     bool returnsRows() const override { return !mColumns.empty(); }
     DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) override;
     int64_t execute(const std::vector<const TParam*>& params) override;
+    std::unique_ptr<RowCursor> openCursor(const std::vector<const TParam*>& params,
+                                          const std::vector<TMapRule>& rules) override;
 
 protected:
     void release() override {
@@ -108,11 +113,16 @@ protected:
     }
 
 private:
+    friend class PgCursor;
+    /// The parameter values as libpq takes them (null pointers for NULL).
+    void values(const std::vector<const TParam*>& params, std::vector<QByteArray>& bufs,
+                std::vector<const char*>& out) const;
     void send(const std::vector<const TParam*>& params, bool singleRow);
     template <class OnRow> int64_t drain(OnRow onRow);
 
     PGconn* mPg;
     QByteArray mName;
+    QByteArray mText;
     int mParamCount;
     std::vector<TFieldDef> mColumns;
 };
@@ -140,7 +150,7 @@ public:
         std::vector<TFieldDef> cols;
         for (int c = 0; c < PQnfields(d.get()); ++c)
             cols.push_back(defFromOid(PQfname(d.get(), c), PQftype(d.get(), c), PQfmod(d.get(), c)));
-        return std::make_unique<PgStatement>(this, mPg, name, paramCount, std::move(cols));
+        return std::make_unique<PgStatement>(this, mPg, name, text, paramCount, std::move(cols));
     }
 
     int64_t execDirect(const QString& sql) override {
@@ -186,16 +196,23 @@ QByteArray paramText(const TParam& p) {
     return QByteArray();
 }
 
-void PgStatement::send(const std::vector<const TParam*>& params, bool singleRow) {
-    if (!mPg) databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
-    std::vector<QByteArray> bufs(static_cast<size_t>(mParamCount));
-    std::vector<const char*> values(static_cast<size_t>(mParamCount), nullptr);
+void PgStatement::values(const std::vector<const TParam*>& params, std::vector<QByteArray>& bufs,
+                         std::vector<const char*>& out) const {
+    bufs.assign(static_cast<size_t>(mParamCount), QByteArray());
+    out.assign(static_cast<size_t>(mParamCount), nullptr);
     for (int i = 0; i < mParamCount; ++i) {
         const TParam* p = size_t(i) < params.size() ? params[size_t(i)] : nullptr;
         if (!p || p->IsNull()) continue;
         bufs[size_t(i)] = paramText(*p);
-        values[size_t(i)] = bufs[size_t(i)].constData();
+        out[size_t(i)] = bufs[size_t(i)].constData();
     }
+}
+
+void PgStatement::send(const std::vector<const TParam*>& params, bool singleRow) {
+    if (!mPg) databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
+    std::vector<QByteArray> bufs;
+    std::vector<const char*> values;
+    this->values(params, bufs, values);
     if (!PQsendQueryPrepared(mPg, mName.constData(), mParamCount, values.data(), nullptr, nullptr, 0))
         pgFail(mPg, nullptr);
     if (singleRow) PQsetSingleRowMode(mPg);
@@ -304,6 +321,109 @@ DataPacket PgStatement::query(const std::vector<const TParam*>& params, const st
     return packet;
 }
 
+// The forward-only read: a cursor of the transaction, fetched a batch at a time, so the
+// connection runs other statements (the account lookups) between fetches and both see the
+// transaction's one state.
+class PgCursor final : public RowCursor {
+public:
+    PgCursor(PgStatement& st, const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules)
+        : mSt(st), mPg(st.mPg) {
+        if (!mPg) databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
+        static uint64_t counter = 0;
+        mName = "qv_cursor_" + QByteArray::number(++counter);
+        mFields = st.mColumns;
+        for (TFieldDef& d : mFields) applyRules(d, rules);
+        if (PQtransactionStatus(mPg) == PQTRANS_IDLE) {
+            exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", PGRES_COMMAND_OK);
+            mOwnTransaction = true;
+        }
+        std::vector<QByteArray> bufs;
+        std::vector<const char*> values;
+        st.values(params, bufs, values);
+        const QByteArray sql = "DECLARE " + mName + " NO SCROLL CURSOR FOR " + st.mText;
+        Result r(PQexecParams(mPg, sql.constData(), st.mParamCount, nullptr, values.data(), nullptr, nullptr, 0));
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            const QString msg = pgMessage(mPg, r.get());
+            end();
+            databaseError(msg);
+        }
+        mOpen = true;
+    }
+    ~PgCursor() override { end(); }
+
+    bool fetch(RowBatch& out, int maxRows) override {
+        if (mDone) return false;
+        if (!mSt.valid() || !mSt.mPg)
+            databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
+        const QByteArray sql = "FETCH FORWARD " + QByteArray::number(maxRows) + " FROM " + mName;
+        Result r(PQexec(mPg, sql.constData()));
+        if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+            mDone = true;
+            pgFail(mPg, r.get());
+        }
+        PGresult* res = r.get();
+        RowStore& rows = out.rows;
+        RowStore::Builder b(rows);
+        const int ncol = rows.columnCount();
+        const int n = PQntuples(res);
+        for (int row = 0; row < n; ++row) {
+            b.reset();
+            bool faulted = false;
+            for (int c = 0; c < ncol; ++c) {
+                if (PQgetisnull(res, row, c)) continue;
+                const char* s = PQgetvalue(res, row, c);
+                const size_t len = size_t(PQgetlength(res, row, c));
+                try {
+                    decodeCell(b, rows.kind(c), c, s, len, mFields[size_t(c)].Name);
+                } catch (const rt::EDatabaseError&) {
+                    if (faulted) continue;
+                    faulted = true;
+                    out.faults.push_back(
+                        RowFault{rows.rowCount(), c, mFields[size_t(c)].Name, QString::fromUtf8(s, qsizetype(len)), rows.kind(c)});
+                }
+            }
+            rows.append(b);
+        }
+        if (n < maxRows) {
+            mDone = true;
+            end();
+        }
+        return !mDone;
+    }
+
+private:
+    void exec(const char* sql, ExecStatusType want) {
+        Result r(PQexec(mPg, sql));
+        if (!r || PQresultStatus(r.get()) != want) pgFail(mPg, r.get());
+    }
+    // Closes the cursor, and the transaction it opened; never raises.
+    void end() noexcept {
+        if (!mSt.valid() || !mSt.mPg || PQstatus(mPg) != CONNECTION_OK) return;
+        const auto ts = PQtransactionStatus(mPg);
+        if (mOpen && ts == PQTRANS_INTRANS) {
+            const QByteArray sql = "CLOSE " + mName;
+            PQclear(PQexec(mPg, sql.constData()));
+        }
+        mOpen = false;
+        if (mOwnTransaction) {
+            PQclear(PQexec(mPg, PQtransactionStatus(mPg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
+            mOwnTransaction = false;
+        }
+    }
+
+    PgStatement& mSt;
+    PGconn* mPg;
+    QByteArray mName;
+    bool mOwnTransaction = false;
+    bool mOpen = false;
+    bool mDone = false;
+};
+
+std::unique_ptr<RowCursor> PgStatement::openCursor(const std::vector<const TParam*>& params,
+                                                   const std::vector<TMapRule>& rules) {
+    return std::make_unique<PgCursor>(*this, params, rules);
+}
+
 int64_t PgStatement::execute(const std::vector<const TParam*>& params) {
     send(params, false);
     return drain([](PGresult*, int) {});
@@ -346,7 +466,9 @@ std::unique_ptr<Connection> openPg(const QString& conninfo, const QString& serve
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     auto c = std::make_unique<PgConnection>(conn);
     if (PQsetClientEncoding(conn, "UTF8") != 0) pgFail(conn, nullptr);
-    c->execDirect(QStringLiteral("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3"));
+    // A forward-only read is planned as the whole result is (not for its first rows), so
+    // it gives the rows in the same order.
+    c->execDirect(QStringLiteral("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3; SET cursor_tuple_fraction TO 1"));
     return c;
 }
 

@@ -18,8 +18,19 @@ DataPacket SClientDataSet::openData() {
     }
     if (ProviderName.isEmpty()) fail(QStringLiteral("Missing data provider or data packet"));
     if (!RemoteServer) fail(QStringLiteral("Remote server not assigned"));
-    return RemoteServer->AppServer()->AS_GetRecords(ProviderName, CommandText, mParams);
+    if (!Unidirectional) return RemoteServer->AppServer()->AS_GetRecords(ProviderName, CommandText, mParams);
+    std::unique_ptr<RecordStream> stream = RemoteServer->AppServer()->AS_OpenRecords(ProviderName, CommandText, mParams);
+    DataPacket p(stream->Fields());
+    RowBatch first;
+    if (stream->Next(first)) p.Rows = std::move(first.rows);
+    openForward(stream->RecordCount(), std::move(first.faults));
+    mStream = std::move(stream);
+    return p;
 }
+
+bool SClientDataSet::fetchRows(RowBatch& out) { return mStream && mStream->Next(out); }
+
+void SClientDataSet::closeData() { mStream.reset(); }
 
 int SClientDataSet::Execute() {
     if (ProviderName.isEmpty()) fail(QStringLiteral("Missing data provider or data packet"));

@@ -2,10 +2,12 @@
 
 #include "DataSet.h"
 #include "Param.h"
+#include "RecordStream.h"
 #include "SDCOMConnection.h"
 
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace data {
@@ -16,6 +18,14 @@ namespace data {
 ///   of them; the remote connection connects on demand;
 /// - in memory: CreateDataSet makes an empty table from the declared fields (or, without
 ///   any, from FieldDefs); LoadFromFile / setXMLData load a data packet.
+/// - forward only: with Unidirectional set as well, Open reads the provider's rows as a
+///   forward-only read (IAppServer::AS_OpenRecords): one batch is held at a time (see
+///   TDataSet, forward only), RecordCount is the count of the read, and a stored value a
+///   column cannot hold is a RecordFault of its record instead of a failure of Open.
+///   A walk sets Unidirectional before Open (a BeforeOpen handler may), then walks as
+///   usual (First right after Open, then Next until Eof), asks RecordFault() of each
+///   record, and ends the server's read (AS_EndRead) or closes the data set when done;
+///   the rows are read on the server's thread while it walks.
 /// Either way the records are then local: Append/Insert/Edit/Post/Delete change only the
 /// local copy. Close discards them (a packet must be loaded again). Company and
 /// SAuditFields are kept for the callers and change nothing.
@@ -39,6 +49,8 @@ public:
     QStringList SQL;
     int Company = 0;
     bool SAuditFields = false;
+    /// Open reads the provider's rows forward only (takes effect at the next Open).
+    bool Unidirectional = false;
 
     TParams& Params() { return mParams; }
     const TParams& Params() const { return mParams; }
@@ -62,9 +74,12 @@ public:
 
 protected:
     DataPacket openData() override;
+    bool fetchRows(RowBatch& out) override;
+    void closeData() override;
 
 private:
     TParams mParams;
+    std::unique_ptr<RecordStream> mStream;
     std::optional<DataPacket> mPending;
 };
 

@@ -12,6 +12,7 @@ namespace data {
 
 namespace driver {
 class Statement;
+class RowCursor;
 }
 
 /// A statement on an SDatabase. The text is the lines of SQL; `:NAME` marks a parameter
@@ -60,6 +61,10 @@ public:
 
     /// Runs the statement and returns its rows without opening the query (providers).
     DataPacket FetchPacket();
+    /// Starts a forward-only read of the statement's rows with the current parameters
+    /// (driver::RowCursor), on a statement of its own that the cursor owns, so the query
+    /// stays free for other executions while the cursor lives. Raises as FetchPacket.
+    std::unique_ptr<driver::RowCursor> OpenCursor();
 
     // ---- cached updates ----
     bool CachedUpdates = false;

@@ -8,6 +8,7 @@
 #include "SDatabase.h"
 
 #include "runtime/DateTime.h"
+#include "runtime/Exceptions.h"
 
 #include <sqlite3.h>
 
@@ -202,6 +203,8 @@ public:
 
     DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) override;
     int64_t execute(const std::vector<const TParam*>& params) override;
+    std::unique_ptr<RowCursor> openCursor(const std::vector<const TParam*>& params,
+                                          const std::vector<TMapRule>& rules) override;
 
 protected:
     void release() override {
@@ -210,6 +213,9 @@ protected:
     }
 
 private:
+    friend class SqliteCursor;
+    /// The result's columns, typed from the declared types (or the current row).
+    std::vector<TFieldDef> columns(bool haveRow, const std::vector<TMapRule>& rules);
     void bind(const std::vector<const TParam*>& params);
     int step() {
         const int rc = sqlite3_step(mSt);
@@ -316,9 +322,7 @@ void SqliteStatement::bind(const std::vector<const TParam*>& params) {
     }
 }
 
-DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
-    bind(params);
-    int rc = step();
+std::vector<TFieldDef> SqliteStatement::columns(bool haveRow, const std::vector<TMapRule>& rules) {
     const int ncol = sqlite3_column_count(mSt);
     if (!mHaveDecl) {
         mDecl.clear();
@@ -329,11 +333,88 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
     defs.reserve(size_t(ncol));
     for (int c = 0; c < ncol; ++c) {
         TFieldDef d = mDecl[size_t(c)];
-        if (d.DataType == ftUnknown) d.DataType = typeFromValue(mSt, c, rc == SQLITE_ROW);
+        if (d.DataType == ftUnknown) d.DataType = typeFromValue(mSt, c, haveRow);
         applyRules(d, rules);
         defs.push_back(std::move(d));
     }
-    DataPacket packet(std::move(defs));
+    return defs;
+}
+
+// The forward-only read: the statement is stepped as rows are asked for, so the one
+// connection can run other statements (the account lookups) between fetches.
+class SqliteCursor final : public RowCursor {
+public:
+    SqliteCursor(SqliteStatement& st, const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules)
+        : mSt(st) {
+        st.bind(params);
+        mRc = st.step();
+        mFields = st.columns(mRc == SQLITE_ROW, rules);
+        mLast.resize(mFields.size());
+    }
+    ~SqliteCursor() override {
+        if (mSt.valid() && mSt.mSt) sqlite3_reset(mSt.mSt);
+    }
+
+    bool fetch(RowBatch& out, int maxRows) override {
+        if (mRc != SQLITE_ROW) return false;
+        if (!mSt.valid() || !mSt.mSt) mSt.check();
+        sqlite3_stmt* st = mSt.mSt;
+        RowStore& rows = out.rows;
+        RowStore::Builder b(rows);
+        const int ncol = rows.columnCount();
+        try {
+            for (int n = 0; n < maxRows && mRc == SQLITE_ROW; ++n) {
+                b.reset();
+                bool faulted = false;
+                for (int c = 0; c < ncol; ++c) {
+                    const Storage kind = rows.kind(c);
+                    if (kind == Storage::Text) {
+                        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                        if (s) b.setTextUtf8(c, s, size_t(sqlite3_column_bytes(st, c)));
+                        continue;
+                    }
+                    try {
+                        decodeCell(st, c, kind, b, mLast[size_t(c)], mFields[size_t(c)].Name);
+                    } catch (const rt::EDatabaseError&) {
+                        if (faulted) continue;
+                        faulted = true;
+                        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                        out.faults.push_back(RowFault{rows.rowCount(), c, mFields[size_t(c)].Name,
+                                                      QString::fromUtf8(s ? s : "", sqlite3_column_bytes(st, c)), kind});
+                    }
+                }
+                rows.append(b);
+                mRc = mSt.step();
+            }
+        } catch (...) {
+            mRc = SQLITE_DONE;
+            sqlite3_reset(st);
+            throw;
+        }
+        if (mRc != SQLITE_ROW) {
+            // Done: the statement lets go of its read now, not when the cursor is dropped.
+            sqlite3_reset(st);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    SqliteStatement& mSt;
+    int mRc = SQLITE_DONE;
+    std::vector<LastDateTime> mLast;
+};
+
+std::unique_ptr<RowCursor> SqliteStatement::openCursor(const std::vector<const TParam*>& params,
+                                                       const std::vector<TMapRule>& rules) {
+    return std::make_unique<SqliteCursor>(*this, params, rules);
+}
+
+DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) {
+    bind(params);
+    int rc = step();
+    const int ncol = sqlite3_column_count(mSt);
+    DataPacket packet(columns(rc == SQLITE_ROW, rules));
     RowStore& rows = packet.Rows;
     RowStore::Builder b(rows);
     std::vector<LastDateTime> lastDateTimes(static_cast<size_t>(ncol));

@@ -87,8 +87,10 @@ int BatchRun::failedStatus() {
 }
 
 int BatchRun::run() {
-    if (mOptions.fecha) {
-        control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
+    if (mOptions.fecha) control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
+    // The ledger menu item checks the date itself and loads its own movements: pressing the
+    // query button would load the export's movements, which it never reads.
+    if (mOptions.fecha && !mOptions.comprobantes) {
         control<QAbstractButton>("QVDBQbe1")->click();
         if (failed()) {
             // A failure that is no check of the form (the database lost) still ends the run

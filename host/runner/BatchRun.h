@@ -19,11 +19,13 @@ using RunnerDialogs = ui::BatchDialogs;
 /// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
 /// EdtPathFiles; --puente typed into EdtCtaPte; --tipo chosen in RgpTipProc and
 /// BitBtnAcepta pressed, or with --comprobantes the menu item "Generar Comprobantes"
-/// chosen; then the run's summary, the lines comparing it with the earlier export and the
-/// notes printed; with --errores FILE, BitBtnErrores pressed with the report going to FILE;
-/// with --balance FILE, the menu item "Balance de la Exportación" chosen with the report
-/// going to FILE (a run that walked no movements leaves it disabled: told on standard
-/// error, no file). While it lives the dry-run switch follows
+/// chosen (then QVDBQbe1 is not pressed: the item checks the date, destination and bridge
+/// account itself and loads the ledger movements once); then the run's summary, the lines
+/// comparing it with the earlier export and the notes printed; with --errores FILE,
+/// BitBtnErrores pressed with the report going to FILE; with --balance FILE, the menu item
+/// "Balance de la Exportación" chosen with the report going to FILE (a run that walked no
+/// movements leaves it disabled: told on standard error, no file). While it lives the
+/// dry-run switch follows
 /// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
 ///
 /// run() returns the exit status, mapped from the outcome the run leaves in its report

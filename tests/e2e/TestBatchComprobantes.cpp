@@ -69,7 +69,7 @@ void sameFiles(const QString& dir, const QString& expected) {
     }
 }
 
-// n ledger movements of company 1 on 15 November 2020 (sqlite3 shell).
+// n ledger movements of company 1 on 15 November 2020 (SQL both engines take).
 void ledgerMovements(const Workspace& ws, int n) {
     ws.sql(QStringLiteral(
                "INSERT INTO NM_NCMOV (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_CONT, FEC_PROC, COD_IPRO, CAM_RELA, "
@@ -79,7 +79,7 @@ void ledgerMovements(const Workspace& ws, int n) {
                "CASE i % 3 WHEN 0 THEN '510515' ELSE '510506' END, '510506', CASE i % 4 WHEN 0 THEN 'K' ELSE 'S' END, "
                "'', '', '', 'N', 1000 + i * 0.25, CASE i % 2 WHEN 1 THEN 'D' ELSE 'C' END, 'NOMINA QUINCENA ' || i, 'A', "
                "CASE i % 5 WHEN 0 THEN 'Z-' || i ELSE '10' || (i % 7) END, '9' || i, 0, i "
-               "FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) SELECT i FROM s);")
+               "FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) SELECT i FROM s) AS n;")
                .arg(n));
 }
 
@@ -113,6 +113,50 @@ TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
     QV_EXPECT_NO_SECRET(ws, r);
 }
 
+// The date is only typed: the menu item's own checks stop the run (status 2, its message,
+// no file), blanks included, which it reads as no date.
+TEST(BatchComprobantes, TheMenuItemChecksTheDateAndDestinationItself) {
+    Workspace ws;
+    const struct { const char* name; QStringList args; const char* message; } cases[] = {
+        {"no date", {QStringLiteral("--ruta"), ws.out(), QStringLiteral("--comprobantes")},
+         "Por favor asigne una fecha de proceso"},
+        {"blank date", comprobantes(ws.out(), QStringLiteral("   ")), "Por favor asigne una fecha de proceso"},
+        {"no such month", comprobantes(ws.out(), QStringLiteral("31/13/2020")), "Formato de fecha no válido"},
+        {"no destination", {QStringLiteral("--fecha"), kFecha, QStringLiteral("--comprobantes")},
+         "Por favor asigne la ruta en la que se va a guardar el archivo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = ws.run(c.args);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 2) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), QStringList{QString::fromUtf8(c.message)}) << r.describe().toStdString();
+        EXPECT_TRUE(entries(ws.out()).isEmpty());
+    }
+}
+
+// The ledger reads its own movements only: with the export's movements unreadable (their
+// table gone) the run still writes the oracle's file.
+void exportMovementsNotLoaded(Workspace::Db db) {
+    Workspace ws(QLatin1Char('.'), db);
+    const QString expected = oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle"));
+    ws.sql(QStringLiteral("ALTER TABLE NM_DNCMO RENAME TO NM_DNCMO_FUERA"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
+    sameFiles(ws.out(), expected);
+}
+
+TEST(BatchComprobantes, TheExportsMovementsAreNotLoaded) { exportMovementsNotLoaded(Workspace::Db::SQLite); }
+
+TEST(BatchComprobantes, TheExportsMovementsAreNotLoadedOnPostgreSql) {
+    QV_REQUIRE_PG();
+    exportMovementsNotLoaded(Workspace::Db::PG);
+}
+
 // More than one file needs the bridge account; given, each file carries its bridge line.
 TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     Workspace ws;
@@ -140,6 +184,33 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     for (const auto& a : m["cuentas"]) EXPECT_NE(a["cuenta"], "2815");
 }
 
+// A batch run reads the movements a batch at a time: over several batches (the last of one
+// movement, whose OBS_ERVA the last bridge line takes after the walk) the nine files are the
+// oracle's, on both engines.
+void severalBatches(Workspace::Db db) {
+    Workspace ws(QLatin1Char('.'), db);
+    ledgerMovements(ws, 8193);
+
+    const RunResult r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")) << QStringLiteral("--puente")
+                                                                                       << QStringLiteral("2815"));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines().value(0), kOk) << r.describe().toStdString();
+    EXPECT_TRUE(r.outLines().value(1).startsWith(QStringLiteral("Resumen: 8193 movimientos escritos, 0 con errores;")))
+        << r.describe().toStdString();
+    const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
+    EXPECT_EQ(entries(expected).size(), 9);
+    sameFiles(ws.out(), expected);
+}
+
+TEST(BatchComprobantes, SeveralBatchesAreTheOraclesFiles) { severalBatches(Workspace::Db::SQLite); }
+
+TEST(BatchComprobantes, SeveralBatchesAreTheOraclesFilesOnPostgreSql) {
+    QV_REQUIRE_PG();
+    severalBatches(Workspace::Db::PG);
+}
+
 // A bridge account that would add a column, forge a line or carry a control character is
 // refused like a missing one: exit 2, the message, and no file.
 TEST(BatchComprobantes, AHostileBridgeAccountIsRefusedBeforeAnyFile) {
@@ -155,24 +226,54 @@ TEST(BatchComprobantes, AHostileBridgeAccountIsRefusedBeforeAnyFile) {
     }
 }
 
-// Text in an amount fails that movement only: the others are written and numbered on, the
-// totals leave it out, the run ends with errors, and the error list names the movement. The
-// oracle's file is that of the same date without the movement.
-TEST(BatchComprobantes, TextInTheAmountFailsOnlyItsMovement) {
-    Workspace ws;
-    ws.sql(QStringLiteral("UPDATE NM_NCMOV SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'M0005'"));
-    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+// A stored value its column cannot hold fails that movement only: the others are written and
+// numbered on, the totals leave it out, the run ends with errors, and the error list names
+// the movement (and the value, where the column's type refused it). The oracle's file is
+// that of the same date without the movement. SQLite keeps whatever a column is given;
+// PostgreSQL keeps an amount that is no number.
+TEST(BatchComprobantes, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
+    const struct { const char* name; Workspace::Db db; const char* set; const char* message; } cases[] = {
+        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor de VAL_TRAN no es un número"},
+        {"text in the chart number", Workspace::Db::SQLite, "COD_CONT = 'uno'", "el valor 'uno' de COD_CONT no es un número"},
+        {"amount that is no number", Workspace::Db::PG, "VAL_TRAN = 'NaN'", "el valor de VAL_TRAN no es un número finito (nan)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.db == Workspace::Db::PG) QV_REQUIRE_PG();  // the last case
+        Workspace ws(QLatin1Char('.'), c.db);
+        ws.sql(QStringLiteral("UPDATE NM_NCMOV SET %1 WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(c.set)));
+        const QString pdf = ws.path(QStringLiteral("errores.pdf"));
 
-    const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
+        const RunResult r = ws.run(comprobantes(ws.out()) << QStringLiteral("--errores") << pdf);
+
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kWithErrors);
+        // One entry on standard error, naming the movement.
+        const QStringList errors = QString::fromUtf8(r.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       .filter(QString::fromUtf8(c.message));
+        ASSERT_EQ(errors.size(), 1) << r.describe().toStdString();
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Movimiento "))) << errors[0].toStdString();
+        ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
+        sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
+        ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
+        const QString report = pdfText(pdf);
+        EXPECT_TRUE(report.contains(QString::fromUtf8(c.message))) << report.toStdString();
+    }
+}
+
+// The ledger reads only the columns it writes: a stored value another column cannot hold (a
+// text in a date and in a number column) does not touch it, and the files are the oracle's.
+TEST(BatchComprobantes, ColumnsTheLedgerDoesNotWriteCannotFailIt) {
+    Workspace ws;
+    ws.sql(QStringLiteral("UPDATE NM_NCMOV SET FEC_DOCU = 'el martes', COD_CCOS = 'doce' WHERE NRO_DOCU = 'M0005'"));
+
+    const RunResult r = ws.run(comprobantes(ws.out()));
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
-    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines().value(0), kWithErrors);
-    ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
     sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
-    ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
-    const QString report = pdfText(pdf);
-    EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
 }
 
 // A tab or line break inside a value would add a column or forge a line: that movement is

@@ -2,6 +2,7 @@
 // checks of the form, a date without movements, unusable destinations, and a named
 // ".json" file reused.
 #include "E2eSupport.h"
+#include "testmain/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,14 +167,32 @@ TEST(BatchErrors, DateWithoutMovementsWritesNoFile) {
     }
 }
 
-// SQLite keeps whatever a column is given, so a number column can hold a text that is no
-// number. Such a movement fails on its own, named in the error report, and must not reach
-// the file with an amount of 0; the other movements are written.
-TEST(BatchErrors, TextInANumberColumnFailsOnlyItsMovement) {
-    for (const char* valor : {"doce", "12,5"}) {
-        SCOPED_TRACE(valor);
-        Workspace ws;
-        ws.sql(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = '%1' WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(valor)));
+// A stored value its column cannot hold fails only its movement, named in the error report
+// with its column (and the value, where the column's type refused it), and never reaches
+// the file (an amount of 0, a missing date); the other movements are written. SQLite keeps
+// whatever a column is given; PostgreSQL keeps dates the calendar of the files lacks.
+TEST(BatchErrors, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
+    struct Case {
+        const char* nombre;
+        Workspace::Db db;
+        const char* asignar;
+        const char* mensaje;
+    };
+    const Case cases[] = {
+        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor de VAL_TRAN no es un número"},
+        {"amount with a comma", Workspace::Db::SQLite, "VAL_TRAN = '12,5'", "el valor de VAL_TRAN no es un número"},
+        {"text in a whole-number column", Workspace::Db::SQLite, "COD_CONC = 'once'",
+         "el valor 'once' de COD_CONC no es un número"},
+        {"a date that does not read", Workspace::Db::SQLite, "FEC_DOCU = '31/13/2020'",
+         "el valor '31/13/2020' de FEC_DOCU no es una fecha"},
+        {"a date beyond the calendar", Workspace::Db::PG, "FEC_DOCU = 'infinity'",
+         "el valor 'infinity' de FEC_DOCU no es una fecha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nombre);
+        if (c.db == Workspace::Db::PG) QV_REQUIRE_PG();  // the last cases
+        Workspace ws(QLatin1Char('.'), c.db);
+        ws.sql(QStringLiteral("UPDATE NM_DNCMO SET %1 WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(c.asignar)));
         const QString pdf = ws.path(QStringLiteral("errores.pdf"));
 
         const RunResult r = ws.run(batch(0, ws.out()) << QStringLiteral("--errores") << pdf);
@@ -183,8 +202,9 @@ TEST(BatchErrors, TextInANumberColumnFailsOnlyItsMovement) {
         EXPECT_EQ(r.outLines().value(0), kWithErrors);
         EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 328);
         const QString report = pdfText(pdf);
-        EXPECT_TRUE(report.contains(QStringLiteral("el valor de VAL_TRAN no es un número"))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QString::fromUtf8(c.mensaje))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("Movimiento "))) << report.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.mensaje))) << r.describe().toStdString();
     }
 }
 

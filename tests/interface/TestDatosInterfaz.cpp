@@ -135,8 +135,12 @@ TEST_P(DatosInterfaz, AccountNamesAreCutToTheFieldWidth) {
     abrir(module->CdsNmNcmov, k31Oct2020);
     EXPECT_EQ(module->CdsNmNcmov->RecordCount(), 326);
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(326)"));
-    EXPECT_EQ(module->CdsNmNcmov->FieldCount(), 45);
-    ASSERT_TRUE(module->CdsNmNcmov->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QStringLiteral("M0070"))));
+    // The ledger's movements carry the columns the ledger writes, and the account name.
+    const char* const campos[] = {"COD_CONT", "COD_CUEN", "SUB_CUE1", "SUB_CUE2", "TIP_CONT", "VAL_TRAN",
+                                  "NAT_TRAN", "OBS_ERVA", "CCO_RELA", "COD_TREL", "DtfNomCuen"};
+    ASSERT_EQ(module->CdsNmNcmov->FieldCount(), 11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(module->CdsNmNcmov->Fields(i)->FieldName(), QString::fromLatin1(campos[i]));
+    ASSERT_TRUE(module->CdsNmNcmov->Locate(QStringLiteral("COD_CUEN"), rt::Variant(QStringLiteral("510570"))));
     EXPECT_EQ(module->CdsNmNcmov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), largo.left(20));
     // The name found through the 20-character data set is kept whole for the other one.
     ASSERT_TRUE(module->CdsNmDncmo->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QStringLiteral("M0070"))));

@@ -6,6 +6,7 @@
 
 #include "data/SQuery.h"
 #include "runtime/Exceptions.h"
+#include "ui/Application.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -127,6 +128,62 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
     alTerminar = nullptr;
     module->CdsNmDncmo->Close();
     EXPECT_FALSE(lecturaAbierta());
+}
+
+// A batch run reads the movements forward only, several batches of them, while it walks:
+// the count, the rows and the names looked up between the batches are one state, whatever
+// payroll writes meanwhile. (Under the rollback journal a long read would make the writer
+// wait; that engine is left to the whole load above.)
+TEST_P(LecturaDeCorrida, AStreamedRunReadsOneStateAcrossItsBatches) {
+    if (GetParam() == Motor::SqliteDiario) GTEST_SKIP() << "a writer would wait for the read";
+    constexpr int kCopias = 10000;
+    const bool pg = GetParam() == Motor::PG;
+    escritor->ExecSQL(QStringLiteral(
+        "INSERT INTO NM_DNCMO (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, FEC_PROC, COD_EMPL, NRO_CONT, COD_CONT, CAM_RELA, "
+        "COD_CONC, TIP_CONT, VAL_TRAN, NAT_TRAN, CUE_PART, COD_CUEN, CUE_CONT, OBS_ERVA, SUB_CUE1, SUB_CUE2, NRO_DOCU, "
+        "FEC_DOCU, EST_MOVI, CCO_RELA, COD_TREL) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "SELECT D.ACT_USUA, D.ACT_HORA, D.ACT_ESTA, D.COD_EMPR, %2, D.COD_EMPL, D.NRO_CONT, D.COD_CONT, D.CAM_RELA, "
+        "D.COD_CONC, D.TIP_CONT, n.i, D.NAT_TRAN, D.CUE_PART, D.COD_CUEN, D.CUE_CONT, D.OBS_ERVA, D.SUB_CUE1, D.SUB_CUE2, "
+        "'C' || CAST(n.i AS VARCHAR(10)), D.FEC_DOCU, D.EST_MOVI, D.CCO_RELA, D.COD_TREL "
+        "FROM NM_DNCMO D, n WHERE D.NRO_DOCU = 'M0001'")
+                          .arg(kCopias)
+                          .arg(pg ? QStringLiteral("TIMESTAMP '2021-01-31 00:00:00'") : QStringLiteral("'2021-01-31 00:00:00'")));
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    gDtFechaProceso = rt::EncodeDate(2021, 1, 31);
+    mov->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+    mov->Open();
+    const QString cuenta = mov->FieldByName(QStringLiteral("COD_CUEN"))->AsString().trimmed();
+    const QString antes = mov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString().trimmed();
+    mov->Close();
+
+    ui::Application()->setBatch(true);
+    mov->Open();
+    EXPECT_TRUE(mov->IsUniDirectional());
+    bool escrito = false;
+    alTerminar = [&](int terminados) {
+        if (terminados != 2) return;
+        // The account the walk has already looked up is renamed, a movement of the date
+        // added and one taken away.
+        escritor->ExecSQL(QStringLiteral("UPDATE NM_NCMCO SET NOM_CUEN = 'CUENTA RENOMBRADA' "
+                                         "WHERE COD_EMPR = 1 AND COD_CONT = 1 AND COD_CUEN = :C"),
+                          std::vector<rt::Variant>{rt::Variant(cuenta)});
+        escritor->ExecSQL(QStringLiteral("INSERT INTO NM_DNCMO (COD_EMPR, FEC_PROC, COD_EMPL, NRO_DOCU, VAL_TRAN) "
+                                         "SELECT COD_EMPR, FEC_PROC, COD_EMPL, 'NUEVO', 1 FROM NM_DNCMO WHERE NRO_DOCU = 'C1'"));
+        escritor->ExecSQL(QStringLiteral("DELETE FROM NM_DNCMO WHERE NRO_DOCU = 'C9999'"));
+        escrito = true;
+    };
+    module->GenerarJson(0, out);
+    alTerminar = nullptr;
+    ui::Application()->setBatch(false);
+    ASSERT_TRUE(escrito);
+    EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado satisfactoriamente"));
+    EXPECT_FALSE(lecturaAbierta());
+    const QByteArray archivo = qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31012021.txt"));
+    EXPECT_EQ(archivo.count("\r\n"), kCopias);
+    EXPECT_EQ(archivo.count(QByteArray("\t") + cuenta.toUtf8() + " - " + antes.toUtf8() + "\t"), kCopias);
+    EXPECT_FALSE(archivo.contains("CUENTA RENOMBRADA"));
+    mov->Close();
 }
 
 // A write through the module's own server during a read (the error log, a counter) ends

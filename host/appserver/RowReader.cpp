@@ -1,0 +1,97 @@
+#include "RowReader.h"
+
+#include "runtime/Exceptions.h"
+
+namespace appserver {
+
+namespace {
+
+data::RowStore emptyLike(const std::vector<data::TFieldDef>& fields) {
+    std::vector<data::Storage> kinds;
+    kinds.reserve(fields.size());
+    for (const data::TFieldDef& f : fields) kinds.push_back(data::storageOf(f.DataType));
+    return data::RowStore(std::move(kinds));
+}
+
+} // namespace
+
+RowReader::RowReader(std::unique_ptr<data::driver::RowCursor> cursor, data::RowBatch first, bool done, int64_t count,
+                     Session session)
+    : mFields(cursor->fields()), mCount(count), mSession(std::move(session)), mCursor(std::move(cursor)) {
+    if (first.rows.rowCount() > 0) mReady.push_back(std::move(first));
+    if (done) {
+        mDone = true;
+        mCursor.reset();  // the caller holds the session
+    } else {
+        mThread = std::thread([this] { run(); });
+    }
+}
+
+RowReader::~RowReader() {
+    finish();
+    if (Gone) Gone(this);
+}
+
+void RowReader::run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(mLock);
+            mChanged.wait(l, [&] { return mStop || mReady.size() < kAhead; });
+            if (mStop) break;
+        }
+        data::RowBatch batch{emptyLike(mFields), {}};
+        bool more = true;
+        QString error;
+        try {
+            while (more && batch.rows.rowCount() < kBatchRows) {
+                mSession([&] { more = mCursor->fetch(batch, kChunkRows); });
+                std::lock_guard<std::mutex> l(mLock);
+                if (mStop) break;
+            }
+        } catch (const std::exception& e) {
+            error = rt::messageOf(e);
+            more = false;
+        }
+        std::lock_guard<std::mutex> l(mLock);
+        if (batch.rows.rowCount() > 0 && !mStop) mReady.push_back(std::move(batch));
+        if (!error.isEmpty()) mError = error;
+        if (!more || mStop) break;
+        mChanged.notify_all();
+    }
+    std::lock_guard<std::mutex> l(mLock);
+    mDone = true;
+    mChanged.notify_all();
+}
+
+bool RowReader::Next(data::RowBatch& out) {
+    std::unique_lock<std::mutex> l(mLock);
+    mChanged.wait(l, [&] { return !mReady.empty() || mDone; });
+    if (!mReady.empty()) {
+        out = std::move(mReady.front());
+        mReady.pop_front();
+        mChanged.notify_all();
+        return true;
+    }
+    if (mStop && mError.isEmpty())
+        throw rt::EDatabaseError(QStringLiteral("The read of the rows was ended before its last row"));
+    if (!mError.isEmpty()) throw rt::EDatabaseError(mError);
+    return false;
+}
+
+void RowReader::finish() noexcept {
+    {
+        std::lock_guard<std::mutex> l(mLock);
+        if (!mDone) mStop = true;
+        mChanged.notify_all();
+    }
+    if (mThread.joinable()) mThread.join();
+    if (mCursor) {
+        try {
+            mSession([&] { mCursor.reset(); });
+        } catch (...) {
+            mCursor.reset();
+        }
+    }
+}
+
+} // namespace appserver
