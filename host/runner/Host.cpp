@@ -8,14 +8,11 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
+#include "runtime/Version.h"
 #include "ui/Application.h"
 
 #include <QRandomGenerator>
 #include <limits>
-
-#ifndef QV_HOST_VERSION
-#define QV_HOST_VERSION "1.0.0"
-#endif
 
 namespace runner {
 
@@ -26,7 +23,7 @@ const char16_t* utf16(const QString& s) { return reinterpret_cast<const char16_t
 } // namespace
 
 QString clientVersionAndDate() {
-    return QStringLiteral(QV_HOST_VERSION) + QLatin1Char(';') + rt::DateToStr(rt::Date());
+    return rt::productVersion() + QLatin1Char(';') + rt::DateToStr(rt::Date());
 }
 
 Host::Host(RunnerOptions options) : mOptions(std::move(options)) {

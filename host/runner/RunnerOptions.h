@@ -9,6 +9,7 @@ namespace runner {
 /// The command line of quorvat-run (see usage()).
 struct RunnerOptions {
     bool help = false;
+    bool version = false;       ///< --version: print the version and run nothing
     QString program;            ///< program code (QNmPlimo) or the path of a plug-in file
     QString pluginsDir;         ///< --plugins; empty: the installation's plug-in folder
     QString alias = QStringLiteral("DEMO");
@@ -34,10 +35,12 @@ struct RunnerOptions {
 /// argument or after "=". Raises StartError for an unknown option, a missing or bad value
 /// (--empresa: an integer from -32768 to 32767; --tipo: 0, 1 or 2), a batch step (also
 /// --puente, --comprobantes and --balance) without
-/// --batch, a missing or second PROGRAM. "--help" anywhere wins over everything else.
+/// --batch, a missing or second PROGRAM. "--help" anywhere wins over everything else, then
+/// "--version". The options and which of them take a value are those of the usage table
+/// (Usage.h).
 RunnerOptions parseOptions(const QStringList& args);
 
-/// The usage text --help prints.
+/// The usage text --help prints (usageText()).
 QString usage();
 
 /// The login name in upper case (the default user).

@@ -7,8 +7,11 @@
 #include "StartError.h"
 #include "Verify.h"
 
+#include "runtime/Version.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+
+#include "BuildCommit.h"
 
 #include <QApplication>
 
@@ -26,6 +29,13 @@ void fail(const QString& message) {
     std::fflush(stderr);
 }
 
+// "quorvat-run 1.0.0 (commit 74c0b3b1a2c4)"; without the commit when the build did not know it.
+QString versionLine() {
+    const QString commit = QStringLiteral(QV_BUILD_COMMIT);
+    return QStringLiteral("quorvat-run ") + rt::productVersion() +
+           (commit.isEmpty() ? QString() : QStringLiteral(" (commit %1)").arg(commit)) + QLatin1Char('\n');
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +51,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(runner::usage().toLocal8Bit().constData(), stdout);
+        return runner::outputFailed(stdout) ? 1 : 0;
+    }
+    if (options.version) {
+        std::fputs(versionLine().toLocal8Bit().constData(), stdout);
         return runner::outputFailed(stdout) ? 1 : 0;
     }
     if (options.verificar) return runner::verifyCommand(*options.verificar, stdout);

@@ -171,7 +171,10 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
         // A re-export must not widen who may read the amounts. Owner first: fchown may clear
         // mode bits, fchmod then sets them.
-        if (::fchown(mFd, old.st_uid, old.st_gid) != 0) (void)::fchown(mFd, uid_t(-1), old.st_gid);
+        // Keeping the group alone is the best a non-owner can do; failing that too changes
+        // nothing (a fortified build wants the second result read as well).
+        if (::fchown(mFd, old.st_uid, old.st_gid) != 0 && ::fchown(mFd, uid_t(-1), old.st_gid) != 0) {
+        }
         ::fchmod(mFd, old.st_mode & 0777);
     } else {
         // The temporary was made 0600; when the umask cannot be read it stays so, which

@@ -181,7 +181,7 @@ private:
         accounts.clear();
     }
 
-    inline static const std::set<std::string> kRootKeys = {"programa", "empresa", "usuario", "fechaProceso", "tipo",
+    inline static const std::set<std::string> kRootKeys = {"programa", "version", "empresa", "usuario", "fechaProceso", "tipo",
                                                            "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos",
                                                            "cuentas",  "anterior"};
     std::vector<At> mAt;
@@ -250,6 +250,7 @@ bool Manifest::accountTotals(const QList<Account>& accounts, QList<AccountTotals
 void writeManifest(const QString& path, const Manifest& m) {
     json j;
     j["programa"] = u8(m.program);
+    if (!m.version.isEmpty()) j["version"] = u8(m.version);
     j["empresa"] = m.company;
     j["usuario"] = u8(m.user);
     j["fechaProceso"] = u8(m.processDate);
@@ -380,6 +381,7 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         if (sax.lists() != list) m.files.clear();  // the last "archivos" listed nothing
         const json& j = sax.root;
         m.program = qs(j.at("programa"));
+        m.version = j.contains("version") ? qs(j.at("version")) : QString();
         m.company = whole(j, "empresa", int());
         m.user = qs(j.at("usuario"));
         m.processDate = qs(j.at("fechaProceso"));

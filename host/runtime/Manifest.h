@@ -2,6 +2,7 @@
 
 #include "AccountBalance.h"
 #include "FileDigest.h"
+#include "Version.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +21,7 @@ class RunSummary;
 ///
 /// The file (UTF-8, keys in the system's language):
 ///
-///     {"programa": "QNmPlimo", "empresa": 1, "usuario": "OPERADOR",
+///     {"programa": "QNmPlimo", "version": "1.0.0", "empresa": 1, "usuario": "OPERADOR",
 ///      "fechaProceso": "2020-10-31", "tipo": "Generar Archivo Plano",
 ///      "inicio": "2020-11-01T08:15:02.114-05:00", "fin": "2020-11-01T08:15:03.020-05:00",
 ///      "resumen": {"escritos": 329, "omitidos": 0, "conErrores": 0,
@@ -30,6 +31,7 @@ class RunSummary;
 ///      "anterior": {"fin": "2020-11-01T07:02:41.005-05:00", "sha256": ["..."]},
 ///      "archivos": [{"nombre": "...", "bytes": 81234, "lineas": 329, "sha256": "..."}]}
 ///
+/// "version" is the product version that wrote the manifest (absent in older ones).
 /// Amounts are exact decimal texts with a point and no grouping. "resumen" and "cuentas"
 /// are absent for a run that walked no movements; "cuentas" lists every account written,
 /// in account order, and sums to the totals of "resumen". "anterior" names the earlier
@@ -59,6 +61,7 @@ struct Manifest {
     };
 
     QString program;
+    QString version = productVersion();  ///< empty when read from a manifest without it
     int company = 0;
     QString user;
     QString processDate;  ///< YYYY-MM-DD

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -73,9 +75,40 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: quorvat-run [options] PROGRAM\n")));
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
                             "QUORVAT_CLAVE", "QUORVAT_TOKEN", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
-                            "--puente", "--comprobantes", "--ensayo", "--reenviar", "--verificar", "Resumen: ",
-                            "manifest.json", "--balance", "Sin cambios frente a la exportación anterior"})
+                            "--puente", "--comprobantes", "--ensayo", "--reenviar", "--verificar", "--version",
+                            "Resumen: ", "manifest.json", "--balance", "Sin cambios frente a la exportación anterior"})
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(opt))) << opt;
+}
+
+// The version of the top CMakeLists.txt, and the commit of a build from a git checkout.
+TEST_F(RunnerCli, VersionNamesTheProductVersionAndTheCommit) {
+    const QRegularExpression line(QStringLiteral("^quorvat-run %1(?: \\(commit ([0-9a-f]{12})(-dirty)?\\))?\n$")
+                                      .arg(QRegularExpression::escape(QStringLiteral(QV_VERSION))));
+    for (const QStringList& args : {QStringList{QStringLiteral("--version")},
+                                    QStringList{QStringLiteral("--batch"), QStringLiteral("--version"), QStringLiteral("QNmPlimo")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const Resultado r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        const QRegularExpressionMatch m = line.match(r.out);
+        ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+
+        // In a checkout of this tree the build names a commit of it: HEAD when it ran (a
+        // commit made since does not make the build's own wrong). A tarball names none.
+        QProcess git;
+        git.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-parse"),
+                                          QStringLiteral("--show-toplevel")});
+        if (!git.waitForFinished(30000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0 ||
+            QFileInfo(QString::fromLocal8Bit(git.readAllStandardOutput()).trimmed()).canonicalFilePath() !=
+                QFileInfo(QStringLiteral(QV_SOURCE_DIR)).canonicalFilePath())
+            continue;
+        ASSERT_TRUE(m.hasCaptured(1)) << r.out.toStdString();
+        QProcess known;
+        known.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("cat-file"),
+                                            QStringLiteral("-e"), m.captured(1) + QStringLiteral("^{commit}")});
+        ASSERT_TRUE(known.waitForFinished(30000));
+        EXPECT_EQ(known.exitCode(), 0) << m.captured(1).toStdString() << " is not a commit of " << QV_SOURCE_DIR;
+    }
 }
 
 TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
@@ -251,6 +284,7 @@ TEST_F(RunnerCli, AnInstalledTreeRunsWhereverItIsMoved) {
     ASSERT_TRUE(QDir().rename(first, moved));
 
     const QString exe = moved + QStringLiteral("/bin/quorvat-run");
+    EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/share/man/man1/quorvat-run.1.gz")));
     EXPECT_EQ(run({QStringLiteral("--help")}, exe).status, 0);
     const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("QNmPlimo")}, exe);
     EXPECT_EQ(r.status, 2) << r.err.toStdString();

@@ -70,6 +70,7 @@ TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
 
     const auto j = nlohmann::json::parse(qvtest::readFile(c.manifest).toStdString());
     EXPECT_EQ(j["programa"], "QNmPlimo");
+    EXPECT_EQ(QString::fromStdString(j["version"].get<std::string>()), productVersion());
     EXPECT_EQ(j["empresa"], 1);
     EXPECT_EQ(j["fechaProceso"], "2020-10-31");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"))
@@ -89,6 +90,12 @@ TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
     EXPECT_EQ(back.summary->difference, QStringLiteral("0.09"));
     EXPECT_EQ(back.files.size(), 2);
     EXPECT_EQ(back.files[0].facts.sha256, digestFile(c.file("01-Comprobantes")).sha256);
+    EXPECT_EQ(back.version, productVersion());
+
+    // A manifest from before the version was recorded reads as it did, without one.
+    nlohmann::json older = j;
+    older.erase("version");
+    EXPECT_TRUE(parseManifest(QByteArray::fromStdString(older.dump()), c.manifest).version.isEmpty());
 }
 
 TEST(Manifest, KeepsTheBalancePerAccountAndTheExportItReplaced) {
