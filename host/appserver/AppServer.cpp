@@ -37,7 +37,7 @@ void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString
 }
 
 AppServer::AppServer(const ConnectionAlias& alias, const QString& user, const QString& password)
-    : mAlias(alias), mPassword(password) {
+    : mAlias(alias), mUser(user), mPassword(password) {
     mDb.Name(QStringLiteral("AppServer_") + alias.Alias);
     applyAlias(mDb, alias, user, password);
     // No OpenMode: an SQLite file that is not there is an error, never a new empty database.
@@ -101,6 +101,10 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
 
 void AppServer::BeginRead() {
     Held held(*this);
+    beginReadHeld();
+}
+
+void AppServer::beginReadHeld() {
     if (mReading || mDb.InTransaction()) return;  // a caller's own transaction is left alone
     try {
         if (!mDialect->beginConsistentRead(mDb)) return;
@@ -165,14 +169,7 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
     try {
         data::SQuery& q = prepared(p, commandText, params);
         const QString sql = q.SQL.join(QLatin1Char('\n'));
-        std::unique_ptr<data::driver::RowCursor> cursor = q.OpenCursor();
-        std::vector<data::Storage> kinds;
-        for (const data::TFieldDef& f : cursor->fields()) kinds.push_back(data::storageOf(f.DataType));
-        data::RowBatch first{data::RowStore(std::move(kinds)), {}};
-        const bool more = cursor->fetch(first, RowReader::kBatchRows);
-        int64_t count = first.rows.rowCount();
-        if (more) {
-            // Counted while the cursor holds its read (the same state of the database).
+        auto counted = [&]() -> int64_t {
             data::SQuery& c = statement(p.queries, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql));
             data::TParams& cp = c.Params();
             for (int i = 0; i < cp.Count(); ++i) {
@@ -180,8 +177,44 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                 else cp[i].Clear();
             }
             const data::DataPacket n = c.FetchPacket();
-            count = n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+            return n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+        };
+        if (mDialect->readsBeside()) {
+            beginReadHeld();
+            if (mReading) {
+                // The rows stream on a session of their own that sees this read's state;
+                // the count is taken here meanwhile.
+                const QString id = mDialect->exportRead(mDb);
+                auto beside = std::make_unique<data::SDatabase>();
+                beside->Name(mDb.Name() + QStringLiteral("_Lectura"));
+                applyAlias(*beside, mAlias, mUser, mPassword);
+                beside->Open();
+                mDialect->joinRead(*beside, id);
+                data::SQuery rq;
+                rq.Connection = beside.get();
+                rq.SQL = q.SQL;
+                data::TParams& rp = rq.Params();
+                for (int i = 0; i < rp.Count(); ++i) {
+                    if (const data::TParam* v = findParam(q.Params(), rp[i].Name(), i)) rp[i].AssignValue(*v);
+                    else rp[i].Clear();
+                }
+                std::unique_ptr<data::driver::RowCursor> cursor = rq.OpenCursor(true);
+                auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(beside));
+                reader->setCount(counted());
+                reader->Gone = [this](RowReader* r) {
+                    if (mStream == r) mStream = nullptr;
+                };
+                mStream = reader.get();
+                return reader;
+            }
         }
+        std::unique_ptr<data::driver::RowCursor> cursor = q.OpenCursor();
+        std::vector<data::Storage> kinds;
+        for (const data::TFieldDef& f : cursor->fields()) kinds.push_back(data::storageOf(f.DataType));
+        data::RowBatch first{data::RowStore(std::move(kinds)), {}};
+        const bool more = cursor->fetch(first, RowReader::kBatchRows);
+        // Counted while the cursor holds its read (the same state of the database).
+        const int64_t count = more ? counted() : first.rows.rowCount();
         auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(first), !more, count,
                                                   [this](const std::function<void()>& body) {
                                                       while (mWaiting.load() > 0) std::this_thread::yield();

@@ -118,6 +118,7 @@ private:
     data::SQuery& statement(std::list<std::pair<QString, std::unique_ptr<data::SQuery>>>& cache, const QString& sql);
     void dropBrokenSession() noexcept;
     void endReadHeld() noexcept;
+    void beginReadHeld();
     /// Ends the live forward-only read, if any; the session lock must not be held.
     void endStream() noexcept;
     /// Holds the session for one request; a request that waits goes before the reader.
@@ -142,6 +143,7 @@ private:
     rt::Variant DiviPol(std::vector<rt::Variant>& args);
 
     ConnectionAlias mAlias;
+    QString mUser;
     QString mPassword;
     const data::Dialect* mDialect = nullptr;   // the engine of mDb, resolved when it opened
     bool mReading = false;   // our read transaction is open

@@ -27,6 +27,12 @@ RowReader::RowReader(std::unique_ptr<data::driver::RowCursor> cursor, data::RowB
     }
 }
 
+RowReader::RowReader(std::unique_ptr<data::driver::RowCursor> cursor, std::unique_ptr<data::SDatabase> own)
+    : mFields(cursor->fields()), mCount(0), mSession([](const std::function<void()>& body) { body(); }),
+      mOwn(std::move(own)), mCursor(std::move(cursor)) {
+    mThread = std::thread([this] { run(); });
+}
+
 RowReader::~RowReader() {
     finish();
     if (Gone) Gone(this);
@@ -92,6 +98,7 @@ void RowReader::finish() noexcept {
             mCursor.reset();
         }
     }
+    mOwn.reset();
 }
 
 } // namespace appserver

@@ -2,6 +2,7 @@
 
 #include "data/Driver.h"
 #include "data/RecordStream.h"
+#include "data/SDatabase.h"
 
 #include <QString>
 #include <condition_variable>
@@ -35,6 +36,11 @@ public:
     /// `done`), and the row count taken in the same read. The caller holds the session.
     RowReader(std::unique_ptr<data::driver::RowCursor> cursor, data::RowBatch first, bool done, int64_t count,
               Session session);
+    /// A read on a session of its own (`own`, which the cursor's statement belongs to):
+    /// the reading thread starts at once, with no batch read yet; setCount gives the count
+    /// before the caller asks for it.
+    RowReader(std::unique_ptr<data::driver::RowCursor> cursor, std::unique_ptr<data::SDatabase> own);
+    void setCount(int64_t count) { mCount = count; }
     ~RowReader() override;
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
@@ -63,6 +69,7 @@ private:
     std::vector<data::TFieldDef> mFields;
     int64_t mCount;
     Session mSession;
+    std::unique_ptr<data::SDatabase> mOwn;   // outlives the cursor
     std::unique_ptr<data::driver::RowCursor> mCursor;
 
     std::mutex mLock;

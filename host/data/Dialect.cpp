@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include "runtime/Exceptions.h"
+
 #include <mutex>
 #include <vector>
 
@@ -20,6 +22,14 @@ Registry& registry() {
 } // namespace
 
 Dialect::~Dialect() = default;
+
+QString Dialect::exportRead(SDatabase&) const {
+    throw rt::EDatabaseError(QStringLiteral("%1 cannot share the state of a read with another session").arg(name()));
+}
+
+void Dialect::joinRead(SDatabase&, const QString&) const {
+    throw rt::EDatabaseError(QStringLiteral("%1 cannot share the state of a read with another session").arg(name()));
+}
 
 void Dialect::add(const Dialect& dialect) {
     Registry& r = registry();

@@ -61,6 +61,16 @@ public:
     /// the engine can give one without holding writers back; answers whether a
     /// transaction was started.
     virtual bool beginConsistentRead(SDatabase& db) const = 0;
+    /// Whether a forward-only read of a consistent read goes on a session of its own that
+    /// shares the read's state (exportRead on the session of the read, then joinRead on the
+    /// new one), so the first session stays free for other requests and the rows stream
+    /// without waiting for them. Otherwise the read steps a cursor of the first session.
+    virtual bool readsBeside() const { return false; }
+    /// Within a consistent read of `db`: an identifier of its state for joinRead.
+    virtual QString exportRead(SDatabase& db) const;
+    /// Starts on `reader` a read that sees the state `id` names (from exportRead). Raises
+    /// rt::EDatabaseError with the engine's message.
+    virtual void joinRead(SDatabase& reader, const QString& id) const;
     /// Whether a failed request can leave the session unusable (a server that went
     /// away), so that it is worth a probe before the next request.
     virtual bool sessionMayBreak() const = 0;

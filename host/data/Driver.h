@@ -55,12 +55,14 @@ public:
     /// Same, for a statement without rows; returns the rows affected.
     virtual int64_t execute(const std::vector<const TParam*>& params) = 0;
     /// Binds `params` and starts a forward-only read of the rows (RowCursor). While the
-    /// cursor lives the statement serves it only; other statements of the connection may
-    /// run between its fetches. On PostgreSQL the read is a cursor of the transaction
-    /// under way, or of a REPEATABLE READ READ ONLY transaction of its own when there is
-    /// none (committed when the cursor ends).
+    /// cursor lives the statement serves it only; unless `exclusive`, other statements of
+    /// the connection may run between its fetches. On PostgreSQL the read is then a cursor
+    /// of the transaction under way, or of a REPEATABLE READ READ ONLY transaction of its
+    /// own when there is none (committed when the cursor ends); `exclusive` (the
+    /// connection runs nothing else until the cursor ends) streams the rows as the server
+    /// sends them instead.
     virtual std::unique_ptr<RowCursor> openCursor(const std::vector<const TParam*>& params,
-                                                  const std::vector<TMapRule>& rules) = 0;
+                                                  const std::vector<TMapRule>& rules, bool exclusive) = 0;
 
 protected:
     friend class Connection;

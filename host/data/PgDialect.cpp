@@ -7,6 +7,10 @@
 #include "SDatabase.h"
 #include "SQuery.h"
 
+#include "runtime/Exceptions.h"
+
+#include <QRegularExpression>
+
 namespace data {
 
 namespace {
@@ -49,6 +53,27 @@ public:
     }
 
     bool sessionMayBreak() const override { return true; }
+
+    // A second session imports the snapshot of the REPEATABLE READ transaction: it sees
+    // exactly what the first one sees while that transaction lasts.
+    bool readsBeside() const override { return true; }
+
+    QString exportRead(SDatabase& db) const override {
+        SQuery q;
+        q.Connection = &db;
+        q.SQL = QStringList{QStringLiteral("SELECT pg_export_snapshot()")};
+        const DataPacket p = q.FetchPacket();
+        return p.Rows.rowCount() > 0 && !p.Rows.isNull(0, 0) ? p.Rows.textAt(0, 0) : QString();
+    }
+
+    void joinRead(SDatabase& reader, const QString& id) const override {
+        // The identifier is the server's own ("00000003-0000001B-1"); nothing else may
+        // reach the statement text.
+        static const QRegularExpression shape(QStringLiteral("^[0-9A-Fa-f-]+$"));
+        if (!shape.match(id).hasMatch()) throw rt::EDatabaseError(QStringLiteral("Invalid snapshot identifier '%1'").arg(id));
+        reader.ExecSQL(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        reader.ExecSQL(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(id));
+    }
 };
 
 } // namespace

@@ -99,7 +99,7 @@ public:
     DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) override;
     int64_t execute(const std::vector<const TParam*>& params) override;
     std::unique_ptr<RowCursor> openCursor(const std::vector<const TParam*>& params,
-                                          const std::vector<TMapRule>& rules) override;
+                                          const std::vector<TMapRule>& rules, bool exclusive) override;
 
 protected:
     void release() override {
@@ -114,6 +114,7 @@ protected:
 
 private:
     friend class PgCursor;
+    friend class PgStreamCursor;
     /// The parameter values as libpq takes them (null pointers for NULL).
     void values(const std::vector<const TParam*>& params, std::vector<QByteArray>& bufs,
                 std::vector<const char*>& out) const;
@@ -321,6 +322,81 @@ DataPacket PgStatement::query(const std::vector<const TParam*>& params, const st
     return packet;
 }
 
+// One row of a result into a batch; a value its column's storage cannot hold is left null
+// and named in the batch's faults.
+void appendRow(PGresult* res, int row, const std::vector<TFieldDef>& fields, RowStore::Builder& b, RowBatch& out) {
+    RowStore& rows = out.rows;
+    b.reset();
+    bool faulted = false;
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        if (PQgetisnull(res, row, c)) continue;
+        const char* s = PQgetvalue(res, row, c);
+        const size_t len = size_t(PQgetlength(res, row, c));
+        try {
+            decodeCell(b, rows.kind(c), c, s, len, fields[size_t(c)].Name);
+        } catch (const rt::EDatabaseError&) {
+            if (faulted) continue;
+            faulted = true;
+            out.faults.push_back(RowFault{rows.rowCount(), c, fields[size_t(c)].Name, QString::fromUtf8(s, qsizetype(len)), rows.kind(c)});
+        }
+    }
+    rows.append(b);
+}
+
+// The forward-only read of a connection that runs nothing else meanwhile: the rows stream
+// in single-row mode as the server sends them, so the server and the reader work at once.
+class PgStreamCursor final : public RowCursor {
+public:
+    PgStreamCursor(PgStatement& st, const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules)
+        : mSt(st), mPg(st.mPg) {
+        mFields = st.mColumns;
+        for (TFieldDef& d : mFields) applyRules(d, rules);
+        st.send(params, true);
+    }
+    ~PgStreamCursor() override {
+        if (mDone || !mSt.valid() || !mSt.mPg || PQstatus(mPg) != CONNECTION_OK) return;
+        // Left early: the server stops sending, and what it sent is read off the connection.
+        if (PGcancel* cancel = PQgetCancel(mPg)) {
+            char err[256];
+            PQcancel(cancel, err, sizeof err);
+            PQfreeCancel(cancel);
+        }
+        while (PGresult* r = PQgetResult(mPg)) PQclear(r);
+    }
+
+    bool fetch(RowBatch& out, int maxRows) override {
+        if (mDone) return false;
+        if (!mSt.valid() || !mSt.mPg)
+            databaseError(QStringLiteral("The database connection was closed; the statement must be prepared again"));
+        RowStore::Builder b(out.rows);
+        for (int n = 0; n < maxRows;) {
+            PGresult* raw = PQgetResult(mPg);
+            if (!raw) {
+                mDone = true;
+                if (PQstatus(mPg) != CONNECTION_OK) pgFail(mPg, nullptr);
+                break;
+            }
+            Result r(raw);
+            const auto status = PQresultStatus(raw);
+            if (status == PGRES_SINGLE_TUPLE) {
+                appendRow(raw, 0, mFields, b, out);
+                ++n;
+            } else if (status != PGRES_TUPLES_OK) {
+                const QString msg = pgMessage(mPg, raw);
+                while (PGresult* rest = PQgetResult(mPg)) PQclear(rest);
+                mDone = true;
+                databaseError(msg);
+            }
+        }
+        return !mDone;
+    }
+
+private:
+    PgStatement& mSt;
+    PGconn* mPg;
+    bool mDone = false;
+};
+
 // The forward-only read: a cursor of the transaction, fetched a batch at a time, so the
 // connection runs other statements (the account lookups) between fetches and both see the
 // transaction's one state.
@@ -362,28 +438,9 @@ public:
             pgFail(mPg, r.get());
         }
         PGresult* res = r.get();
-        RowStore& rows = out.rows;
-        RowStore::Builder b(rows);
-        const int ncol = rows.columnCount();
+        RowStore::Builder b(out.rows);
         const int n = PQntuples(res);
-        for (int row = 0; row < n; ++row) {
-            b.reset();
-            bool faulted = false;
-            for (int c = 0; c < ncol; ++c) {
-                if (PQgetisnull(res, row, c)) continue;
-                const char* s = PQgetvalue(res, row, c);
-                const size_t len = size_t(PQgetlength(res, row, c));
-                try {
-                    decodeCell(b, rows.kind(c), c, s, len, mFields[size_t(c)].Name);
-                } catch (const rt::EDatabaseError&) {
-                    if (faulted) continue;
-                    faulted = true;
-                    out.faults.push_back(
-                        RowFault{rows.rowCount(), c, mFields[size_t(c)].Name, QString::fromUtf8(s, qsizetype(len)), rows.kind(c)});
-                }
-            }
-            rows.append(b);
-        }
+        for (int row = 0; row < n; ++row) appendRow(res, row, mFields, b, out);
         if (n < maxRows) {
             mDone = true;
             end();
@@ -420,7 +477,8 @@ private:
 };
 
 std::unique_ptr<RowCursor> PgStatement::openCursor(const std::vector<const TParam*>& params,
-                                                   const std::vector<TMapRule>& rules) {
+                                                   const std::vector<TMapRule>& rules, bool exclusive) {
+    if (exclusive) return std::make_unique<PgStreamCursor>(*this, params, rules);
     return std::make_unique<PgCursor>(*this, params, rules);
 }
 

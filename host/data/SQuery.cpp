@@ -83,12 +83,12 @@ DataPacket SQuery::FetchPacket() {
     return mStatement->query(bindings(), Connection->MapRules);
 }
 
-std::unique_ptr<driver::RowCursor> SQuery::OpenCursor() {
+std::unique_ptr<driver::RowCursor> SQuery::OpenCursor(bool exclusive) {
     ensurePrepared();
     if (!mStatement->returnsRows()) fail(QStringLiteral("The statement returns no rows; use ExecSQL"));
     const ParsedStatement p = parseParameters(statementText(), Connection->dialect().placeholders());
     std::unique_ptr<driver::Statement> own = Connection->session()->prepare(p.text, int(p.names.size()));
-    std::unique_ptr<driver::RowCursor> cursor = own->openCursor(bindings(), Connection->MapRules);
+    std::unique_ptr<driver::RowCursor> cursor = own->openCursor(bindings(), Connection->MapRules, exclusive);
     cursor->keep = std::move(own);
     return cursor;
 }

@@ -63,8 +63,10 @@ public:
     DataPacket FetchPacket();
     /// Starts a forward-only read of the statement's rows with the current parameters
     /// (driver::RowCursor), on a statement of its own that the cursor owns, so the query
-    /// stays free for other executions while the cursor lives. Raises as FetchPacket.
-    std::unique_ptr<driver::RowCursor> OpenCursor();
+    /// stays free for other executions while the cursor lives. `exclusive`: the connection
+    /// runs nothing else until the cursor ends (driver::Statement::openCursor). Raises as
+    /// FetchPacket.
+    std::unique_ptr<driver::RowCursor> OpenCursor(bool exclusive = false);
 
     // ---- cached updates ----
     bool CachedUpdates = false;

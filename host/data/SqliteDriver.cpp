@@ -204,7 +204,7 @@ public:
     DataPacket query(const std::vector<const TParam*>& params, const std::vector<TMapRule>& rules) override;
     int64_t execute(const std::vector<const TParam*>& params) override;
     std::unique_ptr<RowCursor> openCursor(const std::vector<const TParam*>& params,
-                                          const std::vector<TMapRule>& rules) override;
+                                          const std::vector<TMapRule>& rules, bool exclusive) override;
 
 protected:
     void release() override {
@@ -406,7 +406,7 @@ private:
 };
 
 std::unique_ptr<RowCursor> SqliteStatement::openCursor(const std::vector<const TParam*>& params,
-                                                       const std::vector<TMapRule>& rules) {
+                                                       const std::vector<TMapRule>& rules, bool) {
     return std::make_unique<SqliteCursor>(*this, params, rules);
 }
 
