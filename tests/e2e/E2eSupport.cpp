@@ -1,6 +1,7 @@
 #include "E2eSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
@@ -164,9 +166,14 @@ QString decimalSum(const QStringList& amounts) {
     return (negative ? QStringLiteral("-") : QString()) + digits;
 }
 
-void expectAccountsAddUp(const QString& dir, const QDateTime& since) {
+void expectAccountsAddUp(const QString& dir, qint64 sinceMs) {
     for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("*.manifest.json")}, QDir::Files)) {
-        if (f.lastModified() < since) continue;
+        // The file's time straight from stat: a QDateTime of it is local time, whose
+        // conversion goes through the C library's zone state, and runs of several threads
+        // at once call this together.
+        struct stat st {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &st) != 0) continue;
+        if (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 < sinceMs) continue;
         const nlohmann::json m = nlohmann::json::parse(readBytes(f.filePath()).toStdString(), nullptr, false);
         if (m.is_discarded() || !m.contains("resumen")) continue;
         SCOPED_TRACE(f.fileName().toStdString());
@@ -218,7 +225,7 @@ RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int
     p.setWorkingDirectory(root());
     // File times have a coarser grain than the clock: a second back keeps a manifest
     // written at once from passing for an older one.
-    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const qint64 started = QDateTime::currentMSecsSinceEpoch() - 1000;
     p.start(program, all);
     RunResult r;
     if (!p.waitForStarted(30000)) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -111,9 +110,10 @@ QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, cons
 /// The exact sum of decimal texts ("-12.5", "0.10", "1E16" is not one), with a point and
 /// without trailing zeros ("0" for none). Fails the test on a text that is no decimal.
 QString decimalSum(const QStringList& amounts);
-/// Every manifest in `dir` written at or after `since` that has a summary lists its
-/// accounts, and they add up exactly to the summary (movements, debits, credits).
-void expectAccountsAddUp(const QString& dir, const QDateTime& since);
+/// Every manifest in `dir` written at or after `sinceMs` (milliseconds since the epoch)
+/// that has a summary lists its accounts, and they add up exactly to the summary
+/// (movements, debits, credits).
+void expectAccountsAddUp(const QString& dir, qint64 sinceMs);
 
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
