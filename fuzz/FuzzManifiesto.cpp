@@ -1,11 +1,13 @@
 // The manifest reader that `quorvat-run --verificar` uses on a file anyone may have put in
 // the folder: it must refuse or read any bytes without crashing, however deep they nest, and
 // what it reads must name only files of the manifest's own folder, printed without a control
-// character.
+// character; so must the lines that compare its balance with a run's.
 #include "runtime/Exceptions.h"
+#include "runtime/AccountBalance.h"
 #include "runtime/Manifest.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.status = rt::ManifestCheck::Status::Changed;
         c.detail = f.facts.sha256;
         if (!sinControles(c.line())) __builtin_trap();
+    }
+    // A balance read back compares with any other without a line break in what it prints.
+    QList<rt::AccountTotals> cuentas;
+    if (m.accounts && rt::Manifest::accountTotals(*m.accounts, cuentas)) {
+        const QStringList lineas = rt::changeLines(m.end, rt::accountChanges(cuentas, {}), QLatin1Char(','), QLatin1Char('.'));
+        for (const QString& l : lineas)
+            if (!sinControles(l)) __builtin_trap();
     }
     return 0;
 }

@@ -93,7 +93,7 @@ void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constr
         ++mContador;
         sumar(mTotalesArchivo, m.registro.importe(), m.debito);
         ++mCuentas.agregados;
-        mCorrida.enArchivo(m.registro.importe(), mSep, m.debito);
+        mCorrida.enArchivo(m.registro.importe(), mSep, m.debito, m.registro[Columna::Account]);
     } catch (const std::exception& e) {
         ++mCuentas.fallidos;
         mCorrida.fallido();

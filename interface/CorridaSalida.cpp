@@ -39,20 +39,20 @@ void CorridaSalida::ensayado(const QString& ruta) {
     mEnsayados << ruta;
 }
 
-void CorridaSalida::terminar(IProgressWindow* ventana) {
-    if (mConResumen && mRecorrido) {
-        mResumen.close(mMovimientos);
-        const rt::FormatSettings& fs = rt::formatSettings();
-        const QString linea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
-        rt::setRunSummary(linea);
-        if (ventana) ventana->MostrarResumen(linea);
+std::optional<rt::Manifest> CorridaSalida::anterior(const rt::Manifest& actual) const {
+    if (!QFileInfo::exists(mManifiesto)) return std::nullopt;
+    try {
+        rt::Manifest m = rt::readManifest(mManifiesto);
+        // The ledger's one manifest serves every date; only the same export compares.
+        if (m.company != actual.company || m.processDate != actual.processDate || m.type != actual.type) return std::nullopt;
+        return m;
+    } catch (const rt::Exception&) {
+        // Not a manifest of ours: nothing to compare with, and the run's files are sound.
+        return std::nullopt;
     }
-    if (mEnsayo) {
-        for (const QString& r : mEnsayados) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + r);
-        if (mConResumen && !mEnsayados.isEmpty()) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + mManifiesto);
-    }
-    if (mEnsayo || !mConResumen || mArchivos.isEmpty()) return;
+}
 
+void CorridaSalida::terminar(IProgressWindow* ventana) {
     rt::Manifest m;
     if (DtmGnLibre) {
         m.program = DtmGnLibre->gStCodProg;
@@ -62,8 +62,49 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     m.processDate = rt::FormatDateTime(QStringLiteral("yyyy-mm-dd"), gDtFechaProceso);
     m.type = mTipo;
     m.start = mInicio;
+
+    std::optional<QList<rt::Manifest::Account>> anteriores;
+    const bool escrito = mEnsayo ? !mEnsayados.isEmpty() : !mArchivos.isEmpty();
+    if (mConResumen && escrito) {
+        if (const std::optional<rt::Manifest> previo = anterior(m)) {
+            m.previous = rt::Manifest::Previous{previo->end, {}};
+            for (const rt::Manifest::File& f : previo->files) m.previous->sha256 << f.facts.sha256;
+            anteriores = previo->accounts;
+        }
+    }
+    if (mConResumen && mRecorrido) {
+        mResumen.close(mMovimientos);
+        const rt::FormatSettings& fs = rt::formatSettings();
+        const QString linea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
+        rt::setRunSummary(linea);
+        rt::RunBalance balance;
+        balance.type = mTipo;
+        balance.processDate = rt::FormatDateTime(fs.ShortDateFormat, gDtFechaProceso);
+        balance.accounts = mResumen.accounts();
+        balance.movements = mResumen.writtenCount();
+        balance.debits = mResumen.debits();
+        balance.credits = mResumen.credits();
+        QList<rt::AccountTotals> antes;
+        if (anteriores && rt::Manifest::accountTotals(*anteriores, antes)) {
+            balance.compared = true;
+            balance.previousEnd = m.previous->end;
+            balance.changes = rt::accountChanges(antes, balance.accounts);
+            rt::setRunChanges(rt::changeLines(balance.previousEnd, balance.changes, fs.DecimalSeparator, fs.ThousandSeparator));
+        }
+        rt::setRunBalance(balance);
+        if (ventana) ventana->MostrarResumen(linea);
+    }
+    if (mEnsayo) {
+        for (const QString& r : mEnsayados) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + r);
+        if (mConResumen && !mEnsayados.isEmpty()) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + mManifiesto);
+    }
+    if (mEnsayo || !mConResumen || mArchivos.isEmpty()) return;
+
     m.end = rt::isoNow();
-    if (mRecorrido) m.summary = rt::Manifest::summaryOf(mResumen);
+    if (mRecorrido) {
+        m.summary = rt::Manifest::summaryOf(mResumen);
+        m.accounts = rt::Manifest::accountsOf(mResumen);
+    }
     // Whole files that lack movements must not pass for the whole date.
     m.complete = !(mRecorrido && mResumen.leftOutCount() > 0);
     m.set = mConjunto;

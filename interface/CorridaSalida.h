@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace nmplimo {
 
@@ -45,9 +46,9 @@ public:
     bool conResumen() const { return mConResumen; }
 
     /// A movement went into the current file: its amount text as written (decimal
-    /// separator `sep`) and whether it is a debit.
-    void enArchivo(const QString& importe, QChar sep, bool debito) {
-        if (mConResumen) mResumen.written(importe, sep, debito);
+    /// separator `sep`), whether it is a debit, and its account as written.
+    void enArchivo(const QString& importe, QChar sep, bool debito, const QString& cuenta) {
+        if (mConResumen) mResumen.written(importe, sep, debito, cuenta);
     }
     /// A movement failed and is not in any file.
     void fallido() { mResumen.failed(); }
@@ -61,10 +62,15 @@ public:
     }
 
     /// Ends the run: closes the counts, leaves the report for the host (the summary line in
-    /// the regional number format; in a dry run also the names of the files it would have
-    /// written) and shows the summary in `ventana` (may be null). Then, when a file was
-    /// completed and this is no dry run, writes the manifest listing the completed files in
-    /// the order they were completed, and whether the run wrote every movement it walked
+    /// the regional number format, the balance per account; in a dry run also the names of
+    /// the files it would have written) and shows the summary in `ventana` (may be null).
+    /// When a file was completed (or, in a dry run, would have been) and the manifest's
+    /// place holds the manifest of an earlier export of the same company, date and type,
+    /// the report also gets the accounts whose totals changed since (rt::changeLines); an
+    /// earlier manifest that cannot be read, or that lists no accounts, gives no comparison.
+    /// Then, when a file was completed and this is no dry run, writes the manifest listing
+    /// the completed files in the order they were completed, the balance per account, the
+    /// earlier export it replaced, and whether the run wrote every movement it walked
     /// ("completo": false when any was left out); a failed write removes any older manifest, so none
     /// is left describing files it no longer matches. Raises rt::EInOutError when the
     /// manifest cannot be written.
@@ -77,6 +83,8 @@ private:
     friend class ArchivoSalida;
     void completado(const QString& ruta, const rt::FileFacts& datos);
     void ensayado(const QString& ruta);
+    /// The earlier manifest of this run's file, when it is one of the same export.
+    std::optional<rt::Manifest> anterior(const rt::Manifest& actual) const;
 
     QString mTipo, mManifiesto, mConjunto;
     bool mEnsayo, mConResumen;

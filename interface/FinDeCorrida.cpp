@@ -44,7 +44,7 @@ QString MensajeDetenido(int64_t escritos, int64_t total) {
 void MostrarMensajeFinal(bool conErrores, const QStringList& archivos) {
     QStringList partes;
     const rt::RunReport& informe = rt::lastRunReport();
-    if (!informe.summary.isEmpty()) partes << informe.summary;
+    if (!informe.summary.isEmpty()) partes << QStringList(QStringList{informe.summary} + informe.changes).join(QLatin1Char('\n'));
     if (!archivos.isEmpty()) {
         QStringList rutas;
         for (const QString& a : archivos) rutas << QDir::toNativeSeparators(QFileInfo(a).absoluteFilePath());

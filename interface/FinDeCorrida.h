@@ -12,7 +12,8 @@ namespace nmplimo {
 QString MensajeDetenido(int64_t escritos, int64_t total);
 
 /// The run's one final message: "Proceso terminado con errores" (warning) or "Proceso
-/// terminado satisfactoriamente" (information), carrying as its details the run's summary,
+/// terminado satisfactoriamente" (information), carrying as its details the run's summary
+/// with the lines comparing it with the earlier export,
 /// the files written (full paths) and the first five entries of the client error list.
 /// Batch mode prints the message alone, as it always has. Every run ends here: the outcome
 /// (ended with errors or succeeded) is recorded in the run report before the message shows,

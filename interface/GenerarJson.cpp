@@ -180,7 +180,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                c.corrida->enArchivo(registro.importe(), sep, registro.debito());
+                c.corrida->enArchivo(registro.importe(), sep, registro.debito(), registro[nmplimo::Columna::Account]);
                 if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();
             }

@@ -16,6 +16,7 @@
 #include "interface/DNmPlimo.h"
 #include "interface/FinDeCorrida.h"
 #include "interface/FormatoComprobantes.h"
+#include "interface/ReporteBalance.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
@@ -167,6 +168,14 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
         mMnuGenerarComprobantes = comprobantes;
         connect(comprobantes, &QAction::triggered, this,
                 [this, comprobantes] { ui::runHandler([this, comprobantes] { MnuGenerarComprobantesClick(comprobantes); }); });
+        // The balance of the last run, next to the runs that leave one; nothing to print
+        // before a run.
+        auto* balance = new QAction(QStringLiteral("Balance de la Exportación"), proceso);
+        balance->setObjectName(QStringLiteral("MnuBalanceExportacion"));
+        balance->setEnabled(false);
+        proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, balance);
+        mMnuBalance = balance;
+        connect(balance, &QAction::triggered, this, [this, balance] { ui::runHandler([this, balance] { MnuBalanceClick(balance); }); });
     }
 
     mGuarda.incluir(BitBtnAcepta());
@@ -177,6 +186,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     // window's stop is the way out of a run.
     mGuarda.incluir(BitBtnCancela());
     if (mMnuGenerarComprobantes) mGuarda.incluir(mMnuGenerarComprobantes);
+    if (mMnuBalance) mGuarda.incluir(mMnuBalance);
     for (QAction* menu : MnMnuPrincipal()->actions())
         if (menu->menu())
             for (QAction* a : menu->menu()->actions())
@@ -292,6 +302,7 @@ void TFrmNmPlimo::cmbEmpresaChange(QObject* Sender) {
     if (DtmGnLibre) DtmGnLibre->gSmCodigoEmpresa = ui::currentCompany();
     TFrmFormaProcesos::cmbEmpresaChange(Sender);
     ui->BitBtnErrores->setEnabled(false);
+    habilitarBalance();
 }
 
 void TFrmNmPlimo::QvFecProcClick(QObject*) {
@@ -315,6 +326,7 @@ void TFrmNmPlimo::SpeedButton1Click(QObject*) {
 void TFrmNmPlimo::QVDBQbe1Click(QObject*) {
     if (mGuarda.enCurso()) throw rt::EAbort();
     rt::beginRunReport();
+    habilitarBalance();
     const QString texto = ui->EdtFecProc->text();
     if (texto.isEmpty()) rechazar(kSinFecha);
     gDtFechaProceso = leerFecha(texto);
@@ -328,6 +340,7 @@ void TFrmNmPlimo::QVDBQbe1SetupParametros() {
 void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (mGuarda.enCurso()) return;
     rt::beginRunReport();
+    habilitarBalance();
     const rt::TDateTime fecha = fechaDeProceso(ui->EdtFecProc->text());
     const int16_t tipo = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
     const QString ruta = ui->EdtPathFiles->text();
@@ -342,11 +355,13 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (!DtmNmPlimo) return;
     const auto ejecucion = mGuarda.iniciar();
     DtmNmPlimo->GenerarJson(tipo, ruta);
+    habilitarBalance();
 }
 
 void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     if (mGuarda.enCurso()) return;
     rt::beginRunReport();
+    habilitarBalance();
     gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
     gStRutaDestino = rutaDestino(ui->EdtPathFiles->text());
     gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
@@ -381,6 +396,17 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     }
     const auto ejecucion = mGuarda.iniciar();
     DtmNmPlimo->procesar();
+    habilitarBalance();
+}
+
+void TFrmNmPlimo::MnuBalanceClick(QObject*) {
+    if (mGuarda.enCurso()) return;
+    nmplimo::MostrarBalance(CdsGnEmpre(), this);
+}
+
+void TFrmNmPlimo::habilitarBalance() {
+    // Follows the run report: a new press drops the last run's balance, a run leaves its own.
+    if (mMnuBalance) mGuarda.habilitar(mMnuBalance, nmplimo::HayBalance());
 }
 
 void TFrmNmPlimo::BitBtnErroresClick(QObject*) {

@@ -60,6 +60,9 @@ public:
     /// checks, the bridge account from EdtCtaPte, then the ledger posting file over the
     /// ledger movements of the date.
     void MnuGenerarComprobantesClick(QObject* Sender);
+    /// The process menu's "Balance de la Exportación": the balance per account of the last
+    /// run, previewed (enabled only after a run that walked movements).
+    void MnuBalanceClick(QObject* Sender);
 
     // ---- nmplimo::IFormaInterfaz ----
     data::SDCOMConnection* DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
@@ -96,10 +99,12 @@ private:
     void ajustarComponentesBase();
     void configurarGrillas();
     void ordenarTabulacion();
+    void habilitarBalance();
 
     std::unique_ptr<Ui::FrmNmPlimo> ui;
     nmplimo::GuardaEjecucion mGuarda;
     QAction* mMnuGenerarComprobantes = nullptr;
+    QAction* mMnuBalance = nullptr;
     bool mMostrada = false;
 };
 

@@ -190,15 +190,20 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                 applyAlias(*beside, mAlias, mUser, mPassword);
                 beside->Open();
                 mDialect->joinRead(*beside, id);
-                data::SQuery rq;
-                rq.Connection = beside.get();
-                rq.SQL = q.SQL;
-                data::TParams& rp = rq.Params();
-                for (int i = 0; i < rp.Count(); ++i) {
-                    if (const data::TParam* v = findParam(q.Params(), rp[i].Name(), i)) rp[i].AssignValue(*v);
-                    else rp[i].Clear();
+                std::unique_ptr<data::driver::RowCursor> cursor;
+                {
+                    // The query object ends here, on this thread: its own statement lives on
+                    // the rows' session, which the reading thread owns once it starts.
+                    data::SQuery rq;
+                    rq.Connection = beside.get();
+                    rq.SQL = q.SQL;
+                    data::TParams& rp = rq.Params();
+                    for (int i = 0; i < rp.Count(); ++i) {
+                        if (const data::TParam* v = findParam(q.Params(), rp[i].Name(), i)) rp[i].AssignValue(*v);
+                        else rp[i].Clear();
+                    }
+                    cursor = rq.OpenCursor(true);
                 }
-                std::unique_ptr<data::driver::RowCursor> cursor = rq.OpenCursor(true);
                 auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(beside));
                 reader->setCount(counted());
                 reader->Gone = [this](RowReader* r) {

@@ -26,7 +26,7 @@ void addListBand(Report& report, const QString& link) {
 
 } // namespace
 
-void buildErrorReport(Report& report) {
+void buildReportFrame(Report& report) {
     PageSetup& page = report.page();
     page.sizeMm = QSizeF(215.9, 279.4);
     page.marginsMm = QMarginsF(10, 10, 10, 10);
@@ -62,7 +62,10 @@ void buildErrorReport(Report& report) {
     footerCell(44, 46, QStringLiteral("Usuario: [gStCodUsua]"), font(8, false), Qt::AlignLeft);
     footerCell(90, 66, kReportCredit, font(8, false), Qt::AlignLeft);
     footerCell(width - 40, 40, kReportMaker, font(8, false, true), Qt::AlignRight);
+}
 
+void buildErrorReport(Report& report) {
+    buildReportFrame(report);
     addListBand(report, kErrorListLink);
     addListBand(report, kErrorLogLink);
 }

@@ -16,11 +16,14 @@ inline const QString kCompanyLink = QStringLiteral("QryGnEmpre");
 inline const QString kReportCredit = QStringLiteral("QuorvaT - Gestión Humana y Nómina");
 inline const QString kReportMaker = QStringLiteral("Quorvat Software");
 
-/// Lays the error report out on an empty report: letter portrait with 10 mm margins; a
-/// page header with the company logo (BMP_REPO), name, "NIT: ", the variables
+/// Lays out on an empty report what the system's reports share: letter portrait with 10 mm
+/// margins; a page header with the company logo (BMP_REPO), name, "NIT: ", the variables
 /// gStTituloReporte and gStRptDefinicion, and "Página: [PAGE#]", "Fecha: [DATE]",
 /// "Hora: [TIME]"; a footer with "QuorvaT: [gStNomProg]", "Usuario: [gStCodUsua]", the
-/// credit and the maker; then one master band over each of the error list and the error
+/// credit and the maker. The company comes through kCompanyLink.
+void buildReportFrame(Report& report);
+
+/// Lays the error report out on an empty report: the frame of buildReportFrame, then one master band over each of the error list and the error
 /// log, showing TXT_ERRO with bold markup, growing and splitting over pages, odd rows
 /// shaded. The caller binds the three links and answers the variables through
 /// Report::setValueRequest.

@@ -70,6 +70,9 @@ public:
     double heightMm = 5;      ///< the band's height, and the least height of a row
     bool stretch = false;     ///< grows to fit its stretched cells
     bool allowSplit = false;  ///< master band: a row taller than the space left continues on the next page
+    /// Master band: at most this many of its rows start on one page (0: as many as fit), so
+    /// a listing keeps the same rows per page however its rows grow.
+    int rowsPerPage = 0;
 
     /// Cells and pictures; references stay valid while the band lives.
     std::deque<TextCell> cells;

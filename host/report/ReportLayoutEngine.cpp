@@ -520,10 +520,24 @@ std::shared_ptr<PreparedReport> ReportLayoutEngine::run(int totalPages) {
             }
         }
         int line = 1;
+        const int perPage = band.band->rowsPerPage;
+        int page = mPageNo, onPage = 0;  // rows of this band begun on the current page
         while (!band.data->Eof()) {
             mLineNo = line;
+            if (perPage > 0 && onPage >= perPage) {
+                newPage();
+                page = mPageNo;
+                onPage = 0;
+            }
             const LaidBand row = layoutBand(band);
             placeRow(row, band.allowSplit);
+            // A row that went on to a new page (whole, or its end) counts on that one.
+            if (mPageNo != page) {
+                page = mPageNo;
+                onPage = 1;
+            } else {
+                ++onPage;
+            }
             band.data->Next();
             ++line;
         }

@@ -74,11 +74,11 @@ T* BatchRun::control(const char* name) const {
     return w;
 }
 
-QAction* BatchRun::menuItem(const QString& text) const {
+QAction* BatchRun::menuItem(const QString& text, bool enabledOnly) const {
     auto* menu = control<QMenuBar>("MnMnuPrincipal");
     for (QMenu* m : menu->findChildren<QMenu*>())
         for (QAction* a : m->actions())
-            if (QString(a->text()).remove(QLatin1Char('&')) == text && a->isEnabled()) return a;
+            if (QString(a->text()).remove(QLatin1Char('&')) == text && (a->isEnabled() || !enabledOnly)) return a;
     throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
 }
 
@@ -119,9 +119,11 @@ int BatchRun::run() {
         control<QAbstractButton>("BitBtnAcepta")->click();
         if (failed()) return failedStatus();
     }
-    // After the final message: the summary, then (dry run) what would have been done.
+    // After the final message: the summary and what changed since the earlier export, then
+    // (dry run) what would have been done.
     const rt::RunReport& report = rt::lastRunReport();
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
+    for (const QString& line : report.changes) mDialogs.ShowMessage(line);
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = statusOf(report.outcome);
     printErrors(rt::runErrors());
@@ -137,6 +139,19 @@ int BatchRun::run() {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();
             if (failed()) note(QStringLiteral("the error report could not be written"));
+        }
+    }
+    if (mOptions.balance) {
+        QAction* balance = menuItem(QStringLiteral("Balance de la Exportación"), false);
+        if (!balance->isEnabled()) {
+            note(QStringLiteral("the run walked no movements: no balance written"));
+        } else if (mOptions.ensayo) {
+            mDialogs.ShowMessage(QStringLiteral("Ensayo: se escribiría ") + *mOptions.balance);
+        } else {
+            mFailed = false;
+            rpt::setBatchReportFile(*mOptions.balance);
+            balance->trigger();
+            if (failed()) note(QStringLiteral("the balance could not be written"));
         }
     }
     return status;

@@ -20,8 +20,12 @@ using RunnerDialogs = ui::BatchDialogs;
 /// EdtPathFiles; --puente typed into EdtCtaPte; --tipo chosen in RgpTipProc and
 /// BitBtnAcepta pressed, or with --comprobantes the menu item "Generar Comprobantes"
 /// chosen (then QVDBQbe1 is not pressed: the item checks the date, destination and bridge
-/// account itself and loads the ledger movements once); then the run's summary and notes printed; with --errores FILE, BitBtnErrores
-/// pressed with the report going to FILE. While it lives the dry-run switch follows
+/// account itself and loads the ledger movements once); then the run's summary, the lines
+/// comparing it with the earlier export and the notes printed; with --errores FILE,
+/// BitBtnErrores pressed with the report going to FILE; with --balance FILE, the menu item
+/// "Balance de la Exportación" chosen with the report going to FILE (a run that walked no
+/// movements leaves it disabled: told on standard error, no file). While it lives the
+/// dry-run switch follows
 /// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
 ///
 /// run() returns the exit status, mapped from the outcome the run leaves in its report
@@ -30,7 +34,8 @@ using RunnerDialogs = ui::BatchDialogs;
 /// failure loading the movements: the reason, then "Proceso terminado con errores");
 /// otherwise 0 when the run succeeded, 1 when it ended with errors or left no outcome (told
 /// on standard error). A failure writing the --errores report keeps the run's status and is
-/// told on standard error; a dry run writes no report and prints "Ensayo: se escribiría FILE".
+/// told on standard error (so does one writing the --balance report); a dry run writes no
+/// report and prints "Ensayo: se escribiría FILE".
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.
 class BatchRun {
@@ -42,8 +47,9 @@ public:
 private:
     template <typename T>
     T* control(const char* name) const;
-    /// The enabled item of that text (mnemonics aside) in a menu of MnMnuPrincipal.
-    QAction* menuItem(const QString& text) const;
+    /// The item of that text (mnemonics aside) in a menu of MnMnuPrincipal; by default only
+    /// an enabled one.
+    QAction* menuItem(const QString& text, bool enabledOnly = true) const;
     bool failed() const { return mFailed; }
     /// Status of a step a handler stopped: 2 when a check of the form stopped it, 1 otherwise.
     static int failedStatus();

@@ -19,7 +19,7 @@ namespace {
 bool isBatchStep(const QString& name) {
     return name == QLatin1String("--fecha") || name == QLatin1String("--ruta") || name == QLatin1String("--tipo") ||
            name == QLatin1String("--errores") || name == QLatin1String("--puente") ||
-           name == QLatin1String("--comprobantes");
+           name == QLatin1String("--comprobantes") || name == QLatin1String("--balance");
 }
 
 int readInt(const QString& option, const QString& value, int min, int max) {
@@ -107,6 +107,9 @@ RunnerOptions parseOptions(const QStringList& args) {
         } else if (name == QLatin1String("--errores")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
             o.errores = value;
+        } else if (name == QLatin1String("--balance")) {
+            if (value.isEmpty()) throw StartError(QStringLiteral("Option --balance needs a file name"));
+            o.balance = value;
         }
     }
     if (o.verificar) {

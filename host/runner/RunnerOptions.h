@@ -23,6 +23,7 @@ struct RunnerOptions {
     std::optional<QString> ruta;
     int tipo = 0;
     std::optional<QString> errores;
+    std::optional<QString> balance;    ///< --balance FILE: the run's balance per account as PDF
     std::optional<QString> puente;     ///< --puente: typed into the bridge-account box
     bool comprobantes = false;         ///< --comprobantes: the ledger menu item in place of accept
     bool ensayo = false;               ///< --ensayo: dry run
@@ -33,7 +34,7 @@ struct RunnerOptions {
 /// Reads the arguments (without the program name). Options take their value as the next
 /// argument or after "=". Raises StartError for an unknown option, a missing or bad value
 /// (--empresa: an integer from -32768 to 32767; --tipo: 0, 1 or 2), a batch step (also
-/// --puente and --comprobantes) without
+/// --puente, --comprobantes and --balance) without
 /// --batch, a missing or second PROGRAM. "--help" anywhere wins over everything else, then
 /// "--version". The options and which of them take a value are those of the usage table
 /// (Usage.h).

@@ -42,6 +42,9 @@ constexpr UsageEntry kEntries[] = {
     {K::Option, "--ruta TEXT", "typed into the destination box (a folder, or a .json file)"},
     {K::Option, "--tipo 0|1|2", "the process type chosen (default 0); then the accept button is pressed"},
     {K::Option, "--errores FILE", "then the errors button is pressed; the error report goes to FILE as PDF"},
+    {K::Option, "--balance FILE",
+     "then the menu item \"Balance de la Exportación\" is chosen: the run's movements, debits and credits per "
+     "account (and what changed since the earlier export of the same file) go to FILE as PDF"},
 
     {K::Section, "LEDGER POSTING FILE", "Ledger posting file (batch mode)"},
     {K::Option, "--puente TEXT", "typed into the bridge-account box after --ruta"},
@@ -63,7 +66,15 @@ constexpr UsageEntry kEntries[] = {
      "credits, in place of \"diferencia\"; characters the code page lacks, written as \"?\", end it: \"; 3 "
      "caracteres escritos como ?\"). Beside each file it writes FILE.manifest.json (the ledger run one "
      "Comprobantes.manifest.json for all its files): program, version, company, user, process date, start and "
-     "end, type, the summary's counts and totals, and the file's name, size, line count and SHA-256."},
+     "end, type, the summary's counts and totals, the movements, debits and credits of every account written, "
+     "and the file's name, size, line count and SHA-256. When it replaces the manifest of an earlier export of "
+     "the same file (same company, date and type) it keeps that export's end and SHA-256s, and the summary is "
+     "followed by"},
+    {K::Example, nullptr, "Sin cambios frente a la exportación anterior (END)"},
+    {K::Text, nullptr,
+     "or by \"Cambios frente a la exportación anterior (END): N cuentas\" and one line per account whose totals "
+     "changed (an account that appears or disappears shows 0 on the side it is missing from):"},
+    {K::Example, nullptr, "  510506: débitos 1.500,00 → 1.750,00; créditos 0,00 → 0,00"},
 
     {K::Section, "RUN OPTIONS", "Run options (batch mode)"},
     {K::Option, "--ensayo",

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -46,6 +47,10 @@ public:
     /// "archivos" member it belongs to (a later one replaces an earlier), so the document
     /// never holds more than one of them.
     std::function<void(const json& file, int list)> onFile;
+    /// The same for the entries of "cuentas": onAccounts at the start of each "cuentas"
+    /// list (a later one replaces an earlier), then onAccount with each entry once whole.
+    std::function<void()> onAccounts;
+    std::function<void(const json& account)> onAccount;
 
     bool null() override { return value(json()); }
     bool boolean(bool v) override { return value(json(v)); }
@@ -66,12 +71,16 @@ public:
         }
         switch (mAt.back()) {
         case At::Root:
-            if (mKey == "resumen") {
+            if (mKey == "resumen" || mKey == "anterior") {
                 root[mKey] = json::object();
-                mAt.push_back(At::Summary);
+                mAt.push_back(mKey == "resumen" ? At::Summary : At::Previous);
                 return true;
             }
             break;
+        case At::Accounts:
+            root["cuentas"].push_back(json::object());
+            mAt.push_back(At::Account);
+            return true;
         case At::Files:
             files().push_back(json::object());
             mAt.push_back(At::File);
@@ -92,6 +101,17 @@ public:
             mAt.push_back(At::Files);
             return true;
         }
+        if (mAt.back() == At::Root && mKey == "cuentas") {
+            root[mKey] = json::array();
+            if (onAccounts) onAccounts();
+            mAt.push_back(At::Accounts);
+            return true;
+        }
+        if (mAt.back() == At::Previous && mKey == "sha256") {
+            root["anterior"][mKey] = json::array();
+            mAt.push_back(At::Digests);
+            return true;
+        }
         return placeholder(json::array());
     }
     bool end_object() override { return end(); }
@@ -101,7 +121,7 @@ public:
     int lists() const { return mList; }
 
 private:
-    enum class At { Root, Summary, Files, File };
+    enum class At { Root, Summary, Files, File, Accounts, Account, Previous, Digests };
 
     json& files() { return root["archivos"]; }
     // The place a value goes, or null when it is not one a manifest has.
@@ -111,6 +131,10 @@ private:
         case At::Summary: return &root["resumen"][mKey];
         case At::Files: return &files().emplace_back();
         case At::File: return &files().back()[mKey];
+        case At::Accounts: return &root["cuentas"].emplace_back();
+        case At::Account: return &root["cuentas"].back()[mKey];
+        case At::Previous: return &root["anterior"][mKey];
+        case At::Digests: return &root["anterior"]["sha256"].emplace_back();
         }
         return nullptr;
     }
@@ -126,11 +150,13 @@ private:
         }
         if (json* s = slot()) *s = std::move(v);
         if (mAt.back() == At::Files) fileDone();
+        if (mAt.back() == At::Accounts) accountDone();
         return true;
     }
     bool placeholder(json empty) {
         if (json* s = slot()) *s = std::move(empty);
         if (mAt.back() == At::Files) fileDone();
+        if (mAt.back() == At::Accounts) accountDone();
         mSkip = 1;
         return true;
     }
@@ -142,15 +168,22 @@ private:
         const At was = mAt.back();
         mAt.pop_back();
         if (was == At::File) fileDone();
+        if (was == At::Account) accountDone();
         return true;
     }
     void fileDone() {
         if (onFile) onFile(files().back(), mList);
         files().clear();
     }
+    void accountDone() {
+        json& accounts = root["cuentas"];
+        if (onAccount) onAccount(accounts.back());
+        accounts.clear();
+    }
 
     inline static const std::set<std::string> kRootKeys = {"programa", "version", "empresa", "usuario", "fechaProceso", "tipo",
-                                                           "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos"};
+                                                           "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos",
+                                                           "cuentas",  "anterior"};
     std::vector<At> mAt;
     std::string mKey;
     int mList = 0;
@@ -190,6 +223,30 @@ Manifest::Summary Manifest::summaryOf(const RunSummary& s) {
     return m;
 }
 
+QList<Manifest::Account> Manifest::accountsOf(const RunSummary& s) {
+    QList<Account> list;
+    for (const AccountTotals& a : s.accounts())
+        list << Account{a.account, a.movements, a.debits.format(QLatin1Char('.'), QChar()), a.credits.format(QLatin1Char('.'), QChar())};
+    return list;
+}
+
+bool Manifest::accountTotals(const QList<Account>& accounts, QList<AccountTotals>& out) {
+    QList<AccountTotals> list;
+    for (const Account& a : accounts) {
+        AccountTotals t;
+        t.account = a.account;
+        t.movements = a.movements;
+        if (!ExactDecimal::parse(a.debits, QLatin1Char('.'), t.debits) || !ExactDecimal::parse(a.credits, QLatin1Char('.'), t.credits))
+            return false;
+        list << t;
+    }
+    std::sort(list.begin(), list.end(), accountBefore);
+    for (qsizetype i = 1; i < list.size(); ++i)
+        if (list[i - 1].account == list[i].account) return false;
+    out = list;
+    return true;
+}
+
 void writeManifest(const QString& path, const Manifest& m) {
     json j;
     j["programa"] = u8(m.program);
@@ -205,8 +262,19 @@ void writeManifest(const QString& path, const Manifest& m) {
                         {"conErrores", m.summary->failed}, {"debitos", u8(m.summary->debits)},
                         {"creditos", u8(m.summary->credits)}, {"diferencia", u8(m.summary->difference)}};
     }
+    if (m.accounts) {
+        json accounts = json::array();
+        for (const Manifest::Account& a : *m.accounts)
+            accounts.push_back({{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
+        j["cuentas"] = accounts;
+    }
     if (!m.set.isEmpty()) j["conjunto"] = u8(m.set);
     if (m.complete) j["completo"] = *m.complete;
+    if (m.previous) {
+        json digests = json::array();
+        for (const QString& d : m.previous->sha256) digests.push_back(u8(d));
+        j["anterior"] = {{"fin", u8(m.previous->end)}, {"sha256", digests}};
+    }
     json files = json::array();
     for (const Manifest::File& f : m.files)
         files.push_back({{"nombre", u8(f.name)}, {"bytes", f.facts.bytes}, {"lineas", f.facts.lines}, {"sha256", u8(f.facts.sha256)}});
@@ -302,6 +370,11 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         if (!plainName(file.name)) throw bad(QStringLiteral("el nombre \"%1\" no es el de un archivo de su carpeta").arg(file.name));
         m.files << file;
     };
+    QList<Manifest::Account> accounts;
+    sax.onAccounts = [&] { accounts.clear(); };
+    sax.onAccount = [&](const json& a) {
+        accounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")), qs(a.at("creditos"))};
+    };
     try {
         if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
             throw bad(QStringLiteral("no es un documento JSON"));
@@ -323,6 +396,17 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         }
         if (j.contains("conjunto")) m.set = qs(j.at("conjunto"));
         if (j.contains("completo")) m.complete = j.at("completo").get<bool>();
+        if (j.contains("cuentas")) {
+            if (!j.at("cuentas").is_array()) throw bad(QStringLiteral("\"cuentas\" no es una lista"));
+            m.accounts = accounts;
+        }
+        if (j.contains("anterior")) {
+            const json& p = j.at("anterior");
+            Manifest::Previous previous{qs(p.at("fin")), {}};
+            if (!p.at("sha256").is_array()) throw bad(QStringLiteral("\"anterior\" no lista sus SHA-256"));
+            for (const json& d : p.at("sha256")) previous.sha256 << qs(d);
+            m.previous = previous;
+        }
         if (!j.at("archivos").is_array()) throw bad(QStringLiteral("\"archivos\" no es una lista"));
     } catch (const json::exception& e) {
         throw bad(QString::fromUtf8(e.what()));

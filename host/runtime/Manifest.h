@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountBalance.h"
 #include "FileDigest.h"
 #include "Version.h"
 
@@ -25,12 +26,17 @@ class RunSummary;
 ///      "inicio": "2020-11-01T08:15:02.114-05:00", "fin": "2020-11-01T08:15:03.020-05:00",
 ///      "resumen": {"escritos": 329, "omitidos": 0, "conErrores": 0,
 ///                  "debitos": "1234567.89", "creditos": "1234567.89", "diferencia": "0.00"},
+///      "cuentas": [{"cuenta": "510506", "movimientos": 12, "debitos": "1500.00", "creditos": "0"}],
 ///      "conjunto": "[0-9][0-9]*-Comprobantes", "completo": true,
+///      "anterior": {"fin": "2020-11-01T07:02:41.005-05:00", "sha256": ["..."]},
 ///      "archivos": [{"nombre": "...", "bytes": 81234, "lineas": 329, "sha256": "..."}]}
 ///
 /// "version" is the product version that wrote the manifest (absent in older ones).
-/// Amounts are exact decimal texts with a point and no grouping. "resumen" is absent for
-/// a run that walked no movements; "conjunto", when present, is a wildcard of the names in
+/// Amounts are exact decimal texts with a point and no grouping. "resumen" and "cuentas"
+/// are absent for a run that walked no movements; "cuentas" lists every account written,
+/// in account order, and sums to the totals of "resumen". "anterior" names the earlier
+/// export of the same file that this run replaced: its end and the SHA-256 of its files,
+/// in its order. "conjunto", when present, is a wildcard of the names in
 /// the folder that belong to runs of this kind, so a file of that kind the manifest does
 /// not list is reported as extra. "completo" is false for a run that did not write every
 /// movement (stopped, a file that could not be saved, movements left out): its files are
@@ -44,6 +50,15 @@ struct Manifest {
         int64_t written = 0, leftOut = 0, failed = 0;
         QString debits, credits, difference;
     };
+    struct Account {
+        QString account;
+        int64_t movements = 0;
+        QString debits, credits;
+    };
+    struct Previous {
+        QString end;
+        QStringList sha256;
+    };
 
     QString program;
     QString version = productVersion();  ///< empty when read from a manifest without it
@@ -56,10 +71,18 @@ struct Manifest {
     QString set;
     /// Whether the run wrote every movement; absent in manifests older than the key.
     std::optional<bool> complete;
+    /// The balance per account; absent in manifests older than the key.
+    std::optional<QList<Account>> accounts;
+    std::optional<Previous> previous;
     QList<File> files;
 
     /// The summary block of a run's counts and totals.
     static Summary summaryOf(const RunSummary& s);
+    /// The balance per account of a run, as the manifest writes it.
+    static QList<Account> accountsOf(const RunSummary& s);
+    /// The balance per account read back, in account order; false when an amount is no
+    /// decimal text or an account is listed twice (a manifest not of ours).
+    static bool accountTotals(const QList<Account>& accounts, QList<AccountTotals>& out);
 };
 
 /// Writes the manifest at `path` atomically (a temporary beside it, renamed over it), so a

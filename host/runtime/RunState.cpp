@@ -34,6 +34,8 @@ void beginRunReport() {
     errors().clear();
 }
 void setRunSummary(const QString& line) { report().summary = line; }
+void setRunChanges(const QStringList& lines) { report().changes = lines; }
+void setRunBalance(const RunBalance& balance) { report().balance = balance; }
 void addRunNote(const QString& line) { report().notes << line; }
 void setRunOutcome(RunOutcome outcome) { report().outcome = outcome; }
 const QStringList& runErrors() { return errors(); }

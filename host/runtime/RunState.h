@@ -1,7 +1,10 @@
 #pragma once
 
+#include "AccountBalance.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace rt {
 
@@ -31,7 +34,12 @@ enum class RunOutcome {
 struct RunReport {
     RunOutcome outcome = RunOutcome::None;
     QString summary;    ///< the summary line; empty when the run walked no movements
+    /// The lines comparing the run with the earlier export of the same file; empty for a
+    /// first export.
+    QStringList changes;
     QStringList notes;  ///< further lines: in a dry run, what would have been written or posted
+    /// The balance per account of a run that walked movements.
+    std::optional<RunBalance> balance;
 };
 
 /// The report of the last run (empty before any run).
@@ -43,8 +51,12 @@ const RunReport& lastRunReport();
 /// never mixes two runs; nothing else clears it. While the run goes on, its parts add to
 /// it: the output's summary line, the notes of a dry run; its final message sets the
 /// outcome (as does a check of the form that stops it).
+/// The output's summary line, the lines comparing it with the earlier export and its
+/// balance are set together when the run ends.
 void beginRunReport();
 void setRunSummary(const QString& line);
+void setRunChanges(const QStringList& lines);
+void setRunBalance(const RunBalance& balance);
 void addRunNote(const QString& line);
 void setRunOutcome(RunOutcome outcome);
 

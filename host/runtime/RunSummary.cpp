@@ -1,29 +1,47 @@
 #include "RunSummary.h"
 
+#include <algorithm>
+
 namespace rt {
 
-void RunSummary::written(QStringView amount, QChar sep, bool debit) {
+void RunSummary::written(QStringView amount, QChar sep, bool debit, const QString& account) {
     ExactDecimal value;
     // A number text the walk wrote always reads; if one ever did not, the totals say so
     // rather than sum a guess.
     if (!ExactDecimal::parse(amount, sep, value)) value = ExactDecimal::outOfRangeValue();
-    ++mPending;
-    (debit ? mPendingDebits : mPendingCredits) += value;
+    // The file's totals are its accounts' sums, taken when it completes: one sum per
+    // movement, not two.
+    AccountTotals& a = mPendingAccounts[account];
+    ++a.movements;
+    (debit ? a.debits : a.credits) += value;
 }
 
 void RunSummary::confirm() {
-    mWritten += mPending;
-    mDebits += mPendingDebits;
-    mCredits += mPendingCredits;
-    mPending = 0;
-    mPendingDebits = ExactDecimal();
-    mPendingCredits = ExactDecimal();
+    for (auto p = mPendingAccounts.cbegin(); p != mPendingAccounts.cend(); ++p) {
+        mWritten += p->movements;
+        mDebits += p->debits;
+        mCredits += p->credits;
+        AccountTotals& a = mAccounts[p.key()];
+        a.movements += p->movements;
+        a.debits += p->debits;
+        a.credits += p->credits;
+    }
+    mPendingAccounts.clear();
+}
+
+QList<AccountTotals> RunSummary::accounts() const {
+    QList<AccountTotals> list;
+    list.reserve(mAccounts.size());
+    for (auto a = mAccounts.cbegin(); a != mAccounts.cend(); ++a) {
+        list << *a;
+        list.back().account = a.key();
+    }
+    std::sort(list.begin(), list.end(), accountBefore);
+    return list;
 }
 
 void RunSummary::close(int64_t movements) {
-    mPending = 0;
-    mPendingDebits = ExactDecimal();
-    mPendingCredits = ExactDecimal();
+    mPendingAccounts.clear();
     const int64_t rest = movements - mWritten - mFailed;
     mLeftOut = rest > 0 ? rest : 0;
 }

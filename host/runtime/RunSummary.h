@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AccountBalance.h"
 #include "ExactDecimal.h"
+
+#include <QHash>
+#include <QList>
 
 #include <QChar>
 #include <QString>
@@ -10,8 +14,9 @@
 namespace rt {
 
 /// The counts and totals of one run that writes movements: what the accountant asks before
-/// importing the files. A walk reports every movement it writes (with its amount exactly as
-/// written and whether it is a debit) and every one that fails; a movement counts as written
+/// importing the files, in all and per account. A walk reports every movement it writes
+/// (with its amount exactly as written, whether it is a debit, and its account as written)
+/// and every one that fails; a movement counts as written
 /// only once the file that holds it is complete (confirm()), so a file that could not be
 /// saved leaves its movements out instead of claiming them.
 ///
@@ -20,9 +25,9 @@ class RunSummary {
 public:
     /// A movement went into the file being written. `amount` is its amount text as written
     /// (decimal separator `sep`; empty for no amount, which adds 0); `debit` says whether it
-    /// is a debit (any other nature is a credit). An amount that is no number makes the
-    /// totals out of range rather than wrong.
-    void written(QStringView amount, QChar sep, bool debit);
+    /// is a debit (any other nature is a credit); `account` the account as written. An
+    /// amount that is no number makes the totals out of range rather than wrong.
+    void written(QStringView amount, QChar sep, bool debit, const QString& account);
     /// A movement that failed and was not written.
     void failed() { ++mFailed; }
     /// Characters the code page lacks, written as "?" in the files.
@@ -41,6 +46,9 @@ public:
     const ExactDecimal& credits() const { return mCredits; }
     /// Debits less credits.
     ExactDecimal difference() const { return mDebits - mCredits; }
+    /// The written movements per account, in account order (accountBefore); their sums are
+    /// the totals above.
+    QList<AccountTotals> accounts() const;
 
     /// The one summary line, with the given separators:
     /// "Resumen: 329 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos
@@ -52,9 +60,10 @@ public:
 
 private:
     int64_t mWritten = 0, mFailed = 0, mLeftOut = 0;
-    int64_t mPending = 0;
     int64_t mReplaced = 0;
-    ExactDecimal mDebits, mCredits, mPendingDebits, mPendingCredits;
+    ExactDecimal mDebits, mCredits;
+    // The accounts of the completed files, and of the file being written.
+    QHash<QString, AccountTotals> mAccounts, mPendingAccounts;
 };
 
 } // namespace rt

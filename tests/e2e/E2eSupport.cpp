@@ -1,12 +1,17 @@
 #include "E2eSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <atomic>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -44,6 +49,13 @@ QString demoFile(Workspace::Data data) {
         return f;
     }();
     return payroll;
+}
+
+QString mustQuery(const QString& program, const QStringList& args) {
+    QByteArray out, err;
+    if (runCommand(program, args, &out, &err) != 0)
+        fail(QStringLiteral("%1 %2 failed: %3").arg(program, args.join(QLatin1Char(' ')), QString::fromLocal8Bit(err)));
+    return QString::fromUtf8(out);
 }
 
 QStringList psqlArgs(const QString& conninfo, const QString& statement) {
@@ -112,6 +124,77 @@ void Workspace::sql(const QString& statement) const {
         mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, statement));
 }
 
+QStringList Workspace::query(const QString& select) const {
+    const QString out =
+        mDb == Db::SQLite
+            ? mustQuery(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), path(QStringLiteral("demo.db")), select})
+            : mustQuery(QStringLiteral("psql"), QStringList{QStringLiteral("-A"), QStringLiteral("-t")} + psqlArgs(mPgConnInfo, select));
+    QStringList rows = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return rows;
+}
+
+QString decimalSum(const QStringList& amounts) {
+    __extension__ typedef __int128 Int;
+    Int sum = 0;
+    int places = 0;
+    for (const QString& a : amounts) {
+        static const QRegularExpression number(QStringLiteral("^(-?)(\\d+)(?:\\.(\\d+))?$"));
+        const QRegularExpressionMatch m = number.match(a);
+        if (!m.hasMatch()) {
+            ADD_FAILURE() << "not a decimal: " << a.toStdString();
+            continue;
+        }
+        const QString digits = m.captured(2) + m.captured(3);
+        const int p = int(m.captured(3).size());
+        Int v = 0;
+        for (const QChar c : digits) v = v * 10 + (c.unicode() - '0');
+        if (!m.captured(1).isEmpty()) v = -v;
+        for (; places < p; ++places) sum *= 10;
+        for (int i = p; i < places; ++i) v *= 10;
+        sum += v;
+    }
+    for (; places > 0 && sum % 10 == 0; --places) sum /= 10;
+    const bool negative = sum < 0;
+    Int u = negative ? -sum : sum;
+    QString digits;
+    do {
+        digits.prepend(QChar(char16_t('0' + int(u % 10))));
+        u /= 10;
+    } while (u != 0);
+    while (digits.size() <= places) digits.prepend(QLatin1Char('0'));
+    if (places > 0) digits.insert(digits.size() - places, QLatin1Char('.'));
+    return (negative ? QStringLiteral("-") : QString()) + digits;
+}
+
+void expectAccountsAddUp(const QString& dir, qint64 sinceMs) {
+    for (const QFileInfo& f : QDir(dir).entryInfoList({QStringLiteral("*.manifest.json")}, QDir::Files)) {
+        // The file's time straight from stat: a QDateTime of it is local time, whose
+        // conversion goes through the C library's zone state, and runs of several threads
+        // at once call this together.
+        struct stat st {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &st) != 0) continue;
+        if (qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 < sinceMs) continue;
+        const nlohmann::json m = nlohmann::json::parse(readBytes(f.filePath()).toStdString(), nullptr, false);
+        if (m.is_discarded() || !m.contains("resumen")) continue;
+        SCOPED_TRACE(f.fileName().toStdString());
+        if (!m.contains("cuentas")) {
+            ADD_FAILURE() << "a manifest with a summary lists no accounts";
+            continue;
+        }
+        int64_t movements = 0;
+        QStringList debits, credits;
+        for (const auto& a : m["cuentas"]) {
+            movements += a["movimientos"].get<int64_t>();
+            debits << QString::fromStdString(a["debitos"].get<std::string>());
+            credits << QString::fromStdString(a["creditos"].get<std::string>());
+        }
+        const auto& r = m["resumen"];
+        EXPECT_EQ(movements, r["escritos"].get<int64_t>());
+        EXPECT_EQ(decimalSum(debits), decimalSum({QString::fromStdString(r["debitos"].get<std::string>())}));
+        EXPECT_EQ(decimalSum(credits), decimalSum({QString::fromStdString(r["creditos"].get<std::string>())}));
+    }
+}
+
 void Workspace::setCodePage(int codePage) const {
     const QString ini = path(QStringLiteral("Version/Textos.ini"));
     writeBytes(ini, readBytes(ini).replace("PaginaCodigos=1252", "PaginaCodigos=" + QByteArray::number(codePage)));
@@ -140,6 +223,9 @@ RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(root());
+    // File times have a coarser grain than the clock: a second back keeps a manifest
+    // written at once from passing for an older one.
+    const qint64 started = QDateTime::currentMSecsSinceEpoch() - 1000;
     p.start(program, all);
     RunResult r;
     if (!p.waitForStarted(30000)) {
@@ -156,6 +242,7 @@ RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int
     r.exitCode = r.finished ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
+    expectAccountsAddUp(out(), started);
     return r;
 }
 

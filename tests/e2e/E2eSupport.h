@@ -69,6 +69,9 @@ public:
 
     /// Runs one statement on this workspace's database (sqlite3 shell or psql).
     void sql(const QString& statement) const;
+    /// The rows of a query on this workspace's database, one entry per row, its columns
+    /// parted by "|".
+    QStringList query(const QString& select) const;
     /// [Regional] PaginaCodigos (1252 unless set).
     void setCodePage(int codePage) const;
     /// Points the company-1 web-service row of type "C" at `baseUrl`.
@@ -76,6 +79,8 @@ public:
 
     /// quorvat-run --batch with `args` (and QNmPlimo), under `prefix` (strace, unshare...)
     /// when given. QUORVAT_DIR is this workspace's, QUORVAT_CLAVE and QUORVAT_TOKEN the sentinels.
+    /// Every manifest the run leaves in the output folder is checked with
+    /// expectAccountsAddUp.
     RunResult run(const QStringList& args, const QStringList& prefix = {}, int timeoutMs = 180000) const;
 
 private:
@@ -101,6 +106,14 @@ QString expectedPath(const QString& variant, const QString& name);
 /// The oracle's files for the movements of `ws`'s database on `fecha` (dd/mm/yyyy), in
 /// a new folder under the workspace; empty when the oracle found no movements.
 QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& folder);
+
+/// The exact sum of decimal texts ("-12.5", "0.10", "1E16" is not one), with a point and
+/// without trailing zeros ("0" for none). Fails the test on a text that is no decimal.
+QString decimalSum(const QStringList& amounts);
+/// Every manifest in `dir` written at or after `sinceMs` (milliseconds since the epoch)
+/// that has a summary lists its accounts, and they add up exactly to the summary
+/// (movements, debits, credits).
+void expectAccountsAddUp(const QString& dir, qint64 sinceMs);
 
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace e2e;
 
@@ -176,6 +177,11 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
     const QString expected = oracle(ws, QStringLiteral("15/11/2020"), QLatin1Char('.'), QStringLiteral("2815"), QStringLiteral("oracle"));
     EXPECT_EQ(entries(expected).size(), 3);
     sameFiles(ws.out(), expected);
+    // The bridge lines balance the files; they are no movements of the balance per account
+    // (whose sums the run's check of every manifest holds to the summary).
+    const auto m = nlohmann::json::parse(readBytes(ws.out() + QStringLiteral("Comprobantes.manifest.json")).toStdString());
+    ASSERT_FALSE(m["cuentas"].empty());
+    for (const auto& a : m["cuentas"]) EXPECT_NE(a["cuenta"], "2815");
 }
 
 // A batch run reads the movements a batch at a time: over several batches (the last of one

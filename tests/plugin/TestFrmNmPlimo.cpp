@@ -439,6 +439,43 @@ TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
     EXPECT_TRUE(rt::lastRunReport().summary.isEmpty());
 }
 
+// The process menu's balance: nothing before a run; after one, the run's accounts; a second
+// export of the same file tells in the final message's details what changed since the first.
+TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
+    QAction* balance = nullptr;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (a->text() == QStringLiteral("Balance de la Exportación")) balance = a;
+    ASSERT_NE(balance, nullptr);
+    EXPECT_FALSE(balance->isEnabled());
+
+    aceptar([](QWidget*) {});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    EXPECT_FALSE(dialogs->details.last().contains(QStringLiteral("exportación anterior")));
+    ASSERT_TRUE(balance->isEnabled());
+    QStringList titulos;
+    int cuentas = 0;
+    rpt::setReportPresenter([&](rpt::Report& r) {
+        titulos << r.title();
+        rpt::ReportData* d = r.data(QStringLiteral("Cuentas"));
+        for (d->First(); !d->Eof(); d->Next()) ++cuentas;
+    });
+    balance->trigger();
+    rpt::setReportPresenter(nullptr);
+    EXPECT_EQ(titulos, QStringList{QStringLiteral("Balance de la Exportación")});
+    ASSERT_TRUE(rt::lastRunReport().balance.has_value());
+    EXPECT_EQ(cuentas, rt::lastRunReport().balance->accounts.size());
+    EXPECT_GT(cuentas, 1);
+
+    aceptar([](QWidget*) {});
+    EXPECT_TRUE(dialogs->details.last().contains(QStringLiteral("\nSin cambios frente a la exportación anterior (")))
+        << dialogs->details.last().toStdString();
+
+    // A press that stops at a check leaves no balance to print.
+    w<QLineEdit>("EdtPathFiles")->setText(QString());
+    aceptar([](QWidget*) {});
+    EXPECT_FALSE(balance->isEnabled());
+}
+
 TEST_F(FrmNmPlimoTest, ACompanyChangeDisablesTheErrorsButton) {
     form->setErroresEnabled(true);
     ui::Application()->setTag((3 << 16) | 2);

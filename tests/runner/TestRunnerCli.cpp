@@ -76,8 +76,8 @@ TEST_F(RunnerCli, HelpPrintsTheUsage) {
     for (const char* opt : {"--alias", "--protocolo", "--servidor", "--usuario", "--empresa", "--parametros",
                             "QUORVAT_CLAVE", "QUORVAT_TOKEN", "--plugins", "--batch", "--fecha", "--ruta", "--tipo", "--errores",
                             "--puente", "--comprobantes", "--ensayo", "--reenviar", "--verificar", "--version",
-                            "Resumen: ", "manifest.json"})
-        EXPECT_TRUE(r.out.contains(QString::fromLatin1(opt))) << opt;
+                            "Resumen: ", "manifest.json", "--balance", "Sin cambios frente a la exportación anterior"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(opt))) << opt;
 }
 
 // The version of the top CMakeLists.txt, and the commit of a build from a git checkout.
@@ -126,6 +126,8 @@ TEST_F(RunnerCli, BadOptionsStopTheHostWithStatus3) {
         {{"--batch", "QNmPlimo", "QOtro"}, "Unexpected argument 'QOtro'"},
         {{"--batch", "--clave", "x", "QNmPlimo"}, "The password is not an option"},
         {{"--batch", "--errores=", "QNmPlimo"}, "Option --errores needs a file name"},
+        {{"--batch", "--balance=", "QNmPlimo"}, "Option --balance needs a file name"},
+        {{"--balance", "b.pdf", "QNmPlimo"}, "Option --balance is a batch step: it needs --batch"},
         {{"--ensayo", "QNmPlimo"}, "Option --ensayo needs --batch"},
         {{"--reenviar", "QNmPlimo"}, "Option --reenviar needs --batch"},
         {{"--verificar"}, "Option --verificar needs a value"},

@@ -58,8 +58,8 @@ struct Conjunto {
 
 TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
     RunSummary s;
-    s.written(u"1234567.89", QLatin1Char('.'), true);
-    s.written(u"1234567.8", QLatin1Char('.'), false);
+    s.written(u"1234567.89", QLatin1Char('.'), true, QString());
+    s.written(u"1234567.8", QLatin1Char('.'), false, QString());
     s.failed();
     s.confirm();
     s.close(4);
@@ -96,6 +96,47 @@ TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
     nlohmann::json older = j;
     older.erase("version");
     EXPECT_TRUE(parseManifest(QByteArray::fromStdString(older.dump()), c.manifest).version.isEmpty());
+}
+
+TEST(Manifest, KeepsTheBalancePerAccountAndTheExportItReplaced) {
+    RunSummary s;
+    s.written(u"0.1", QLatin1Char('.'), true, QStringLiteral("5105"));
+    s.written(u"0.2", QLatin1Char('.'), true, QStringLiteral("5105"));
+    s.written(u"0.3", QLatin1Char('.'), false, QStringLiteral("2370"));
+    s.confirm();
+    s.close(3);
+    Conjunto c;
+    Manifest m = readManifest(c.manifest);
+    EXPECT_FALSE(m.accounts.has_value());  // written before there was a balance
+    EXPECT_FALSE(m.previous.has_value());
+    m.summary = Manifest::summaryOf(s);
+    m.accounts = Manifest::accountsOf(s);
+    m.previous = Manifest::Previous{QStringLiteral("2020-11-01T08:15:03.020-05:00"), {QStringLiteral("ab"), QStringLiteral("cd")}};
+    writeManifest(c.manifest, m);
+
+    const auto j = nlohmann::json::parse(qvtest::readFile(c.manifest).toStdString());
+    EXPECT_EQ(j["cuentas"], nlohmann::json::parse(R"([{"cuenta": "2370", "movimientos": 1, "debitos": "0.00", "creditos": "0.30"},
+                                                      {"cuenta": "5105", "movimientos": 2, "debitos": "0.30", "creditos": "0.00"}])"));
+    EXPECT_EQ(j["anterior"], nlohmann::json::parse(R"({"fin": "2020-11-01T08:15:03.020-05:00", "sha256": ["ab", "cd"]})"));
+
+    const Manifest back = readManifest(c.manifest);
+    ASSERT_TRUE(back.accounts.has_value());
+    QList<AccountTotals> totals;
+    ASSERT_TRUE(Manifest::accountTotals(*back.accounts, totals));
+    ASSERT_EQ(totals.size(), 2);
+    EXPECT_EQ(totals[1].account, QStringLiteral("5105"));
+    EXPECT_EQ(totals[1].movements, 2);
+    EXPECT_EQ(totals[1].debits, s.debits());
+    ASSERT_TRUE(back.previous.has_value());
+    EXPECT_EQ(back.previous->end, m.previous->end);
+    EXPECT_EQ(back.previous->sha256, m.previous->sha256);
+
+    // Amounts that are no decimal text, or an account listed twice, are no balance of ours.
+    for (const QList<Manifest::Account>& bad :
+         {QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1,5"), QStringLiteral("0")}},
+          QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1"), QStringLiteral("0")},
+                                   {QStringLiteral("1"), 1, QStringLiteral("2"), QStringLiteral("0")}}})
+        EXPECT_FALSE(Manifest::accountTotals(bad, totals));
 }
 
 TEST(Manifest, VerifyNamesEveryFileThatDiffers) {
@@ -231,6 +272,18 @@ TEST(Manifest, AFileThatIsNoManifestIsRefused) {
          "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\","
          "\"archivos\":[{\"nombre\":\"../../etc/passwd\",\"bytes\":1,\"lineas\":1,\"sha256\":\"\"}]}",
          "no es el de un archivo de su carpeta"},
+        {"accounts that are no list",
+         "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\","
+         "\"cuentas\":{\"cuenta\":\"1\"},\"archivos\":[]}",
+         "\"cuentas\" no es una lista"},
+        {"an amount that is a number",
+         "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\","
+         "\"cuentas\":[{\"cuenta\":\"1\",\"movimientos\":1,\"debitos\":1.5,\"creditos\":\"0\"}],\"archivos\":[]}",
+         "type must be string"},
+        {"an earlier export without its digests",
+         "{\"programa\":\"Q\",\"empresa\":1,\"usuario\":\"U\",\"fechaProceso\":\"\",\"tipo\":\"\",\"inicio\":\"\",\"fin\":\"\","
+         "\"anterior\":{\"fin\":\"x\",\"sha256\":\"ab\"},\"archivos\":[]}",
+         "\"anterior\" no lista sus SHA-256"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

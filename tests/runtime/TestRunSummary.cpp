@@ -17,11 +17,11 @@ ExactDecimal dec(const char* text, QChar sep = QLatin1Char('.')) {
 
 TEST(RunSummary, CountsOnlyMovementsOfCompletedFiles) {
     RunSummary s;
-    s.written(u"100,10", QLatin1Char(','), true);
-    s.written(u"100,1", QLatin1Char(','), false);
+    s.written(u"100,10", QLatin1Char(','), true, QString());
+    s.written(u"100,1", QLatin1Char(','), false, QString());
     s.failed();
     s.confirm();  // the first file is complete
-    s.written(u"5", QLatin1Char(','), true);  // in a file that is never completed
+    s.written(u"5", QLatin1Char(','), true, QString());  // in a file that is never completed
     s.close(5);
     EXPECT_EQ(s.writtenCount(), 2);
     EXPECT_EQ(s.failedCount(), 1);
@@ -52,17 +52,53 @@ TEST(RunSummary, TheLineNamesAnUnbalancedRunAndADryRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         RunSummary s;
-        s.written(QString::fromLatin1(c.debit), QLatin1Char('.'), true);
-        s.written(QString::fromLatin1(c.credit), QLatin1Char('.'), false);
+        s.written(QString::fromLatin1(c.debit), QLatin1Char('.'), true, QString());
+        s.written(QString::fromLatin1(c.credit), QLatin1Char('.'), false, QString());
         s.confirm();
         s.replaced(c.replaced);
         s.close(2);
         EXPECT_EQ(s.line(QLatin1Char('.'), QLatin1Char(','), c.dryRun), QString::fromUtf8(c.line));
     }
     RunSummary one;
-    one.written(u"", QLatin1Char('.'), false);  // no amount adds nothing
+    one.written(u"", QLatin1Char('.'), false, QString());  // no amount adds nothing
     one.confirm();
     one.close(1);
     EXPECT_EQ(one.line(QLatin1Char('.'), QLatin1Char(',')),
               QStringLiteral("Resumen: 1 movimiento escrito, 0 con errores; débitos 0.00; créditos 0.00; diferencia 0.00"));
+}
+
+// The balance per account holds what the totals hold: completed files only, each account
+// once, in account order, whatever order the movements came in.
+TEST(RunSummary, BalancesEachAccountOfCompletedFiles) {
+    RunSummary s;
+    const QChar sep = QLatin1Char(',');
+    s.written(u"0,1", sep, true, QStringLiteral("5105"));
+    s.written(u"10", sep, false, QStringLiteral("2370"));
+    s.written(u"0,2", sep, true, QStringLiteral("5105"));
+    s.written(u"3", sep, false, QStringLiteral("51050"));
+    s.confirm();
+    s.written(u"7", sep, false, QStringLiteral("5105"));
+    s.confirm();
+    s.written(u"99", sep, true, QStringLiteral("9999"));  // in a file never completed
+    s.close(6);
+
+    const QList<AccountTotals> accounts = s.accounts();
+    ASSERT_EQ(accounts.size(), 3);
+    const struct { const char* account; int64_t movements; const char* debits; const char* credits; } expected[] = {
+        {"2370", 1, "0", "10"}, {"5105", 3, "0.3", "7"}, {"51050", 1, "0", "3"}};
+    ExactDecimal debits, credits;
+    int64_t movements = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].account);
+        EXPECT_EQ(accounts[i].account, QString::fromLatin1(expected[i].account));
+        EXPECT_EQ(accounts[i].movements, expected[i].movements);
+        EXPECT_EQ(accounts[i].debits, dec(expected[i].debits));
+        EXPECT_EQ(accounts[i].credits, dec(expected[i].credits));
+        debits += accounts[i].debits;
+        credits += accounts[i].credits;
+        movements += accounts[i].movements;
+    }
+    EXPECT_EQ(debits, s.debits());
+    EXPECT_EQ(credits, s.credits());
+    EXPECT_EQ(movements, s.writtenCount());
 }

@@ -1,0 +1,189 @@
+// The balance per account of batch runs: the manifest's accounts against sums taken
+// straight from the database, the lines that name what changed since the earlier export of
+// the same file, and the printed balance, on SQLite and PostgreSQL.
+#include "E2eSupport.h"
+#include "testmain/TestSupport.h"
+
+#include <QFile>
+#include <QMap>
+#include <functional>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace e2e;
+
+namespace {
+
+const QString kDate = QStringLiteral("20/11/2020");
+const QString kFile = QStringLiteral("ArchivoPlano_QNmPlimo_20112020.txt");
+
+// Movements of a date of their own: copies of the demo's first movement (whose account is
+// its SUB_CUE1) with the given account, amount and nature.
+void addMovements(const Workspace& ws, const std::vector<std::tuple<const char*, const char*, char>>& movements) {
+    QString sql = QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM NM_DNCMO WHERE NRO_DOCU = 'M0001';");
+    int n = 0;
+    for (const auto& [account, amount, nature] : movements)
+        sql += QStringLiteral("UPDATE t SET FEC_PROC = '2020-11-20 00:00:00', SUB_CUE1 = '%1', VAL_TRAN = %2, NAT_TRAN = '%3', "
+                              "NRO_DOCU = 'B%4'; INSERT INTO NM_DNCMO SELECT * FROM t;")
+                   .arg(QLatin1String(account), QLatin1String(amount), QString(QLatin1Char(nature)))
+                   .arg(++n);
+    ws.sql(sql);
+}
+
+struct Totals {
+    int64_t movements = 0;
+    QStringList debits, credits;
+};
+
+// The accounts of the date as the record rule names them, summed here from the stored
+// amounts, apart from anything the run computes.
+QMap<QString, Totals> databaseBalance(const Workspace& ws) {
+    QMap<QString, Totals> balance;
+    const QStringList rows = ws.query(QStringLiteral(
+        "SELECT CASE WHEN SUB_CUE2 = 'K' AND TRIM(COD_TREL) NOT IN ('', '0') THEN TRIM(COD_TREL) ELSE TRIM(SUB_CUE1) END, "
+        "NAT_TRAN, VAL_TRAN FROM NM_DNCMO WHERE COD_EMPR = 1 AND FEC_PROC = '2020-11-20 00:00:00'"));
+    for (const QString& row : rows) {
+        const QStringList c = row.split(QLatin1Char('|'));
+        Totals& t = balance[c[0]];
+        ++t.movements;
+        (c[1] == QLatin1String("D") ? t.debits : t.credits) << c[2];
+    }
+    return balance;
+}
+
+nlohmann::json manifestOf(const Workspace& ws) {
+    return nlohmann::json::parse(readBytes(ws.out() + kFile + QStringLiteral(".manifest.json")).toStdString());
+}
+
+struct Step {
+    const char* name;
+    const char* change;  // SQL run before the export; null for none
+    QStringList changes;  // the lines after the summary; "@END@" is the earlier export's end
+    QStringList report;   // texts of the printed balance
+};
+
+class BatchBalance : public ::testing::TestWithParam<Workspace::Db> {};
+
+TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
+    if (GetParam() == Workspace::Db::PG) QV_REQUIRE_PG();
+    Workspace ws(QLatin1Char(','), GetParam());
+    addMovements(ws, {{"1105", "100.1", 'D'}, {"1105", "0.2", 'D'}, {"2370", "100.3", 'C'}, {"2505", "0.05", 'X'}, {"5105", "0.05", 'D'}});
+
+    const Step steps[] = {
+        {"first export", nullptr, {},
+         {QStringLiteral("Balance de la Exportación"), QStringLiteral("Fecha de proceso: 20/11/2020 - Generar Archivo Plano"),
+          QStringLiteral("Cuenta"), QStringLiteral("Movimientos"), QStringLiteral("Débitos"), QStringLiteral("Créditos"),
+          QStringLiteral("1105 2 100,30 0,00"),
+          QStringLiteral("2370 1 0,00 100,30"), QStringLiteral("2505 1 0,00 0,05"), QStringLiteral("5105 1 0,05 0,00"),
+          QStringLiteral("Totales 5 100,35 100,35")}},
+        {"one amount changed", "UPDATE NM_DNCMO SET VAL_TRAN = 1234.5 WHERE NRO_DOCU = 'B3'",
+         {QStringLiteral("Cambios frente a la exportación anterior (@END@): 1 cuenta"),
+          QStringLiteral("  2370: débitos 0,00 → 0,00; créditos 100,30 → 1.234,50")},
+         {QStringLiteral("2370 1 0,00 1.234,50"), QStringLiteral("Totales 5 100,35 1.234,55"),
+          QStringLiteral("Cambios frente a la exportación anterior (@END@): 1 cuenta"),
+          QStringLiteral("2370: débitos 0,00 → 0,00; créditos 100,30 → 1.234,50")}},
+        {"an account added and one removed", "UPDATE NM_DNCMO SET SUB_CUE1 = '2510' WHERE NRO_DOCU = 'B4'",
+         {QStringLiteral("Cambios frente a la exportación anterior (@END@): 2 cuentas"),
+          QStringLiteral("  2505: débitos 0,00 → 0,00; créditos 0,05 → 0,00"),
+          QStringLiteral("  2510: débitos 0,00 → 0,00; créditos 0,00 → 0,05")},
+         {QStringLiteral("2510 1 0,00 0,05"), QStringLiteral("2 cuentas")}},
+        {"nothing changed", nullptr, {QStringLiteral("Sin cambios frente a la exportación anterior (@END@)")},
+         {QStringLiteral("Totales 5 100,35 1.234,55"), QStringLiteral("Sin cambios frente a la exportación anterior (@END@)")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.change) ws.sql(QString::fromLatin1(step.change));
+        const bool first = !QFile::exists(ws.out() + kFile + QStringLiteral(".manifest.json"));
+        const nlohmann::json before = first ? nlohmann::json() : manifestOf(ws);
+        const QString end = first ? QString() : q(before["fin"].get<std::string>());
+        const QString pdf = ws.path(QStringLiteral("balance.pdf"));
+        QFile::remove(pdf);
+
+        const RunResult r = ws.run(batch(0, ws.out(), kDate) << QStringLiteral("--balance") << pdf);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        const QStringList lines = r.outLines();
+        ASSERT_GE(lines.size(), 2) << r.describe().toStdString();
+        EXPECT_EQ(lines.mid(2), QStringList(step.changes).replaceInStrings(QStringLiteral("@END@"), end));
+
+        // The manifest's accounts are the database's, exactly, in account order.
+        const nlohmann::json m = manifestOf(ws);
+        const QMap<QString, Totals> expected = databaseBalance(ws);
+        ASSERT_EQ(m["cuentas"].size(), size_t(expected.size()));
+        int i = 0;
+        for (auto e = expected.cbegin(); e != expected.cend(); ++e, ++i) {
+            const auto& a = m["cuentas"][i];
+            SCOPED_TRACE(e.key().toStdString());
+            EXPECT_EQ(q(a["cuenta"].get<std::string>()), e.key());
+            EXPECT_EQ(a["movimientos"].get<int64_t>(), e->movements);
+            EXPECT_EQ(decimalSum({q(a["debitos"].get<std::string>())}), decimalSum(e->debits));
+            EXPECT_EQ(decimalSum({q(a["creditos"].get<std::string>())}), decimalSum(e->credits));
+        }
+        // The export it replaced: its end and its file's digest.
+        if (first) {
+            EXPECT_FALSE(m.contains("anterior"));
+        } else {
+            EXPECT_EQ(m["anterior"]["fin"], before["fin"]);
+            EXPECT_EQ(m["anterior"]["sha256"], nlohmann::json::array({before["archivos"][0]["sha256"]}));
+        }
+
+        const QString text = pdfText(pdf);
+        QStringList report = step.report;
+        report.replaceInStrings(QStringLiteral("@END@"), end);
+        for (const QString& t : report)
+            EXPECT_TRUE(text.contains(t)) << t.toStdString() << " not in: " << text.toStdString();
+        QV_EXPECT_NO_SECRET(ws, r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchBalance, ::testing::Values(Workspace::Db::SQLite, Workspace::Db::PG),
+                         [](const ::testing::TestParamInfo<Workspace::Db>& p) {
+                             return std::string(p.param == Workspace::Db::PG ? "PostgreSql" : "Sqlite");
+                         });
+
+// One page holds 50 accounts: 51 need a second page, which carries the 51st, the totals and
+// the column titles again.
+TEST(BatchBalancePrint, FiftyAccountsToAPage) {
+    Workspace ws;
+    std::vector<std::string> accounts;
+    for (int i = 1; i <= 51; ++i) accounts.push_back(std::to_string(100000 + i));
+    std::vector<std::tuple<const char*, const char*, char>> movements;
+    for (const std::string& a : accounts) movements.emplace_back(a.c_str(), "1.5", 'D');
+    addMovements(ws, movements);
+    const QString pdf = ws.path(QStringLiteral("balance.pdf"));
+    const RunResult r = ws.run(batch(0, ws.out(), kDate) << QStringLiteral("--balance") << pdf);
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+
+    QByteArray out;
+    ASSERT_EQ(runCommand(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf,
+                                                       QStringLiteral("-")}, &out),
+              0);
+    const QStringList pages = QString::fromUtf8(out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("100050"))) << pages[0].toStdString();
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("100051")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("100051")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Movimientos")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Totales")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("76.50")));
+}
+
+// No balance without a walk: a run that stopped at a check, or a dry run, writes none.
+TEST(BatchBalancePrint, OnlyARunThatWalkedMovementsWritesIt) {
+    Workspace ws;
+    const QString pdf = ws.path(QStringLiteral("balance.pdf"));
+    RunResult r = ws.run(batch(0, ws.out(), QStringLiteral("01/01/1990")) << QStringLiteral("--balance") << pdf);
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_TRUE(r.err.contains("no balance written")) << r.describe().toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    r = ws.run(batch(0, ws.out()) << QStringLiteral("--ensayo") << QStringLiteral("--balance") << pdf);
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines().last(), QStringLiteral("Ensayo: se escribiría ") + pdf);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+} // namespace
