@@ -20,6 +20,15 @@ constexpr size_t kStatementsPerProvider = 8;
 
 bool sameName(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
+// Every parameter of `to` is set afresh from `from` (by name, or by position): one `from`
+// lacks is NULL, never the value of an earlier request.
+void setParamsFrom(data::TParams& to, const data::TParams& from) {
+    for (int i = 0; i < to.Count(); ++i) {
+        if (const data::TParam* v = findParam(from, to[i].Name(), i)) to[i].AssignValue(*v);
+        else to[i].Clear();
+    }
+}
+
 } // namespace
 
 void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password) {
@@ -87,14 +96,8 @@ data::SQuery& AppServer::prepared(Provider& p, const QString& commandText, const
         if (sql.isEmpty()) fail(QStringLiteral("Provider '%1' needs a statement text").arg(QLatin1String(p.spec->Name)));
     }
     data::SQuery& q = statement(p.queries, sql);
-    // Every parameter is set afresh: one the client did not send is NULL, never the value
-    // of an earlier request.
     data::TParams& qp = q.Params();
-    for (int i = 0; i < qp.Count(); ++i) {
-        data::TParam& prm = qp[i];
-        if (const data::TParam* c = findParam(params, prm.Name(), i)) prm.AssignValue(*c);
-        else prm.Clear();
-    }
+    setParamsFrom(qp, params);
     if (p.spec->Adjust) p.spec->Adjust(qp);
     return q;
 }
@@ -171,11 +174,7 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
         const QString sql = q.SQL.join(QLatin1Char('\n'));
         auto counted = [&]() -> int64_t {
             data::SQuery& c = statement(p.queries, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql));
-            data::TParams& cp = c.Params();
-            for (int i = 0; i < cp.Count(); ++i) {
-                if (const data::TParam* v = findParam(q.Params(), cp[i].Name(), i)) cp[i].AssignValue(*v);
-                else cp[i].Clear();
-            }
+            setParamsFrom(c.Params(), q.Params());
             const data::DataPacket n = c.FetchPacket();
             return n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
         };
@@ -197,11 +196,7 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                     data::SQuery rq;
                     rq.Connection = beside.get();
                     rq.SQL = q.SQL;
-                    data::TParams& rp = rq.Params();
-                    for (int i = 0; i < rp.Count(); ++i) {
-                        if (const data::TParam* v = findParam(q.Params(), rp[i].Name(), i)) rp[i].AssignValue(*v);
-                        else rp[i].Clear();
-                    }
+                    setParamsFrom(rq.Params(), q.Params());
                     cursor = rq.OpenCursor(true);
                 }
                 auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(beside));

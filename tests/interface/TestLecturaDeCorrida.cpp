@@ -204,7 +204,9 @@ TEST_P(LecturaDeCorrida, ARowStreamOpenedInsideAReadSeesTheReadsState) {
     for (const Caso& c : {Caso{"nothing read yet", false}, Caso{"read before the write", true}}) {
         SCOPED_TRACE(c.nombre);
         servidor->AS_BeginRead();
-        if (c.leidoAntes) EXPECT_EQ(servidor->AS_GetRecords(proveedor, texto, parametros).Rows.rowCount(), antes);
+        if (c.leidoAntes) {
+            EXPECT_EQ(servidor->AS_GetRecords(proveedor, texto, parametros).Rows.rowCount(), antes);
+        }
         escritor->ExecSQL(QStringLiteral("INSERT INTO NM_DNCMO (COD_EMPR, FEC_PROC, COD_EMPL, NRO_DOCU, VAL_TRAN) "
                                          "SELECT COD_EMPR, FEC_PROC, COD_EMPL, 'NUEVO', 1 FROM NM_DNCMO "
                                          "WHERE NRO_DOCU = 'M0001'"));
