@@ -215,7 +215,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             bool construido = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
             try {
-                const QString periodo = constructor.periodo(gDtFechaProceso);
+                const QString& periodo = constructor.periodo(gDtFechaProceso);
                 c.progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
                 constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
                 formato.comprobar(registro, mov.RecNo());
