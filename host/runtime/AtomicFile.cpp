@@ -215,6 +215,14 @@ void AtomicFile::writeAll(const char* p, size_t left) {
         }
         p += n;
         left -= size_t(n);
+        mWritten += uint64_t(n);
+    }
+    // A large file is handed to the disk as it grows rather than all at commit; commit's
+    // sync still decides (and reports) whether it is all there.
+    constexpr uint64_t kWriteBehind = 8u << 20;
+    if (mWritten - mWriteBehind >= kWriteBehind) {
+        ::sync_file_range(mFd, off_t(mWriteBehind), off_t(mWritten - mWriteBehind), SYNC_FILE_RANGE_WRITE);
+        mWriteBehind = mWritten;
     }
 }
 

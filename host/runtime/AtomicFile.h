@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 namespace rt {
 
@@ -65,6 +66,9 @@ private:
     int mSlot = -1;  // place in the list of temporaries removed on a signal
     QByteArray mBuffer;
     size_t mBufferSize;
+    // Bytes written to the temporary, and up to where the system was asked to start
+    // writing them out (so the sync at commit has little left to wait for).
+    uint64_t mWritten = 0, mWriteBehind = 0;
     bool mCommitted = false;
 };
 
