@@ -323,7 +323,8 @@ void TDtmNmPlimo::CdsNmNcmovAfterClose(TDataSet*) {
 }
 
 void TDtmNmPlimo::CdsNmDncmoAfterOpen(TDataSet* DataSet) {
-    if (mForm) mForm->setCaptionGrpbxJSON(countCaption(DataSet));
+    // A batch run's count may come in after its rows start: the walk shows it once in.
+    if (mForm && DataSet->RecordCountKnown()) mForm->setCaptionGrpbxJSON(countCaption(DataSet));
 }
 
 data::IAppServer* TDtmNmPlimo::servidor() const {

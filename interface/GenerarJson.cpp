@@ -39,6 +39,56 @@ const nmplimo::FormatoSalida& formatoDe(int16_t accion) {
     throw rt::Exception(QStringLiteral("Tipo de proceso %1 no válido").arg(accion));
 }
 
+// The movement count of a walk that may start before the count is in (a batch run reads
+// as it walks): told to the run's summary and to the progress once known, at the latest
+// when the walk ends, also when it ends on a failure, so the summary still tells what was
+// left out.
+class CuentaDelRecorrido {
+public:
+    CuentaDelRecorrido(const data::TDataSet& mov, nmplimo::CorridaSalida& corrida, nmplimo::IProgressWindow& progreso)
+        : mMov(mov), mCorrida(corrida), mProgreso(progreso) {
+        if (mov.RecordCountKnown()) {
+            mContado = true;
+            mCorrida.recorrido(mov.RecordCount());
+        }
+    }
+    ~CuentaDelRecorrido() {
+        if (mContado || !mMov.Active()) return;
+        try {
+            mCorrida.recorrido(mMov.RecordCount());
+        } catch (...) {
+            // a count that failed leaves the summary without it; the operator is told the
+            // walk's own failure
+        }
+    }
+    CuentaDelRecorrido(const CuentaDelRecorrido&) = delete;
+    CuentaDelRecorrido& operator=(const CuentaDelRecorrido&) = delete;
+
+    /// The count for the progress at the start: 0 while it is not in.
+    int32_t total() const { return mContado ? mMov.RecordCount() : 0; }
+    /// Takes the count if it came in.
+    void mirar() {
+        if (!mContado && mMov.RecordCountKnown()) tomar();
+    }
+    /// Takes the count, waiting for it.
+    void esperar() {
+        if (!mContado) tomar();
+    }
+
+private:
+    void tomar() {
+        mContado = true;
+        const int32_t n = mMov.RecordCount();
+        mCorrida.recorrido(n);
+        mProgreso.AsignarCantidadDeRegistros(n);
+    }
+
+    const data::TDataSet& mMov;
+    nmplimo::CorridaSalida& mCorrida;
+    nmplimo::IProgressWindow& mProgreso;
+    bool mContado = false;
+};
+
 } // namespace
 
 // What the branches of one run share.
@@ -143,7 +193,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), gDtFechaProceso, 1);
         c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre));
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);
-        c.corrida->recorrido(mov.RecordCount());
+        CuentaDelRecorrido cuenta(mov, *c.corrida, *c.progreso);
         salida.writeText(formato.apertura(), cp);
         // What the code page lacks is told per movement: the opening text is not one.
         const qsizetype reemplazosApertura = salida.reemplazados(), textosApertura = salida.textosConReemplazos();
@@ -151,7 +201,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         // The form's grids need not follow every movement of the walk.
         const data::ControlsPaused pausa(mov);
 
-        c.progreso->Inicializar(mov.RecordCount(), true);
+        c.progreso->Inicializar(cuenta.total(), true);
         c.progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
         mov.First();
 
@@ -165,7 +215,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             bool construido = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
             try {
-                const QString periodo = constructor.periodo(gDtFechaProceso);
+                const QString& periodo = constructor.periodo(gDtFechaProceso);
                 c.progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
                 constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
                 formato.comprobar(registro, mov.RecNo());
@@ -185,7 +235,10 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
                 fondo.confirmar();
             }
             c.progreso->EmpleadoActualTerminado();
+            cuenta.mirar();
         }
+        cuenta.esperar();
+        if (mov.IsUniDirectional()) CdsNmDncmoAfterOpen(&mov);  // its count may have come in late
         if (!mov.Eof()) c.registrar(nmplimo::MensajeDetenido(posicion, mov.RecordCount()));
         fondo.terminar();
         const qsizetype reemplazados = salida.reemplazados() - reemplazosApertura,

@@ -30,6 +30,11 @@ public:
     virtual void EmpleadoActualTerminado(int32_t pInRegActu) = 0;
     virtual void Finalizar() = 0;
 
+    /// The count of records, where it comes in after the walk started (Inicializar was
+    /// given 0): the progress takes up from the items already done. A window that shows no
+    /// count ignores it.
+    virtual void AsignarCantidadDeRegistros(int32_t pCantidadDeRegistros) { (void)pCantidadDeRegistros; }
+
     /// The run's summary line, shown in the details when the run ends; a window that has
     /// no place for it ignores it.
     virtual void MostrarResumen(const QString& Value) { (void)Value; }

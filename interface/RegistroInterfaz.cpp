@@ -144,7 +144,7 @@ const ConstructorRegistro::TextosFecha& ConstructorRegistro::textos(rt::TDateTim
     return mTextos;
 }
 
-QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
+const QString& ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
     QString& tipCont = mLeidos[TIP_CONT];
     field(TIP_CONT)->ReadString(tipCont);
     return textos(fechaProceso).periodos[size_t(indiceClasificacion(tipCont))];
@@ -152,10 +152,14 @@ QString ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
 
 namespace {
 
-QString numberText(const data::TField* f, QChar sep, const data::TDataSet& ds) {
-    if (f->IsNull()) return QString();
+// Written into the room the field had for the previous movement.
+void numberInto(const data::TField* f, QChar sep, const data::TDataSet& ds, QString& campo) {
+    if (f->IsNull()) {
+        campo.clear();
+        return;
+    }
     const double v = nmplimo::ImporteMovimiento(f, ds);
-    return rt::FloatToStrSep(v, sep);
+    rt::FloatToStrSepInto(v, sep, campo);
 }
 
 } // namespace
@@ -166,6 +170,12 @@ namespace {
 void asignar(QString& campo, QStringView v) {
     campo.resize(v.size());
     if (!v.isEmpty()) std::memcpy(static_cast<void*>(campo.data()), v.utf16(), size_t(v.size()) * sizeof(char16_t));
+}
+
+// A text the same for every movement of the run: a field that already shares it is left
+// alone, so its count of users (read by the record thread) is not touched per movement.
+void compartir(QString& campo, const QString& v) {
+    if (!campo.isSharedWith(v) || campo.constData() != v.constData() || campo.size() != v.size()) campo = v;
 }
 
 void asignarEntero(QString& campo, int32_t v) {
@@ -183,8 +193,14 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
                                     TRegistroInterfaz& r) const {
     field(0);  // a missing field fails the movement before anything is built
     ComprobarValoresLeidos(*mDataSet);
-    for (const DefColumna& d : kDefColumnas)
-        if (d.limpiar) r[d.columna].clear();
+    for (const DefColumna& d : kDefColumnas) {
+        if (!d.limpiar) continue;
+        // A field with room of its own keeps it for the next movement that fills it.
+        QString& campo = r[d.columna];
+        if (campo.isEmpty()) continue;
+        if (campo.isDetached()) campo.resize(0);
+        else campo.clear();
+    }
 
     const QString& fechaTexto = textos(fecha).fechaTexto;
     auto leer = [&](Campo campo) -> const QString& {
@@ -197,12 +213,12 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     const QString& ccoRela = leer(CCO_RELA);
     const QStringView ccoRelaT = rt::TrimView(ccoRela);
 
-    r[Columna::DocumentDate] = fechaTexto;
+    compartir(r[Columna::DocumentDate], fechaTexto);
     r[Columna::DocType] = QStringLiteral("SN");
-    r[Columna::PostingDate] = fechaTexto;
+    compartir(r[Columna::PostingDate], fechaTexto);
     r[Columna::Curr] = QStringLiteral("COP");
-    r[Columna::RefDoc] = periodo;
-    r[Columna::HeaderText] = periodo;
+    compartir(r[Columna::RefDoc], periodo);
+    compartir(r[Columna::HeaderText], periodo);
     asignarEntero(r[Columna::ItemNbr], posicion);
     r[Columna::DocumentInd] = QStringLiteral("O");
     asignar(r[Columna::AccType], subCue2T);
@@ -213,7 +229,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     // COD_TREL is read only where the rule looks at it.
     asignar(r[Columna::Account], CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(),
                                     leer(SUB_CUE1)));
-    r[Columna::Amount] = numberText(mFields[VAL_TRAN], sep, *mDataSet);
+    numberInto(mFields[VAL_TRAN], sep, *mDataSet, r[Columna::Amount]);
     mFields[COD_INTE]->ReadString(r[Columna::BusArea]);
     {
         const QStringView codigo = rt::TrimView(leer(COD_CUEN));
@@ -235,7 +251,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     }
     if (ccoRela.size() <= 10) asignar(r[Columna::CostCenter], ccoRelaT);
     else r[Columna::CostCenter].resize(0);
-    if (subCue2T == QLatin1String("S")) r[Columna::InvoiceRef] = numberText(mFields[COD_EMPL], sep, *mDataSet);
+    if (subCue2T == QLatin1String("S")) numberInto(mFields[COD_EMPL], sep, *mDataSet, r[Columna::InvoiceRef]);
     if (!r[Columna::CostCenter].isEmpty()) {
         const data::TField* conc = mFields[COD_CONC];
         r[Columna::SCBInd] = CodigoConcepto(conc->IsNull() ? 0 : conc->AsInteger());

@@ -56,7 +56,8 @@ public:
     explicit ConstructorRegistro(const data::TDataSet& movimientos);
 
     /// The period text of the current movement (its classification and the process date).
-    QString periodo(rt::TDateTime fechaProceso) const;
+    /// Valid until the builder is given another process date.
+    const QString& periodo(rt::TDateTime fechaProceso) const;
 
     /// Fills `out` from the current movement. `posicion` is the number of records of the
     /// run built before this one; `decimalSeparator` writes the amounts.

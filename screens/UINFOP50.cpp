@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 #include <limits>
 
 namespace nmplimo {
@@ -264,7 +265,9 @@ void TFrmInfoP50::terminarItem(int32_t posicion) {
     mTiemposPendientes = true;
     const Gauge* barra = ui->GBarraDeAvance;
     const rt::TDateTime ahora = mClock();
-    if (mPintarItem || barra->Progress() >= barra->MaxValue() || paso(ahora, mUltimaPintura, kIntervaloPintura)) {
+    // A bar with no count yet (it may come in during the walk) is not full.
+    const bool llena = barra->MaxValue() > 0 && barra->Progress() >= barra->MaxValue();
+    if (mPintarItem || llena || paso(ahora, mUltimaPintura, kIntervaloPintura)) {
         mPintarItem = false;
         refrescar(ahora);
     }
@@ -282,6 +285,21 @@ void TFrmInfoP50::avanzarBarra(int32_t posicion) {
         if (FColorRojo > 255) FColorRojo = 255;
     }
     aplicarColor();
+}
+
+void TFrmInfoP50::AsignarCantidadDeRegistros(int32_t pCantidadDeRegistros) {
+    // The bar and its colour stand where the items already done would have put them.
+    FItemsAProcesar = pCantidadDeRegistros;
+    Gauge* barra = ui->GBarraDeAvance;
+    barra->setMaxValue(pCantidadDeRegistros);
+    barra->setProgress(FItemActual);
+    FPasosDeColor = pCantidadDeRegistros > 0 ? 255.0 / (pCantidadDeRegistros / 2.0) : 0.0;
+    const int32_t mitad = pCantidadDeRegistros / 2, hechos = barra->Progress();
+    FColorRojo = std::min(255.0, FPasosDeColor * std::min(hechos, mitad));
+    FColorVerde = std::max(0.0, 255.0 - FPasosDeColor * std::max(0, hechos - mitad));
+    aplicarColor();
+    AsignarItemActual(FItemActual);
+    mPintarItem = true;  // shown with the next item
 }
 
 void TFrmInfoP50::aplicarColor() {

@@ -57,6 +57,7 @@ public:
     void EmpleadoActualTerminado() override;
     void EmpleadoActualTerminado(int32_t pInRegActu) override;
     void Finalizar() override;
+    void AsignarCantidadDeRegistros(int32_t pCantidadDeRegistros) override;
     /// Shows the run's summary on a line of its own under the details (which show, if the
     /// operator had hidden them); the window grows to hold it.
     void MostrarResumen(const QString& Value) override;

@@ -208,19 +208,49 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                 return reader;
             }
         }
-        std::unique_ptr<data::driver::RowCursor> cursor = q.OpenCursor();
+        // Where the engine allows, a second session begins its read together with the
+        // cursor's, while nobody can commit, and counts the rows there as they are read
+        // (a result of one batch needs no count).
+        std::unique_ptr<data::SDatabase> counter;
+        std::unique_ptr<data::driver::RowCursor> cursor;
+        std::unique_ptr<data::driver::Connection> gate = mDialect->holdCommits(mDb);
+        cursor = q.OpenCursor();
         std::vector<data::Storage> kinds;
         for (const data::TFieldDef& f : cursor->fields()) kinds.push_back(data::storageOf(f.DataType));
         data::RowBatch first{data::RowStore(std::move(kinds)), {}};
         const bool more = cursor->fetch(first, RowReader::kBatchRows);
+        if (gate && more) {
+            try {
+                counter = std::make_unique<data::SDatabase>();
+                counter->Name(mDb.Name() + QStringLiteral("_Cuenta"));
+                applyAlias(*counter, mAlias, mUser, mPassword);
+                counter->Open();
+                if (!mDialect->readAlike(mDb, *counter)) counter.reset();
+            } catch (const rt::EDatabaseError&) {
+                counter.reset();  // counted on the one session, as otherwise
+            }
+        }
+        gate.reset();
         // Counted while the cursor holds its read (the same state of the database).
-        const int64_t count = more ? counted() : first.rows.rowCount();
+        const int64_t count = !more ? first.rows.rowCount() : counter ? 0 : counted();
         auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(first), !more, count,
                                                   [this](const std::function<void()>& body) {
                                                       while (mWaiting.load() > 0) std::this_thread::yield();
                                                       std::lock_guard<std::mutex> l(mSession);
                                                       body();
                                                   });
+        if (more && counter) {
+            data::SDatabase* on = counter.get();
+            reader->countBeside(std::move(counter), [on, sql, params = q.Params()]() -> int64_t {
+                data::SQuery c;
+                c.Connection = on;
+                c.SQL = QStringList{QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql)};
+                setParamsFrom(c.Params(), params);
+                const data::DataPacket n = c.FetchPacket();
+                on->ExecSQL(QStringLiteral("COMMIT"));
+                return n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+            });
+        }
         reader->Gone = [this](RowReader* r) {
             if (mStream == r) mStream = nullptr;
         };

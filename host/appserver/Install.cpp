@@ -21,6 +21,7 @@ public:
         : mServer(std::move(server)), mInner(std::move(inner)) {}
     const std::vector<data::TFieldDef>& Fields() const override { return mInner->Fields(); }
     int64_t RecordCount() const override { return mInner->RecordCount(); }
+    bool RecordCountKnown() const override { return mInner->RecordCountKnown(); }
     bool Next(data::RowBatch& out) override { return mInner->Next(out); }
 
 private:

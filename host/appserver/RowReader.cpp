@@ -38,6 +38,27 @@ RowReader::~RowReader() {
     if (Gone) Gone(this);
 }
 
+void RowReader::countBeside(std::unique_ptr<data::SDatabase> counter, std::function<int64_t()> count) {
+    mCounter = std::move(counter);
+    mCounting = std::async(std::launch::async, std::move(count));
+}
+
+int64_t RowReader::RecordCount() const {
+    if (mCounting.valid()) {
+        try {
+            mCount = mCounting.get();
+        } catch (const std::exception& e) {
+            mCountError = rt::messageOf(e);
+        }
+    }
+    if (!mCountError.isEmpty()) throw rt::EDatabaseError(mCountError);
+    return mCount;
+}
+
+bool RowReader::RecordCountKnown() const {
+    return !mCounting.valid() || mCounting.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void RowReader::run() {
     for (;;) {
         {
@@ -99,6 +120,9 @@ void RowReader::finish() noexcept {
         }
     }
     mOwn.reset();
+    // A count still under way ends first: it is short, and its session goes with it.
+    if (mCounting.valid()) mCounting.wait();
+    mCounter.reset();
 }
 
 } // namespace appserver

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,8 +25,12 @@ namespace appserver {
 /// through `session`, which holds the server's session lock for one chunk and gives way
 /// to a request that waits for it.
 ///
+/// The count may be taken beside the read (countBeside), on a session of its own that sees
+/// the same state: the walk then starts at once, RecordCountKnown says whether the count
+/// is in, and RecordCount waits for it.
+///
 /// Threads: the caller's thread constructs, calls Next and RecordCount, finish() and the
-/// destructor; the reading thread only fetches. After a failure of the read (or after
+/// destructor; the reading thread only fetches; the counting thread only counts. After a failure of the read (or after
 /// finish()) Next raises the reason once the batches read before it are taken.
 class RowReader final : public data::RecordStream {
 public:
@@ -41,12 +46,17 @@ public:
     /// before the caller asks for it.
     RowReader(std::unique_ptr<data::driver::RowCursor> cursor, std::unique_ptr<data::SDatabase> own);
     void setCount(int64_t count) { mCount = count; }
+    /// Takes the count on a thread of its own: `count` runs there, on `counter` (a
+    /// session that reads the same state as the cursor, which it owns from now on).
+    void countBeside(std::unique_ptr<data::SDatabase> counter, std::function<int64_t()> count);
     ~RowReader() override;
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
     const std::vector<data::TFieldDef>& Fields() const override { return mFields; }
-    int64_t RecordCount() const override { return mCount; }
+    /// Waits for a count taken beside the read; raises rt::EDatabaseError when it failed.
+    int64_t RecordCount() const override;
+    bool RecordCountKnown() const override;
     bool Next(data::RowBatch& out) override;
 
     /// Ends the read now: the reading thread stops and the cursor is released (under the
@@ -67,7 +77,10 @@ private:
     void run();
 
     std::vector<data::TFieldDef> mFields;
-    int64_t mCount;
+    mutable int64_t mCount;
+    mutable QString mCountError;               // why a count beside the read failed
+    std::unique_ptr<data::SDatabase> mCounter;  // outlives the counting
+    mutable std::future<int64_t> mCounting;
     Session mSession;
     std::unique_ptr<data::SDatabase> mOwn;   // outlives the cursor
     std::unique_ptr<data::driver::RowCursor> mCursor;

@@ -164,7 +164,6 @@ void TDataSet::unbind() {
     mColumns.clear();
     mForward = false;
     mBase = 0;
-    mForwardCount = 0;
     mFaults.clear();
     mRetypes.clear();
     mCur = -1;
@@ -211,10 +210,9 @@ void TDataSet::Close() {
     notify(DataEvent::DataSetChanged);
 }
 
-void TDataSet::openForward(int64_t count, std::vector<RowFault> faults) {
+void TDataSet::openForward(std::vector<RowFault> faults) {
     mForward = true;
     mBase = 0;
-    mForwardCount = count;
     mFaults = std::move(faults);
     mRetypes.clear();
 }
@@ -391,7 +389,7 @@ void TDataSet::RecNo(int recNo) {
 
 int TDataSet::RecordCount() const {
     checkActive();
-    if (mForward) return int(mForwardCount);
+    if (mForward) return int(forwardCount());
     return int(visibleCount());
 }
 

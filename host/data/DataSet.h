@@ -69,7 +69,8 @@ size_t qHash(const FieldNameKey& key, size_t seed = 0) noexcept;
 /// Forward only (unidirectional): a subclass may open the records as a read that goes one
 /// way (openForward, then fetchRows hands each further batch): the data set then holds one
 /// batch, Next past its last record takes the next one, RecNo counts on across batches and
-/// RecordCount is the count the read gave. Only Open, First while on the first batch, Next
+/// RecordCount is the count the read gave (which may come in after the first batch:
+/// RecordCountKnown says whether it has, and RecordCount waits for it). Only Open, First while on the first batch, Next
 /// and reading the fields are allowed; anything that would go back, search or change
 /// raises "Operation not allowed on a unidirectional dataset". valueAt reads null outside
 /// the batch held. RecordFault tells a record whose stored value did not read.
@@ -120,6 +121,9 @@ public:
     void RecNo(int recNo);
     /// Records that pass the filter.
     int RecordCount() const;
+    /// Whether RecordCount answers without waiting (false only while the count of a
+    /// forward-only read is still under way).
+    bool RecordCountKnown() const { return !mForward || forwardCountKnown(); }
     bool IsEmpty() const;
     /// Whether the records are read forward only.
     bool IsUniDirectional() const { return mForward; }
@@ -178,8 +182,12 @@ protected:
     /// Called after the records are released at Close.
     virtual void closeData() {}
     /// From openData: the records come forward only; the packet openData returns is the
-    /// first batch (with `faults`), and `count` the records of the whole read.
-    void openForward(int64_t count, std::vector<RowFault> faults);
+    /// first batch (with `faults`); forwardCount gives the records of the whole read.
+    void openForward(std::vector<RowFault> faults);
+    /// The records of the whole forward-only read (may wait for them to be counted), and
+    /// whether that answer is in.
+    virtual int64_t forwardCount() const { return 0; }
+    virtual bool forwardCountKnown() const { return true; }
     /// The next batch of a forward-only read (never empty); false when the read is over.
     /// Raises what the read raises.
     virtual bool fetchRows(RowBatch& /*out*/) { return false; }
@@ -267,7 +275,6 @@ private:
     // storage than the result's).
     bool mForward = false;
     qsizetype mBase = 0;
-    int64_t mForwardCount = 0;
     std::vector<RowFault> mFaults;
     struct Retype {
         int col;

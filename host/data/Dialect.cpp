@@ -1,5 +1,7 @@
 #include "Dialect.h"
 
+#include "Driver.h"
+
 #include "runtime/Exceptions.h"
 
 #include <mutex>
@@ -30,6 +32,10 @@ QString Dialect::exportRead(SDatabase&) const {
 void Dialect::joinRead(SDatabase&, const QString&) const {
     throw rt::EDatabaseError(QStringLiteral("%1 cannot share the state of a read with another session").arg(name()));
 }
+
+std::unique_ptr<driver::Connection> Dialect::holdCommits(SDatabase&) const { return nullptr; }
+
+bool Dialect::readAlike(SDatabase&, SDatabase&) const { return false; }
 
 void Dialect::add(const Dialect& dialect) {
     Registry& r = registry();

@@ -71,6 +71,17 @@ public:
     /// Starts on `reader` a read that sees the state `id` names (from exportRead). Raises
     /// rt::EDatabaseError with the engine's message.
     virtual void joinRead(SDatabase& reader, const QString& id) const;
+    /// Keeps every other session from committing while the answer lives, so that reads
+    /// begun meanwhile, on `db` and on other sessions of the same database, all see one
+    /// state. Null where the engine has no such hold, where `db` already reads (what it
+    /// sees is fixed, and may be older), or where the hold cannot be had at once (a writer
+    /// is at work). Raises nothing.
+    virtual std::unique_ptr<driver::Connection> holdCommits(SDatabase& db) const;
+    /// Under holdCommits, once `db` reads: starts on `beside` (a new session with the
+    /// settings of `db`) a read of the same state; answers false, `beside` then unused,
+    /// where the two cannot be shown to read one database from one moment. Raises
+    /// rt::EDatabaseError with the engine's message.
+    virtual bool readAlike(SDatabase& db, SDatabase& beside) const;
     /// Whether a failed request can leave the session unusable (a server that went
     /// away), so that it is worth a probe before the next request.
     virtual bool sessionMayBreak() const = 0;

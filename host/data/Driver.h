@@ -30,6 +30,12 @@ public:
     /// rows affected by the last one.
     virtual int64_t execDirect(const QString& sql) = 0;
     virtual bool inTransaction() const = 0;
+    /// Whether the session reads the database now (a transaction that has read, or a
+    /// statement under way), so that the state it sees is already fixed.
+    virtual bool readBegun() const { return inTransaction(); }
+    /// The file the session's database lives in; empty where it has none (a database in
+    /// memory, a server).
+    virtual QString fileName() const { return QString(); }
 
 protected:
     void releaseStatements();

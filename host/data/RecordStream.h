@@ -17,7 +17,9 @@ namespace data {
 /// reads ahead on a thread of its own, a few batches at most).
 ///
 /// RecordCount is the number of rows the statement gives, counted in the same
-/// consistent read as the rows themselves, so it matches what the walk will meet.
+/// consistent read as the rows themselves, so it matches what the walk will meet. It may
+/// still be under way when the first rows arrive (RecordCountKnown); RecordCount then
+/// waits for it, and raises rt::EDatabaseError with the server's message when it failed.
 ///
 /// Threads: the caller's thread calls everything. Errors: Next raises rt::EDatabaseError
 /// with the server's message when the read fails (a lost connection, the read ended by a
@@ -27,6 +29,8 @@ public:
     virtual ~RecordStream() = default;
     virtual const std::vector<TFieldDef>& Fields() const = 0;
     virtual int64_t RecordCount() const = 0;
+    /// Whether RecordCount answers without waiting.
+    virtual bool RecordCountKnown() const { return true; }
     /// The next batch of rows (never empty) into `out`; false when the rows are over.
     virtual bool Next(RowBatch& out) = 0;
 };

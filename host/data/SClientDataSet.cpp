@@ -23,12 +23,16 @@ DataPacket SClientDataSet::openData() {
     DataPacket p(stream->Fields());
     RowBatch first;
     if (stream->Next(first)) p.Rows = std::move(first.rows);
-    openForward(stream->RecordCount(), std::move(first.faults));
+    openForward(std::move(first.faults));
     mStream = std::move(stream);
     return p;
 }
 
 bool SClientDataSet::fetchRows(RowBatch& out) { return mStream && mStream->Next(out); }
+
+int64_t SClientDataSet::forwardCount() const { return mStream ? mStream->RecordCount() : 0; }
+
+bool SClientDataSet::forwardCountKnown() const { return !mStream || mStream->RecordCountKnown(); }
 
 void SClientDataSet::closeData() { mStream.reset(); }
 

@@ -75,6 +75,8 @@ public:
 protected:
     DataPacket openData() override;
     bool fetchRows(RowBatch& out) override;
+    int64_t forwardCount() const override;
+    bool forwardCountKnown() const override;
     void closeData() override;
 
 private:

@@ -7,6 +7,8 @@
 #include "SDatabase.h"
 #include "SQuery.h"
 
+#include "runtime/Exceptions.h"
+
 namespace data {
 
 namespace {
@@ -49,6 +51,36 @@ public:
             return false;
         db.ExecSQL(QStringLiteral("BEGIN"));
         return true;
+    }
+
+    // The engine cannot name a state for another session to take up, but sessions whose
+    // reads begin while nobody can commit see the same last commit, and keep seeing it
+    // while writers go on afterwards (WAL), or keep writers from committing (rollback
+    // journal). A session of its own takes the write lock for that moment, without
+    // waiting: a writer at work means the caller reads on one session, as otherwise.
+    std::unique_ptr<driver::Connection> holdCommits(SDatabase& db) const override {
+        try {
+            driver::Connection* reading = db.session();
+            if (!reading || reading->readBegun() || reading->fileName().isEmpty()) return nullptr;
+            std::unique_ptr<driver::Connection> gate = open(db);
+            gate->execDirect(QStringLiteral("PRAGMA busy_timeout = 0"));
+            gate->execDirect(QStringLiteral("BEGIN IMMEDIATE"));
+            return gate;  // closing it gives the lock back
+        } catch (const rt::EDatabaseError&) {
+            return nullptr;  // read-only, locked, or not to be opened twice
+        }
+    }
+
+    bool readAlike(SDatabase& db, SDatabase& beside) const override {
+        driver::Connection* reading = db.session();
+        driver::Connection* other = beside.session();
+        if (!reading || !other || !reading->readBegun() || other->inTransaction()) return false;
+        // The same file, not merely the same setting (a database in memory is one per
+        // session).
+        if (reading->fileName().isEmpty() || reading->fileName() != other->fileName()) return false;
+        other->execDirect(QStringLiteral("BEGIN"));
+        other->execDirect(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        return other->readBegun();
     }
 
     bool sessionMayBreak() const override { return false; }

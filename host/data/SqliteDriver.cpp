@@ -108,20 +108,36 @@ struct LastDateTime {
     rt::TDateTime value = 0;
 };
 
+// A cell of the current row. A connection is used by one thread at a time (the server's
+// session lock), so the row's values are read as they are, without a statement call, its
+// checks and its error bookkeeping, for each property of each cell.
+inline sqlite3_value* cellOf(sqlite3_stmt* st, int c) { return sqlite3_column_value(st, c); }
+
+// A cell of a text column: a null stays null; a value that cannot be had as text (memory
+// ran out converting it) fails the read rather than reading as null.
+inline void textCell(sqlite3_value* v, int c, RowStore::Builder& b) {
+    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    if (!s) {
+        if (sqlite3_value_type(v) == SQLITE_NULL) return;
+        databaseError(QStringLiteral("out of memory"));
+    }
+    b.setTextUtf8(c, s, size_t(sqlite3_value_bytes(v)));
+}
+
 // One non-text cell of the current row, decoded into the storage of its column (text cells
 // take the short path in the row loop). Raises EDatabaseError "Invalid … value 'X' in
 // column 'Y'" for a value the storage cannot hold; text in a float column is kept as the
 // unreadable-number mark, so it fails only where it is read.
-inline void decodeCell(sqlite3_stmt* st, int c, Storage kind, RowStore::Builder& b, LastDateTime& last,
+inline void decodeCell(sqlite3_value* cell, int c, Storage kind, RowStore::Builder& b, LastDateTime& last,
                        const QString& column) {
-    const int type = sqlite3_column_type(st, c);
+    const int type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) return;
     // A number column can hold any text in SQLite; text that is no number must not
     // read as 0 and end up as an amount.
     if ((kind == Storage::Int || kind == Storage::Float) &&
         (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
-        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-        const size_t n = size_t(sqlite3_column_bytes(st, c));
+        const char* s = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        const size_t n = size_t(sqlite3_value_bytes(cell));
         double v = 0;
         const char* begin = s;
         const char* end = s + n;
@@ -145,14 +161,14 @@ inline void decodeCell(sqlite3_stmt* st, int c, Storage kind, RowStore::Builder&
     }
     switch (kind) {
     case Storage::Int:
-        if (type == SQLITE_FLOAT) b.setInt(c, int64_t(std::llround(sqlite3_column_double(st, c))));
-        else b.setInt(c, sqlite3_column_int64(st, c));
+        if (type == SQLITE_FLOAT) b.setInt(c, int64_t(std::llround(sqlite3_value_double(cell))));
+        else b.setInt(c, sqlite3_value_int64(cell));
         break;
-    case Storage::Float: b.setFloat(c, sqlite3_column_double(st, c)); break;
+    case Storage::Float: b.setFloat(c, sqlite3_value_double(cell)); break;
     case Storage::DateTime:
         if (type == SQLITE_TEXT) {
-            const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const size_t n = size_t(sqlite3_column_bytes(st, c));
+            const char* s = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            const size_t n = size_t(sqlite3_value_bytes(cell));
             if (n == last.size && std::memcmp(s, last.text, n) == 0) {
                 b.setFloat(c, last.value);
                 break;
@@ -168,25 +184,25 @@ inline void decodeCell(sqlite3_stmt* st, int c, Storage kind, RowStore::Builder&
                 last.value = dt;
             }
         } else {
-            b.setFloat(c, sqlite3_column_double(st, c));
+            b.setFloat(c, sqlite3_value_double(cell));
         }
         break;
     case Storage::Bool:
         if (type == SQLITE_TEXT) {
             bool v;
-            const unsigned char* s = sqlite3_column_text(st, c);
-            if (!textBool(s, sqlite3_column_bytes(st, c), v))
+            const unsigned char* s = sqlite3_value_text(cell);
+            if (!textBool(s, sqlite3_value_bytes(cell), v))
                 databaseError(QStringLiteral("Invalid boolean value '%1' in column '%2'")
                                   .arg(QString::fromUtf8(reinterpret_cast<const char*>(s)), column));
             b.setBool(c, v);
         } else {
-            b.setBool(c, sqlite3_column_double(st, c) != 0);
+            b.setBool(c, sqlite3_value_double(cell) != 0);
         }
         break;
     case Storage::Text: break;
     case Storage::Bytes: {
-        const void* p = sqlite3_column_blob(st, c);
-        b.setBytes(c, static_cast<const char*>(p), size_t(sqlite3_column_bytes(st, c)));
+        const void* p = sqlite3_value_blob(cell);
+        b.setBytes(c, static_cast<const char*>(p), size_t(sqlite3_value_bytes(cell)));
         break;
     }
     }
@@ -276,6 +292,11 @@ public:
     }
 
     bool inTransaction() const override { return sqlite3_get_autocommit(mDb) == 0; }
+    bool readBegun() const override { return sqlite3_txn_state(mDb, nullptr) >= SQLITE_TXN_READ; }
+    QString fileName() const override {
+        const char* f = sqlite3_db_filename(mDb, "main");
+        return f ? QString::fromUtf8(f) : QString();
+    }
 
 private:
     sqlite3* mDb;
@@ -368,13 +389,13 @@ public:
                 bool faulted = false;
                 for (int c = 0; c < ncol; ++c) {
                     const Storage kind = rows.kind(c);
+                    sqlite3_value* v = cellOf(st, c);
                     if (kind == Storage::Text) {
-                        const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                        if (s) b.setTextUtf8(c, s, size_t(sqlite3_column_bytes(st, c)));
+                        textCell(v, c, b);
                         continue;
                     }
                     try {
-                        decodeCell(st, c, kind, b, mLast[size_t(c)], mFields[size_t(c)].Name);
+                        decodeCell(v, c, kind, b, mLast[size_t(c)], mFields[size_t(c)].Name);
                     } catch (const rt::EDatabaseError&) {
                         if (faulted) continue;
                         faulted = true;
@@ -422,13 +443,12 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
         while (rc == SQLITE_ROW) {
             b.reset();
             for (int c = 0; c < ncol; ++c) {
+                sqlite3_value* v = cellOf(mSt, c);
                 if (rows.kind(c) == Storage::Text) {
-                    // A null value gives a null pointer: no separate type call needed.
-                    const char* s = reinterpret_cast<const char*>(sqlite3_column_text(mSt, c));
-                    if (s) b.setTextUtf8(c, s, size_t(sqlite3_column_bytes(mSt, c)));
+                    textCell(v, c, b);
                     continue;
                 }
-                decodeCell(mSt, c, rows.kind(c), b, lastDateTimes[size_t(c)], packet.Fields[size_t(c)].Name);
+                decodeCell(v, c, rows.kind(c), b, lastDateTimes[size_t(c)], packet.Fields[size_t(c)].Name);
             }
             rows.append(b);
             rc = step();

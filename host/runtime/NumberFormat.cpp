@@ -136,13 +136,16 @@ bool parseFloatText(const QString& text, QChar decimalSeparator, double& out) {
 
 } // namespace
 
-QString FloatToStrSep(Extended value, QChar sep) {
+namespace {
+
+// The general form into `out` (room for 48 units); returns its length.
+int floatText(Extended value, QChar sep, char16_t* out) {
     const double v = static_cast<double>(value);
-    if (std::isnan(v)) return QStringLiteral("NAN");
-    if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    // Built in a local buffer: one allocation per text on the export's hot path.
-    char16_t out[48];
     int n = 0;
+    if (std::isnan(v) || std::isinf(v)) {
+        for (const char* c = std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF"; *c; ++c) out[n++] = char16_t(*c);
+        return n;
+    }
     auto put = [&](char c) { out[n++] = char16_t(c); };
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         // Whole numbers below 15 digits: the common case of amounts and codes.
@@ -151,7 +154,7 @@ QString FloatToStrSep(Extended value, QChar sep) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, i);
         for (char* p = buf; p < r.ptr; ++p) put(*p);
-        return QString(reinterpret_cast<const QChar*>(out), n);
+        return n;
     }
     const Decimal d = toDecimal(value);
     if (d.negative) put('-');
@@ -179,7 +182,26 @@ QString FloatToStrSep(Extended value, QChar sep) {
         for (int k = 0; k < -e - 1; ++k) put('0');
         for (int k = 0; k < d.count; ++k) put(d.digits[k]);
     }
+    return n;
+}
+
+} // namespace
+
+QString FloatToStrSep(Extended value, QChar sep) {
+    const double v = static_cast<double>(value);
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    // Built in a local buffer: one allocation per text.
+    char16_t out[48];
+    const int n = floatText(value, sep, out);
     return QString(reinterpret_cast<const QChar*>(out), n);
+}
+
+void FloatToStrSepInto(Extended value, QChar sep, QString& text) {
+    char16_t out[48];
+    const int n = floatText(value, sep, out);
+    text.resize(n);
+    std::memcpy(static_cast<void*>(text.data()), out, size_t(n) * sizeof(char16_t));
 }
 
 QString FloatToStr(Extended value) { return FloatToStrSep(value, formatSettings().DecimalSeparator); }

@@ -14,6 +14,9 @@ using Extended = long double;
 QString FloatToStr(Extended value);
 /// Same, with an explicit decimal separator (hot path of the export: no settings lookup).
 QString FloatToStrSep(Extended value, QChar decimalSeparator);
+/// Same text, written into `text` in the room it already has (the export's hot path: an
+/// amount per movement without an allocation).
+void FloatToStrSepInto(Extended value, QChar decimalSeparator, QString& text);
 
 /// Picture mask: "0" required digit, "#" optional digit, "." decimal separator place,
 /// "," grouping (anywhere in the integer part), "E+"/"E-" exponent, quoted literals, up to

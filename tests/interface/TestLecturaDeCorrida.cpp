@@ -50,6 +50,23 @@ protected:
         escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET NRO_DOCU = 'MOVIDO' WHERE NRO_DOCU = 'M0001'"));
     }
 
+    /// Adds `copias` movements of 31 January 2021, copies of movement M0001 numbered C1,
+    /// C2, ...: a date whose movements fill several batches of a forward-only read.
+    void copiar(int copias) {
+        const bool pg = GetParam() == Motor::PG;
+        escritor->ExecSQL(QStringLiteral(
+            "INSERT INTO NM_DNCMO (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, FEC_PROC, COD_EMPL, NRO_CONT, COD_CONT, CAM_RELA, "
+            "COD_CONC, TIP_CONT, VAL_TRAN, NAT_TRAN, CUE_PART, COD_CUEN, CUE_CONT, OBS_ERVA, SUB_CUE1, SUB_CUE2, NRO_DOCU, "
+            "FEC_DOCU, EST_MOVI, CCO_RELA, COD_TREL) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "SELECT D.ACT_USUA, D.ACT_HORA, D.ACT_ESTA, D.COD_EMPR, %2, D.COD_EMPL, D.NRO_CONT, D.COD_CONT, D.CAM_RELA, "
+            "D.COD_CONC, D.TIP_CONT, n.i, D.NAT_TRAN, D.CUE_PART, D.COD_CUEN, D.CUE_CONT, D.OBS_ERVA, D.SUB_CUE1, D.SUB_CUE2, "
+            "'C' || CAST(n.i AS VARCHAR(10)), D.FEC_DOCU, D.EST_MOVI, D.CCO_RELA, D.COD_TREL "
+            "FROM NM_DNCMO D, n WHERE D.NRO_DOCU = 'M0001'")
+                              .arg(copias)
+                              .arg(pg ? QStringLiteral("TIMESTAMP '2021-01-31 00:00:00'") : QStringLiteral("'2021-01-31 00:00:00'")));
+    }
+
     /// Open transactions of other sessions on the database (PostgreSQL), or whether a
     /// reader still holds the WAL (SQLite: a checkpoint that cannot finish).
     bool lecturaAbierta() {
@@ -137,18 +154,7 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
 TEST_P(LecturaDeCorrida, AStreamedRunReadsOneStateAcrossItsBatches) {
     if (GetParam() == Motor::SqliteDiario) GTEST_SKIP() << "a writer would wait for the read";
     constexpr int kCopias = 10000;
-    const bool pg = GetParam() == Motor::PG;
-    escritor->ExecSQL(QStringLiteral(
-        "INSERT INTO NM_DNCMO (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, FEC_PROC, COD_EMPL, NRO_CONT, COD_CONT, CAM_RELA, "
-        "COD_CONC, TIP_CONT, VAL_TRAN, NAT_TRAN, CUE_PART, COD_CUEN, CUE_CONT, OBS_ERVA, SUB_CUE1, SUB_CUE2, NRO_DOCU, "
-        "FEC_DOCU, EST_MOVI, CCO_RELA, COD_TREL) "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "SELECT D.ACT_USUA, D.ACT_HORA, D.ACT_ESTA, D.COD_EMPR, %2, D.COD_EMPL, D.NRO_CONT, D.COD_CONT, D.CAM_RELA, "
-        "D.COD_CONC, D.TIP_CONT, n.i, D.NAT_TRAN, D.CUE_PART, D.COD_CUEN, D.CUE_CONT, D.OBS_ERVA, D.SUB_CUE1, D.SUB_CUE2, "
-        "'C' || CAST(n.i AS VARCHAR(10)), D.FEC_DOCU, D.EST_MOVI, D.CCO_RELA, D.COD_TREL "
-        "FROM NM_DNCMO D, n WHERE D.NRO_DOCU = 'M0001'")
-                          .arg(kCopias)
-                          .arg(pg ? QStringLiteral("TIMESTAMP '2021-01-31 00:00:00'") : QStringLiteral("'2021-01-31 00:00:00'")));
+    copiar(kCopias);
     data::SClientDataSet* mov = module->CdsNmDncmo;
     gDtFechaProceso = rt::EncodeDate(2021, 1, 31);
     mov->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
@@ -183,6 +189,10 @@ TEST_P(LecturaDeCorrida, AStreamedRunReadsOneStateAcrossItsBatches) {
     EXPECT_EQ(archivo.count("\r\n"), kCopias);
     EXPECT_EQ(archivo.count(QByteArray("\t") + cuenta.toUtf8() + " - " + antes.toUtf8() + "\t"), kCopias);
     EXPECT_FALSE(archivo.contains("CUENTA RENOMBRADA"));
+    // The count the summary closes with is of the same state: nothing reads as left out.
+    const QByteArray manifiesto = qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31012021.txt.manifest.json"));
+    EXPECT_TRUE(manifiesto.contains("\"escritos\": 10000,")) << manifiesto.left(400).toStdString();
+    EXPECT_TRUE(manifiesto.contains("\"omitidos\": 0,"));
     mov->Close();
 }
 
@@ -227,6 +237,42 @@ TEST_P(LecturaDeCorrida, ARowStreamOpenedInsideAReadSeesTheReadsState) {
         // Back as it was for the next case.
         escritor->ExecSQL(diario ? QStringLiteral("DELETE FROM NM_DNCMO WHERE NRO_DOCU = 'NUEVO'")
                                  : QStringLiteral("UPDATE NM_DNCMO SET NRO_DOCU = 'M0001' WHERE NRO_DOCU = 'NUEVO'"));
+    }
+}
+
+// A result of several batches is counted on a second session whose read begins with the
+// rows' own while nobody can commit (SQLite), or inside the rows' snapshot (PostgreSQL):
+// a movement payroll adds once the rows are open is in neither the count nor the rows.
+TEST_P(LecturaDeCorrida, TheCountOfARowStreamIsOfTheRowsState) {
+    constexpr int kCopias = 10000;
+    copiar(kCopias);
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    mov->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(rt::EncodeDate(2021, 1, 31));
+    data::IAppServer* servidor = server->connection.AppServer();
+    for (const bool enLectura : {true, false}) {
+        SCOPED_TRACE(enLectura ? "inside a read" : "outside a read");
+        if (enLectura) servidor->AS_BeginRead();
+        std::unique_ptr<data::RecordStream> filas = servidor->AS_OpenRecords(mov->ProviderName, mov->CommandText, mov->Params());
+        // The rollback journal keeps the writer out while the rows are still read (here
+        // they may all be read ahead already).
+        bool escrito = true;
+        try {
+            escritor->ExecSQL(QStringLiteral("INSERT INTO NM_DNCMO (COD_EMPR, FEC_PROC, COD_EMPL, NRO_DOCU, VAL_TRAN) "
+                                             "SELECT COD_EMPR, FEC_PROC, COD_EMPL, 'NUEVO', 1 FROM NM_DNCMO "
+                                             "WHERE NRO_DOCU = 'C1'"));
+        } catch (const rt::EDatabaseError&) {
+            escrito = false;
+        }
+        if (GetParam() != Motor::SqliteDiario) EXPECT_TRUE(escrito);
+        int64_t recorridas = 0;
+        for (data::RowBatch lote; filas->Next(lote);) recorridas += lote.rows.rowCount();
+        EXPECT_EQ(recorridas, kCopias);
+        EXPECT_EQ(filas->RecordCount(), kCopias);
+        EXPECT_TRUE(filas->RecordCountKnown());
+        filas.reset();
+        servidor->AS_EndRead();  // on PostgreSQL the rows began a read of their own
+        EXPECT_FALSE(lecturaAbierta());
+        escritor->ExecSQL(QStringLiteral("DELETE FROM NM_DNCMO WHERE NRO_DOCU = 'NUEVO'"));
     }
 }
 

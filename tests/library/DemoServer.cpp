@@ -46,6 +46,12 @@ public:
         ++(*mCalls)[provider];
         return mServer->AS_GetRecords(provider, commandText, params);
     }
+    // Forward-only reads go to the real server's own, not to a whole load made into one batch.
+    std::unique_ptr<data::RecordStream> AS_OpenRecords(const QString& provider, const QString& commandText,
+                                                       const data::TParams& params) override {
+        ++(*mCalls)[provider];
+        return mServer->AS_OpenRecords(provider, commandText, params);
+    }
     int AS_Execute(const QString& provider, const QString& commandText, const data::TParams& params) override {
         ++(*mCalls)[provider];
         return mServer->AS_Execute(provider, commandText, params);

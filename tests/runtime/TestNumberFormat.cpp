@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace rt;
 
@@ -175,6 +176,39 @@ TEST(NumberFormat, GeneralFormAgreesWithCorrectlyRoundedConversion) {
         if (got != want) {
             ADD_FAILURE() << std::setprecision(17) << v << ": " << got.toStdString() << " != " << want.toStdString();
             break;
+        }
+    }
+}
+
+TEST(NumberFormat, GeneralFormIntoAFieldGivesTheSameText) {
+    // Written over what the field held (longer, shorter, shared with a copy kept elsewhere):
+    // the same text as FloatToStrSep, and the copy untouched.
+    std::vector<double> values = {0.0, -0.0, 0.1 + 0.2, 1e15, 1e15 + 1, -1e15, 999999999999999.0, 1e-5, 1e-6, 4.9e-324,
+                                  -2.5e-7, 123456789012345678.0, 1.0 / 3, -1234567.891, 1e308, -1e308,
+                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mant(1.0, 10.0);
+    std::uniform_int_distribution<int> exp10(-12, 20);
+    for (int i = 0; i < 100000; ++i) {
+        double v = mant(rng) * std::pow(10.0, exp10(rng));
+        if (i % 3 == 0) v = std::round(v * 100) / 100;
+        if (i % 2 == 0) v = -v;
+        values.push_back(v);
+    }
+    for (const QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
+        QString campo = QStringLiteral("a previous, much longer text of the field");
+        for (size_t i = 0; i < values.size(); ++i) {
+            const QString copia = campo;  // a reader still holding the previous text
+            const QString antes = copia;
+            FloatToStrSepInto(values[i], sep, campo);
+            const QString want = FloatToStrSep(values[i], sep);
+            if (campo != want || copia != antes) {
+                ADD_FAILURE() << std::setprecision(17) << values[i] << ": " << campo.toStdString() << " != "
+                              << want.toStdString();
+                break;
+            }
+            if (i % 2 == 1) campo = QString();  // also from a field with no room yet
         }
     }
 }

@@ -129,6 +129,37 @@ TEST_F(ProgressWindow, BarWalksFromGreenThroughYellowToRed) {
     }
 }
 
+// A count that comes in after the walk started (a batch run counts while it reads): the
+// bar, its colour and the item text then stand where a window told the count at the start
+// stands after the same items, and go on the same way.
+TEST_F(ProgressWindow, ACountThatComesInLateTakesUpFromTheItemsDone) {
+    struct Case { int count, doneBefore; };
+    for (const Case& c : {Case{10, 3}, Case{10, 7}, Case{7, 4}, Case{3, 0}, Case{4, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " after " << c.doneBefore);
+        TFrmInfoP50 told;
+        told.FormCreate();
+        told.Inicializar(c.count, true);
+        w->Inicializar(0, true);
+        if (c.doneBefore == 0) w->AsignarCantidadDeRegistros(c.count);
+        for (int i = 1; i <= c.count; ++i) {
+            for (TFrmInfoP50* v : {&told, w.get()}) {
+                v->EmpleadoActual(rt::Extended(i), QStringLiteral(" "));
+                v->EmpleadoActualTerminado();
+            }
+            if (i == c.doneBefore) w->AsignarCantidadDeRegistros(c.count);
+            if (i < c.doneBefore) continue;
+            SCOPED_TRACE(i);
+            const Gauge* a = told.findChild<Gauge*>(QStringLiteral("GBarraDeAvance"));
+            EXPECT_EQ(bar()->MaxValue(), a->MaxValue());
+            EXPECT_EQ(bar()->Progress(), a->Progress());
+            EXPECT_EQ(colour(), (Rgb{a->ForeColor().red(), a->ForeColor().green(), a->ForeColor().blue()}));
+        }
+        w->Finalizar();
+        told.Finalizar();
+        EXPECT_EQ(text("LItemActual"), told.findChild<QLabel*>(QStringLiteral("LItemActual"))->text());
+    }
+}
+
 TEST_F(ProgressWindow, BarStopsAtItsMaximum) {
     w->Inicializar(3, true);
     for (int i = 0; i < 5; ++i) w->ItemActualTerminado();
