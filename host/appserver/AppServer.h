@@ -75,12 +75,16 @@ class RowReader;
 /// Forward-only reads (OpenRecords): the provider's statement is read through a cursor of
 /// the one session (RowReader) on a thread of its own, and the count is taken in the same
 /// read: on PostgreSQL inside the REPEATABLE READ transaction (the cursor's own one when no
-/// read is under way); on SQLite on the same connection while the cursor's statement
-/// holds its read. Other requests share the session with it and go first; one read is
-/// live at a time (opening another ends the first), and ending the read or writing ends it.
+/// read is under way); on SQLite, for a result of more than one batch, on a second
+/// connection whose read began with the cursor's while nobody could commit
+/// (Dialect::holdCommits, readAlike), on a thread of its own while the rows are read, else
+/// on the same connection while the cursor's statement holds its read. Other requests
+/// share the session with it and go first; one read is live at a time (opening another
+/// ends the first), and ending the read or writing ends it.
 ///
 /// Threads: the methods are called from one thread (the user-interface thread); only a
-/// forward-only read steps its cursor on a thread of its own, under the session lock.
+/// forward-only read steps its cursor on a thread of its own, under the session lock, and
+/// counts on another.
 class AppServer {
 public:
     AppServer(const ConnectionAlias& alias, const QString& user, const QString& password);
