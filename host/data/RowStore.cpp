@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace data {
 
@@ -14,9 +13,11 @@ namespace {
 // to the largest size.
 constexpr size_t kFirstChunk = 1024;
 constexpr size_t kChunk = 256 * 1024;
-// A large result (past kLargeStore) takes 2 MB chunks aligned for transparent huge pages:
-// a million movements then fault in a few hundred pages instead of a hundred thousand.
-constexpr size_t kHugeChunk = 2 * 1024 * 1024;
+// A large result (past kLargeStore) takes 2 MB chunks. They are not advised onto
+// transparent huge pages: the kernel clears a huge page whole when it is first touched, and
+// on a virtual machine whose free memory goes back to the host that costs about four times
+// the small pages the rows fill (a million movements: over a second more to load).
+constexpr size_t kLargeChunk = 2 * 1024 * 1024;
 constexpr size_t kLargeStore = 8 * 1024 * 1024;
 constexpr uint32_t kWideFlag = 0x80000000u;   // text slot: UTF-16 data (else Latin-1)
 
@@ -274,14 +275,12 @@ void RowStore::FreeChunk::operator()(uint8_t* p) const noexcept { std::free(p); 
 uint8_t* RowStore::allocate(size_t n) {
     n = (n + 7) & ~size_t(7);
     if (mChunks.empty() || mChunkUsed + n > mChunkSize) {
-        const bool huge = mArenaBytes >= kLargeStore;
-        const size_t next = huge ? kHugeChunk : mChunks.empty() ? kFirstChunk : std::min(kChunk, mChunkSize * 2);
-        const size_t size = huge ? (std::max(next, n) + kHugeChunk - 1) & ~(kHugeChunk - 1) : std::max(next, n);
-        void* block = nullptr;   // no zero fill
-        if (::posix_memalign(&block, huge ? kHugeChunk : alignof(std::max_align_t), size) != 0) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (huge) ::madvise(block, size, MADV_HUGEPAGE);   // advice only: without it, small pages
-#endif
+        const size_t next = mArenaBytes >= kLargeStore ? kLargeChunk
+                            : mChunks.empty()          ? kFirstChunk
+                                                       : std::min(kChunk, mChunkSize * 2);
+        const size_t size = std::max(next, n);
+        void* block = std::malloc(size);   // no zero fill
+        if (!block) throw std::bad_alloc();
         mChunks.emplace_back(static_cast<uint8_t*>(block));
         mChunkSize = size;
         mChunkUsed = 0;

@@ -22,7 +22,7 @@ inline bool cellIsNull(const Cell& c) { return std::holds_alternative<std::monos
 /// Rows of a result or an in-memory table, kept compactly: each row is one block in an
 /// arena (8-byte slots for numbers, offset/length slots for texts and bytes, a null bitmap,
 /// then the text bytes; texts that fit Latin-1 take one byte a character). A million rows
-/// of a typical movement table take a few hundred megabytes and one allocation per 256 KB.
+/// of a typical movement table take a few hundred megabytes in chunks of 2 MB.
 ///
 /// Values are typed by the column's Storage; the caller converts. Row and column indexes
 /// are not checked (callers check them). Move-only; clone() copies.
