@@ -132,13 +132,18 @@ qsizetype ArchivoSalida::writeLine(const QString& text, const rt::CodePage& cp) 
 }
 
 void ArchivoSalida::commit() {
+    completarAparte();
+    informar(mCorrida.apartar());
+}
+
+void ArchivoSalida::completarAparte() {
     if (!mArchivo) {
-        mCorrida.ensayado(mRuta);
+        mCompletado = true;
         return;
     }
     if (!mDigest) {
         mArchivo->commit();
-        mCorrida.completado(mRuta, rt::FileFacts());
+        mCompletado = true;
         return;
     }
     if (mEscritor) {
@@ -149,7 +154,14 @@ void ArchivoSalida::commit() {
         mArchivo->write(mBuffer);
     }
     mArchivo->commit();
-    mCorrida.completado(mRuta, mDigest->finish());
+    mHecho = mDigest->finish();
+    mCompletado = true;
+}
+
+void ArchivoSalida::informar(const CorridaSalida::Pendientes& pendientes) {
+    if (!mCompletado) return;
+    if (mArchivo) mCorrida.completado(mRuta, mHecho, pendientes);
+    else mCorrida.ensayado(mRuta, pendientes);
 }
 
 } // namespace nmplimo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CorridaSalida.h"
+
 #include "runtime/AtomicFile.h"
 #include "runtime/FileDigest.h"
 
@@ -13,8 +15,6 @@ class CodePage;
 
 namespace nmplimo {
 
-class CorridaSalida;
-
 /// An output file of a run: the writes of rt::AtomicFile (a temporary beside the final
 /// name, renamed over it by commit(); nothing partial is ever left), with the file's size,
 /// line count and SHA-256 taken from the bytes as they are written, for the manifest.
@@ -23,7 +23,9 @@ class CorridaSalida;
 /// fails where the real run would (rt::EInOutError "Cannot create file ..."), the text is
 /// encoded and dropped, and commit() records the name the run would have written.
 ///
-/// Threads: the walk's thread creates it and, at the end, commits it. In between the
+/// Threads: the walk's thread creates it and, at the end, commits it; or a thread of its
+/// own creates, writes and completes it (completarAparte) while the walk goes on with the
+/// run's next file, and the walk's thread then tells the run (informar). In between the
 /// writes come from one thread at a time: the walk's own, or the record thread of a
 /// SalidaEnFondo while that one runs (the walk writes again, and reads the counts below,
 /// only after its terminar()). The first full block starts the writer thread, which
@@ -56,6 +58,12 @@ public:
     /// Completes the file: the movements written since the last file count as written.
     /// Raises what rt::AtomicFile::commit raises.
     void commit();
+    /// Completes the file as commit() does, without telling the run, which may meanwhile
+    /// be taking the movements of its next file on another thread.
+    void completarAparte();
+    /// After completarAparte, on the walk's thread: the run counts the file complete, with
+    /// the movements set apart for it (CorridaSalida::apartar).
+    void informar(const CorridaSalida::Pendientes& pendientes);
 
     const QString& finalPath() const { return mRuta; }
 
@@ -66,6 +74,8 @@ private:
 
     QString mRuta;
     CorridaSalida& mCorrida;
+    rt::FileFacts mHecho;      // of the completed file, for informar
+    bool mCompletado = false;
     std::unique_ptr<rt::AtomicFile> mArchivo;  // none in a dry run
     std::unique_ptr<rt::FileDigest> mDigest;   // none without a summary
     // Digests and writes full blocks on a thread of its own; started by the first full

@@ -131,22 +131,46 @@ void CorridaComprobantes::cerrarArchivoLleno() {
 }
 
 void CorridaComprobantes::guardar() {
-    const QString nombre = mFormato.nombreArchivo(gStRutaDestino, gDtFechaProceso, mArchivo);
-    try {
-        // Through a temporary beside the final file: never half a file, and an earlier file
-        // of the same name stays whole when this one fails. Characters the code page cannot
-        // hold are written as "?" and the run says how many.
-        ArchivoSalida salida(nombre, mCorrida);
-        const rt::CodePage& cp = mFormato.paginaCodigos();
-        for (int32_t i = 0; i < mUsadas; ++i) salida.writeText(mLineas[size_t(i)], cp);
-        mReemplazados += salida.reemplazados();
-        mLineasAfectadas += salida.textosConReemplazos();
-        salida.commit();
-    } catch (...) {
+    esperarGuardado();
+    mNombreEnFondo = mFormato.nombreArchivo(gStRutaDestino, gDtFechaProceso, mArchivo);
+    mPendientesEnFondo = mCorrida.apartar();
+    mAgregadosAlEntregar = mCuentas.agregados;
+    std::swap(mLineas, mLineasEnFondo);
+    const int32_t usadas = mUsadas;
+    mGuardando = std::async(std::launch::async, [this, usadas] {
+        Guardado g;
+        try {
+            // Through a temporary beside the final file: never half a file, and an earlier
+            // file of the same name stays whole when this one fails. Characters the code
+            // page cannot hold are written as "?" and the run says how many.
+            g.salida = std::make_unique<ArchivoSalida>(mNombreEnFondo, mCorrida);
+            const rt::CodePage& cp = mFormato.paginaCodigos();
+            for (int32_t i = 0; i < usadas; ++i) g.salida->writeText(mLineasEnFondo[size_t(i)], cp);
+            g.reemplazados = g.salida->reemplazados();
+            g.lineasAfectadas = g.salida->textosConReemplazos();
+            g.salida->completarAparte();
+        } catch (...) {
+            g.fallo = std::current_exception();
+        }
+        return g;
+    });
+}
+
+void CorridaComprobantes::esperarGuardado() {
+    if (!mGuardando) return;
+    Guardado g = mGuardando->get();
+    mGuardando.reset();
+    mReemplazados += g.reemplazados;
+    mLineasAfectadas += g.lineasAfectadas;
+    if (g.fallo) {
+        // The walk stops at the file that failed, as if it had waited for it: what it took
+        // of the next file's movements meanwhile is never written, and not counted.
         mGuardadoFallido = true;
-        throw;
+        mCuentas.agregados = mAgregadosAlEntregar;
+        std::rethrow_exception(g.fallo);
     }
-    mCuentas.archivos << nombre;
+    g.salida->informar(mPendientesEnFondo);
+    mCuentas.archivos << mNombreEnFondo;
 }
 
 void CorridaComprobantes::terminar() {
@@ -158,6 +182,7 @@ void CorridaComprobantes::terminar() {
             lineaNueva() = mFormato.cierre(mTotales);
             guardar();
         }
+        esperarGuardado();
     } catch (const std::exception& e) {
         registrar(rt::messageOf(e));
     }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ArchivoSalida.h"
 #include "Comprobantes.h"
 #include "CorridaSalida.h"
 #include "FormatoComprobantes.h"
 
 #include <QString>
 #include <cstdint>
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class TDtmNmPlimo;
@@ -18,6 +23,9 @@ class IProgressWindow;
 /// files of 992 movement lines, the bridge line that closes a file another follows, the
 /// grand totals after the last. Made and run once by TDtmNmPlimo::procesar on the user
 /// interface thread; failures are counted in `cuentas` and go to the client error list.
+/// Each full file is created, written and made durable on a thread of its own while the
+/// walk builds the next one's lines (at most one file at a time); the run counts it, and
+/// learns of its failure, before it hands over the next one or ends.
 class CorridaComprobantes {
 public:
     CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas);
@@ -40,7 +48,10 @@ private:
     QString& lineaNueva();
     void agregarLinea(const QString& linea);
     void agregarPuente();
+    /// Hands the current file's lines over to be saved, once the file before them is.
     void guardar();
+    /// Waits for the file being saved: counts it complete, or raises why it could not be.
+    void esperarGuardado();
 
     TDtmNmPlimo& mModulo;
     IProgressWindow& mProgreso;
@@ -59,6 +70,20 @@ private:
     // are already in the list, and a second attempt could only repeat them.
     bool mGuardadoFallido = false;
     qsizetype mReemplazados = 0, mLineasAfectadas = 0;
+
+    // The file being saved on its own thread: its lines (the other of two buffers), what
+    // the run set apart for it, and the lines the run had added when it was handed over.
+    struct Guardado {
+        std::unique_ptr<ArchivoSalida> salida;
+        qsizetype reemplazados = 0, lineasAfectadas = 0;
+        std::exception_ptr fallo;
+    };
+    std::vector<QString> mLineasEnFondo;
+    QString mNombreEnFondo;
+    CorridaSalida::Pendientes mPendientesEnFondo;
+    int32_t mAgregadosAlEntregar = 0;
+    // Last: waited for before the buffers and the run it uses go.
+    std::optional<std::future<Guardado>> mGuardando;
 };
 
 } // namespace nmplimo

@@ -28,14 +28,14 @@ CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
 
 CorridaSalida::~CorridaSalida() = default;
 
-void CorridaSalida::completado(const QString& ruta, const rt::FileFacts& datos) {
-    mResumen.confirm();
+void CorridaSalida::completado(const QString& ruta, const rt::FileFacts& datos, const Pendientes& pendientes) {
+    mResumen.confirm(pendientes.cuentas);
     mArchivos << rt::Manifest::File{QFileInfo(ruta).fileName(), datos};
     mCompletados << ruta;
 }
 
-void CorridaSalida::ensayado(const QString& ruta) {
-    mResumen.confirm();
+void CorridaSalida::ensayado(const QString& ruta, const Pendientes& pendientes) {
+    mResumen.confirm(pendientes.cuentas);
     mEnsayados << ruta;
 }
 

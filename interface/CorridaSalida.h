@@ -50,6 +50,14 @@ public:
     void enArchivo(const QString& importe, QChar sep, bool debito, const QString& cuenta) {
         if (mConResumen) mResumen.written(importe, sep, debito, cuenta);
     }
+    /// The movements written to the current file so far, set apart: the file is then
+    /// completed on another thread (ArchivoSalida::completarAparte) while the walk writes
+    /// the next one, and its movements count as written once informed (ArchivoSalida::
+    /// informar). Those of a file never informed are left out.
+    struct Pendientes {
+        QHash<QString, rt::AccountTotals> cuentas;
+    };
+    Pendientes apartar() { return Pendientes{mResumen.takePending()}; }
     /// A movement failed and is not in any file.
     void fallido() { mResumen.failed(); }
     /// Characters the code page lacks, written as "?" in the run's files.
@@ -81,8 +89,8 @@ public:
 
 private:
     friend class ArchivoSalida;
-    void completado(const QString& ruta, const rt::FileFacts& datos);
-    void ensayado(const QString& ruta);
+    void completado(const QString& ruta, const rt::FileFacts& datos, const Pendientes& pendientes);
+    void ensayado(const QString& ruta, const Pendientes& pendientes);
     /// The earlier manifest of this run's file, when it is one of the same export.
     std::optional<rt::Manifest> anterior(const rt::Manifest& actual) const;
 

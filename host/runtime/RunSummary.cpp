@@ -16,8 +16,14 @@ void RunSummary::written(QStringView amount, QChar sep, bool debit, const QStrin
     (debit ? a.debits : a.credits) += value;
 }
 
-void RunSummary::confirm() {
-    for (auto p = mPendingAccounts.cbegin(); p != mPendingAccounts.cend(); ++p) {
+QHash<QString, AccountTotals> RunSummary::takePending() {
+    QHash<QString, AccountTotals> pending;
+    pending.swap(mPendingAccounts);
+    return pending;
+}
+
+void RunSummary::confirm(const QHash<QString, AccountTotals>& pending) {
+    for (auto p = pending.cbegin(); p != pending.cend(); ++p) {
         mWritten += p->movements;
         mDebits += p->debits;
         mCredits += p->credits;
@@ -26,7 +32,6 @@ void RunSummary::confirm() {
         a.debits += p->debits;
         a.credits += p->credits;
     }
-    mPendingAccounts.clear();
 }
 
 QList<AccountTotals> RunSummary::accounts() const {

@@ -33,7 +33,12 @@ public:
     /// Characters the code page lacks, written as "?" in the files.
     void replaced(int64_t characters) { mReplaced += characters; }
     /// The file the movements since the last confirm() went into is complete.
-    void confirm();
+    void confirm() { confirm(takePending()); }
+    /// The movements since the last confirm() (or takePending()), per account, taken out:
+    /// their file is completed elsewhere while the next file's movements gather anew.
+    QHash<QString, AccountTotals> takePending();
+    /// The file that holds `pending` (from takePending) is complete.
+    void confirm(const QHash<QString, AccountTotals>& pending);
     /// Ends the counts of a walk over `movements` movements: those neither written nor
     /// failed (after a stop, a general failure, or in a file never completed) are left out.
     void close(int64_t movements);
