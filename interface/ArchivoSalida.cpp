@@ -132,18 +132,15 @@ qsizetype ArchivoSalida::writeLine(const QString& text, const rt::CodePage& cp) 
 }
 
 void ArchivoSalida::commit() {
-    completarAparte();
+    prepararAparte();
+    publicarAparte();
     informar(mCorrida.apartar());
 }
 
-void ArchivoSalida::completarAparte() {
-    if (!mArchivo) {
-        mCompletado = true;
-        return;
-    }
+void ArchivoSalida::prepararAparte() {
+    if (!mArchivo) return;
     if (!mDigest) {
-        mArchivo->commit();
-        mCompletado = true;
+        mArchivo->prepare();
         return;
     }
     if (mEscritor) {
@@ -153,8 +150,12 @@ void ArchivoSalida::completarAparte() {
         mDigest->add(mBuffer);
         mArchivo->write(mBuffer);
     }
-    mArchivo->commit();
+    mArchivo->prepare();
     mHecho = mDigest->finish();
+}
+
+void ArchivoSalida::publicarAparte() {
+    if (mArchivo) mArchivo->publish();
     mCompletado = true;
 }
 

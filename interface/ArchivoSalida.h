@@ -24,8 +24,9 @@ namespace nmplimo {
 /// encoded and dropped, and commit() records the name the run would have written.
 ///
 /// Threads: the walk's thread creates it and, at the end, commits it; or a thread of its
-/// own creates, writes and completes it (completarAparte) while the walk goes on with the
-/// run's next file, and the walk's thread then tells the run (informar). In between the
+/// own creates, writes and completes it (prepararAparte, then publicarAparte) while the
+/// walk goes on with the run's next file, and the walk's thread then tells the run
+/// (informar). In between the
 /// writes come from one thread at a time: the walk's own, or the record thread of a
 /// SalidaEnFondo while that one runs (the walk writes again, and reads the counts below,
 /// only after its terminar()). The first full block starts the writer thread, which
@@ -58,9 +59,12 @@ public:
     /// Completes the file: the movements written since the last file count as written.
     /// Raises what rt::AtomicFile::commit raises.
     void commit();
-    /// Completes the file as commit() does, without telling the run, which may meanwhile
-    /// be taking the movements of its next file on another thread.
-    void completarAparte();
+    /// Completes the file as commit() does, in two steps and without telling the run, which
+    /// may meanwhile be taking the movements of its next file on another thread: the file
+    /// whole on disk under its temporary name (several may be at once), then under its own
+    /// name (in the order the run wants them). Raise as commit() does.
+    void prepararAparte();
+    void publicarAparte();
     /// After completarAparte, on the walk's thread: the run counts the file complete, with
     /// the movements set apart for it (CorridaSalida::apartar).
     void informar(const CorridaSalida::Pendientes& pendientes);

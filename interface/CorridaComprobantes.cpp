@@ -131,46 +131,72 @@ void CorridaComprobantes::cerrarArchivoLleno() {
 }
 
 void CorridaComprobantes::guardar() {
-    esperarGuardado();
-    mNombreEnFondo = mFormato.nombreArchivo(gStRutaDestino, gDtFechaProceso, mArchivo);
-    mPendientesEnFondo = mCorrida.apartar();
-    mAgregadosAlEntregar = mCuentas.agregados;
-    std::swap(mLineas, mLineasEnFondo);
-    const int32_t usadas = mUsadas;
-    mGuardando = std::async(std::launch::async, [this, usadas] {
+    if (mEnFondo.size() >= kEnFondo) esperarGuardado();
+    EnFondo f;
+    f.nombre = mFormato.nombreArchivo(gStRutaDestino, gDtFechaProceso, mArchivo);
+    f.pendientes = mCorrida.apartar();
+    f.agregados = mCuentas.agregados;
+    std::vector<QString> lineas;
+    if (!mLibres.empty()) {
+        lineas = std::move(mLibres.back());
+        mLibres.pop_back();
+    }
+    std::swap(mLineas, lineas);
+    lineas.resize(size_t(mUsadas));
+    std::shared_future<bool> anterior = mEnFondo.empty() ? std::shared_future<bool>() : mEnFondo.back().nombrado;
+    auto nombrar = std::make_shared<std::promise<bool>>();
+    f.nombrado = nombrar->get_future().share();
+    f.hecho = std::async(std::launch::async, [this, nombre = f.nombre, lineas = std::move(lineas), anterior, nombrar]() mutable {
         Guardado g;
+        bool nombrado = false;
         try {
             // Through a temporary beside the final file: never half a file, and an earlier
             // file of the same name stays whole when this one fails. Characters the code
             // page cannot hold are written as "?" and the run says how many.
-            g.salida = std::make_unique<ArchivoSalida>(mNombreEnFondo, mCorrida);
+            g.salida = std::make_unique<ArchivoSalida>(nombre, mCorrida);
             const rt::CodePage& cp = mFormato.paginaCodigos();
-            for (int32_t i = 0; i < usadas; ++i) g.salida->writeText(mLineasEnFondo[size_t(i)], cp);
+            for (const QString& l : lineas) g.salida->writeText(l, cp);
             g.reemplazados = g.salida->reemplazados();
             g.lineasAfectadas = g.salida->textosConReemplazos();
-            g.salida->completarAparte();
+            g.salida->prepararAparte();
+            // Named in order, and never after a file that could not be.
+            if (anterior.valid() && !anterior.get()) {
+                g.omitido = true;
+            } else {
+                g.salida->publicarAparte();
+                nombrado = true;
+            }
         } catch (...) {
             g.fallo = std::current_exception();
+            if (anterior.valid() && !anterior.get()) g.omitido = true;
         }
+        nombrar->set_value(nombrado);
+        g.lineas = std::move(lineas);
         return g;
     });
+    mEnFondo.push_back(std::move(f));
 }
 
 void CorridaComprobantes::esperarGuardado() {
-    if (!mGuardando) return;
-    Guardado g = mGuardando->get();
-    mGuardando.reset();
+    if (mEnFondo.empty()) return;
+    EnFondo f = std::move(mEnFondo.front());
+    mEnFondo.pop_front();
+    Guardado g = f.hecho.get();
+    mLibres.push_back(std::move(g.lineas));
+    // A file after one that failed was never attempted, as far as the run tells: the walk
+    // stopped at the failure.
+    if (g.omitido) return;
     mReemplazados += g.reemplazados;
     mLineasAfectadas += g.lineasAfectadas;
     if (g.fallo) {
         // The walk stops at the file that failed, as if it had waited for it: what it took
-        // of the next file's movements meanwhile is never written, and not counted.
+        // of the next files' movements meanwhile is never written, and not counted.
         mGuardadoFallido = true;
-        mCuentas.agregados = mAgregadosAlEntregar;
+        mCuentas.agregados = f.agregados;
         std::rethrow_exception(g.fallo);
     }
-    g.salida->informar(mPendientesEnFondo);
-    mCuentas.archivos << mNombreEnFondo;
+    g.salida->informar(f.pendientes);
+    mCuentas.archivos << f.nombre;
 }
 
 void CorridaComprobantes::terminar() {
@@ -182,9 +208,17 @@ void CorridaComprobantes::terminar() {
             lineaNueva() = mFormato.cierre(mTotales);
             guardar();
         }
-        esperarGuardado();
     } catch (const std::exception& e) {
         registrar(rt::messageOf(e));
+    }
+    // Every file handed over is waited for; a failure is told once, the files after it
+    // are dropped.
+    while (!mEnFondo.empty()) {
+        try {
+            esperarGuardado();
+        } catch (const std::exception& e) {
+            registrar(rt::messageOf(e));
+        }
     }
     acumularArchivo();
     mCuentas.totalDebito = mTotales.debitos;

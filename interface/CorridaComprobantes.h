@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -23,9 +24,10 @@ class IProgressWindow;
 /// files of 992 movement lines, the bridge line that closes a file another follows, the
 /// grand totals after the last. Made and run once by TDtmNmPlimo::procesar on the user
 /// interface thread; failures are counted in `cuentas` and go to the client error list.
-/// Each full file is created, written and made durable on a thread of its own while the
-/// walk builds the next one's lines (at most one file at a time); the run counts it, and
-/// learns of its failure, before it hands over the next one or ends.
+/// Each full file is created, written and synced on a thread of its own while the walk
+/// builds the next ones' lines (a few files at a time, so their syncs overlap); each takes
+/// its final name only once the file before it has, and not at all after one that failed.
+/// The run counts the files, and learns of a failure, in their order.
 class CorridaComprobantes {
 public:
     CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas);
@@ -50,7 +52,8 @@ private:
     void agregarPuente();
     /// Hands the current file's lines over to be saved, once the file before them is.
     void guardar();
-    /// Waits for the file being saved: counts it complete, or raises why it could not be.
+    /// Waits for the oldest file being saved: counts it complete, or raises why it could
+    /// not be saved (once; the files after it are then dropped unnamed).
     void esperarGuardado();
 
     TDtmNmPlimo& mModulo;
@@ -71,19 +74,26 @@ private:
     bool mGuardadoFallido = false;
     qsizetype mReemplazados = 0, mLineasAfectadas = 0;
 
-    // The file being saved on its own thread: its lines (the other of two buffers), what
-    // the run set apart for it, and the lines the run had added when it was handed over.
+    // A file being saved on a thread of its own, with what the run set apart for it and
+    // the lines the run had added when it was handed over.
     struct Guardado {
         std::unique_ptr<ArchivoSalida> salida;
+        std::vector<QString> lineas;  // given back for the next file
         qsizetype reemplazados = 0, lineasAfectadas = 0;
         std::exception_ptr fallo;
+        bool omitido = false;  // not named: a file before it failed
     };
-    std::vector<QString> mLineasEnFondo;
-    QString mNombreEnFondo;
-    CorridaSalida::Pendientes mPendientesEnFondo;
-    int32_t mAgregadosAlEntregar = 0;
-    // Last: waited for before the buffers and the run it uses go.
-    std::optional<std::future<Guardado>> mGuardando;
+    struct EnFondo {
+        QString nombre;
+        CorridaSalida::Pendientes pendientes;
+        int32_t agregados = 0;
+        std::future<Guardado> hecho;
+        std::shared_future<bool> nombrado;  // whether the file took its final name
+    };
+    static constexpr size_t kEnFondo = 4;
+    std::vector<std::vector<QString>> mLibres;  // line buffers to reuse
+    // Last: waited for before the buffers and the run they use go.
+    std::deque<EnFondo> mEnFondo;
 };
 
 } // namespace nmplimo

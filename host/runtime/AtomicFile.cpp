@@ -257,7 +257,7 @@ qsizetype AtomicFile::writeLine(const QString& text, const CodePage& cp) {
     return replaced;
 }
 
-void AtomicFile::commit() {
+void AtomicFile::prepare() {
     if (mFd < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
     flushBuffer();
     if (::fsync(mFd) != 0) fail("write", errno);
@@ -268,6 +268,13 @@ void AtomicFile::commit() {
         removeTemp();
         throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(mFinalPath, SystemReason(err)), err);
     }
+    mPrepared = true;
+}
+
+void AtomicFile::publish() {
+    if (!mPrepared || mTempPath.isEmpty())
+        throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
+    mPrepared = false;
     const QByteArray from = QFile::encodeName(mTempPath), to = QFile::encodeName(mFinalPath);
     // Checked again: the name may have become a device or a FIFO while the file was written.
     if (isSpecial(to)) {

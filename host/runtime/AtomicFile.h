@@ -49,7 +49,17 @@ public:
     qsizetype writeText(const QString& text, const CodePage& cp);
 
     /// Flush, fsync, close, rename over the final name, fsync the folder.
-    void commit();
+    void commit() {
+        prepare();
+        publish();
+    }
+    /// The first half of commit(): flush, fsync, close. The file is then whole on disk
+    /// under its temporary name; several files may be prepared at once on different
+    /// threads, so their syncs overlap, and published afterwards in the order wanted.
+    void prepare();
+    /// The second half of commit(), after prepare(): rename over the final name, fsync the
+    /// folder.
+    void publish();
     bool committed() const { return mCommitted; }
     const QString& finalPath() const { return mFinalPath; }
     const QString& tempPath() const { return mTempPath; }
@@ -70,6 +80,7 @@ private:
     // writing them out (so the sync at commit has little left to wait for).
     uint64_t mWritten = 0, mWriteBehind = 0;
     bool mCommitted = false;
+    bool mPrepared = false;  // synced and closed, not yet renamed
 };
 
 } // namespace rt

@@ -4,6 +4,7 @@
 #include "testmain/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
@@ -50,6 +51,30 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_EQ(qvtest::readFile(path), QByteArray("old"));
     EXPECT_EQ(entries(dir.path()), QStringList{"out.txt"});
+}
+
+// Prepared files are whole under their temporary names and take their final names only
+// when published: one never published leaves its old file and no temporary, and nothing
+// more is written after prepare.
+TEST(AtomicFile, APreparedFileTakesItsNameOnlyWhenPublished) {
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/a.txt"), b = dir.path() + QStringLiteral("/b.txt");
+    qvtest::writeFile(a, "old a");
+    {
+        AtomicFile fa(a), fb(b);
+        fa.write(QByteArray("new a"));
+        fb.write(QByteArray("new b"));
+        fa.prepare();
+        fb.prepare();
+        EXPECT_EQ(qvtest::readFile(a), QByteArray("old a"));
+        EXPECT_FALSE(QFileInfo::exists(b));
+        EXPECT_THROW(fb.write(QByteArray("more")), EInOutError);
+        fb.publish();
+        EXPECT_THROW(fb.publish(), EInOutError);
+    }
+    EXPECT_EQ(qvtest::readFile(a), QByteArray("old a"));
+    EXPECT_EQ(qvtest::readFile(b), QByteArray("new b"));
+    EXPECT_EQ(entries(dir.path()), (QStringList{"a.txt", "b.txt"}));
 }
 
 TEST(AtomicFile, UnusableDestinationsRaiseInOutErrors) {
