@@ -156,11 +156,9 @@ void ArchivoSalida::prepararAparte() {
 
 void ArchivoSalida::publicarAparte() {
     if (mArchivo) mArchivo->publish();
-    mCompletado = true;
 }
 
 void ArchivoSalida::informar(const CorridaSalida::Pendientes& pendientes) {
-    if (!mCompletado) return;
     if (mArchivo) mCorrida.completado(mRuta, mHecho, pendientes);
     else mCorrida.ensayado(mRuta, pendientes);
 }

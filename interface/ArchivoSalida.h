@@ -26,9 +26,8 @@ namespace nmplimo {
 /// Threads: the walk's thread creates it and, at the end, commits it; or a thread of its
 /// own creates, writes and completes it (prepararAparte, then publicarAparte) while the
 /// walk goes on with the run's next file, and the walk's thread then tells the run
-/// (informar). In between the
-/// writes come from one thread at a time: the walk's own, or the record thread of a
-/// SalidaEnFondo while that one runs (the walk writes again, and reads the counts below,
+/// (informar). In between the writes come from one thread at a time: the walk's own, or
+/// the record thread of a SalidaEnFondo while that one runs (the walk writes again, and reads the counts below,
 /// only after its terminar()). The first full block starts the writer thread, which
 /// digests and writes the blocks in order; write() and commit() wait for it where the
 /// order needs it, and the destructor stops it before the file goes.
@@ -65,7 +64,7 @@ public:
     /// name (in the order the run wants them). Raise as commit() does.
     void prepararAparte();
     void publicarAparte();
-    /// After completarAparte, on the walk's thread: the run counts the file complete, with
+    /// After publicarAparte, on the walk's thread: the run counts the file complete, with
     /// the movements set apart for it (CorridaSalida::apartar).
     void informar(const CorridaSalida::Pendientes& pendientes);
 
@@ -79,7 +78,6 @@ private:
     QString mRuta;
     CorridaSalida& mCorrida;
     rt::FileFacts mHecho;      // of the completed file, for informar
-    bool mCompletado = false;
     std::unique_ptr<rt::AtomicFile> mArchivo;  // none in a dry run
     std::unique_ptr<rt::FileDigest> mDigest;   // none without a summary
     // Digests and writes full blocks on a thread of its own; started by the first full

@@ -11,7 +11,6 @@
 #include <exception>
 #include <future>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class TDtmNmPlimo;

@@ -51,7 +51,7 @@ public:
         if (mConResumen) mResumen.written(importe, sep, debito, cuenta);
     }
     /// The movements written to the current file so far, set apart: the file is then
-    /// completed on another thread (ArchivoSalida::completarAparte) while the walk writes
+    /// completed on another thread (ArchivoSalida::prepararAparte, publicarAparte) while the walk writes
     /// the next one, and its movements count as written once informed (ArchivoSalida::
     /// informar). Those of a file never informed are left out.
     struct Pendientes {

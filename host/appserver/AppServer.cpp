@@ -29,6 +29,15 @@ void setParamsFrom(data::TParams& to, const data::TParams& from) {
     }
 }
 
+// The rows `c`'s statement gives: `c` counts them (countStatement), with the parameters
+// of the statement it counts.
+QString countStatement(const QString& sql) { return QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql); }
+int64_t countRows(data::SQuery& c, const data::TParams& params) {
+    setParamsFrom(c.Params(), params);
+    const data::DataPacket n = c.FetchPacket();
+    return n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+}
+
 } // namespace
 
 void applyAlias(data::SDatabase& db, const ConnectionAlias& alias, const QString& user, const QString& password) {
@@ -172,11 +181,21 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
     try {
         data::SQuery& q = prepared(p, commandText, params);
         const QString sql = q.SQL.join(QLatin1Char('\n'));
-        auto counted = [&]() -> int64_t {
-            data::SQuery& c = statement(p.queries, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql));
-            setParamsFrom(c.Params(), q.Params());
-            const data::DataPacket n = c.FetchPacket();
-            return n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+        auto counted = [&] { return countRows(statement(p.queries, countStatement(sql)), q.Params()); };
+        // A session of its own with the server's settings, for the rows or their count.
+        auto session = [this](const char* role) {
+            auto db = std::make_unique<data::SDatabase>();
+            db->Name(mDb.Name() + QLatin1String(role));
+            applyAlias(*db, mAlias, mUser, mPassword);
+            db->Open();
+            return db;
+        };
+        auto handOut = [this](std::unique_ptr<RowReader> reader) -> std::unique_ptr<data::RecordStream> {
+            reader->Gone = [this](RowReader* r) {
+                if (mStream == r) mStream = nullptr;
+            };
+            mStream = reader.get();
+            return reader;
         };
         if (mDialect->readsBeside()) {
             beginReadHeld();
@@ -184,10 +203,7 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                 // The rows stream on a session of their own that sees this read's state;
                 // the count is taken here meanwhile.
                 const QString id = mDialect->exportRead(mDb);
-                auto beside = std::make_unique<data::SDatabase>();
-                beside->Name(mDb.Name() + QStringLiteral("_Lectura"));
-                applyAlias(*beside, mAlias, mUser, mPassword);
-                beside->Open();
+                std::unique_ptr<data::SDatabase> beside = session("_Lectura");
                 mDialect->joinRead(*beside, id);
                 std::unique_ptr<data::driver::RowCursor> cursor;
                 {
@@ -201,30 +217,22 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                 }
                 auto reader = std::make_unique<RowReader>(std::move(cursor), std::move(beside));
                 reader->setCount(counted());
-                reader->Gone = [this](RowReader* r) {
-                    if (mStream == r) mStream = nullptr;
-                };
-                mStream = reader.get();
-                return reader;
+                return handOut(std::move(reader));
             }
         }
         // Where the engine allows, a second session begins its read together with the
         // cursor's, while nobody can commit, and counts the rows there as they are read
         // (a result of one batch needs no count).
         std::unique_ptr<data::SDatabase> counter;
-        std::unique_ptr<data::driver::RowCursor> cursor;
         std::unique_ptr<data::driver::Connection> gate = mDialect->holdCommits(mDb);
-        cursor = q.OpenCursor();
+        std::unique_ptr<data::driver::RowCursor> cursor = q.OpenCursor();
         std::vector<data::Storage> kinds;
         for (const data::TFieldDef& f : cursor->fields()) kinds.push_back(data::storageOf(f.DataType));
         data::RowBatch first{data::RowStore(std::move(kinds)), {}};
         const bool more = cursor->fetch(first, RowReader::kBatchRows);
         if (gate && more) {
             try {
-                counter = std::make_unique<data::SDatabase>();
-                counter->Name(mDb.Name() + QStringLiteral("_Cuenta"));
-                applyAlias(*counter, mAlias, mUser, mPassword);
-                counter->Open();
+                counter = session("_Cuenta");
                 if (!mDialect->readAlike(mDb, *counter)) counter.reset();
             } catch (const rt::EDatabaseError&) {
                 counter.reset();  // counted on the one session, as otherwise
@@ -241,21 +249,16 @@ std::unique_ptr<data::RecordStream> AppServer::OpenRecords(const QString& name, 
                                                   });
         if (more && counter) {
             data::SDatabase* on = counter.get();
-            reader->countBeside(std::move(counter), [on, sql, params = q.Params()]() -> int64_t {
+            reader->countBeside(std::move(counter), [on, sql, params = q.Params()] {
                 data::SQuery c;
                 c.Connection = on;
-                c.SQL = QStringList{QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) qv_cuenta").arg(sql)};
-                setParamsFrom(c.Params(), params);
-                const data::DataPacket n = c.FetchPacket();
+                c.SQL = QStringList{countStatement(sql)};
+                const int64_t n = countRows(c, params);
                 on->ExecSQL(QStringLiteral("COMMIT"));
-                return n.Rows.rowCount() > 0 && !n.Rows.isNull(0, 0) ? n.Rows.intAt(0, 0) : 0;
+                return n;
             });
         }
-        reader->Gone = [this](RowReader* r) {
-            if (mStream == r) mStream = nullptr;
-        };
-        mStream = reader.get();
-        return reader;
+        return handOut(std::move(reader));
     } catch (const rt::EDatabaseError&) {
         dropBrokenSession();
         throw;

@@ -30,8 +30,9 @@ namespace appserver {
 /// is in, and RecordCount waits for it.
 ///
 /// Threads: the caller's thread constructs, calls Next and RecordCount, finish() and the
-/// destructor; the reading thread only fetches; the counting thread only counts. After a failure of the read (or after
-/// finish()) Next raises the reason once the batches read before it are taken.
+/// destructor; the reading thread only fetches; the counting thread only counts. After a
+/// failure of the read (or after finish()) Next raises the reason once the batches read
+/// before it are taken.
 class RowReader final : public data::RecordStream {
 public:
     /// Runs `body` with the server's session held (the cursor may then be used).

@@ -70,8 +70,8 @@ size_t qHash(const FieldNameKey& key, size_t seed = 0) noexcept;
 /// way (openForward, then fetchRows hands each further batch): the data set then holds one
 /// batch, Next past its last record takes the next one, RecNo counts on across batches and
 /// RecordCount is the count the read gave (which may come in after the first batch:
-/// RecordCountKnown says whether it has, and RecordCount waits for it). Only Open, First while on the first batch, Next
-/// and reading the fields are allowed; anything that would go back, search or change
+/// RecordCountKnown says whether it has, and RecordCount waits for it). Only Open, First
+/// while on the first batch, Next and reading the fields are allowed; anything that would go back, search or change
 /// raises "Operation not allowed on a unidirectional dataset". valueAt reads null outside
 /// the batch held. RecordFault tells a record whose stored value did not read.
 class TDataSet : public QObject {
