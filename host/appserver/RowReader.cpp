@@ -119,10 +119,23 @@ void RowReader::finish() noexcept {
             mCursor.reset();
         }
     }
-    mOwn.reset();
+    release(mOwn);
     // A count still under way ends first: it is short, and its session goes with it.
     if (mCounting.valid()) mCounting.wait();
-    mCounter.reset();
+    release(mCounter);
+}
+
+void RowReader::release(std::unique_ptr<data::SDatabase>& db) noexcept {
+    if (!db) return;
+    // The read ends here, not when the server notices the client has gone: a session
+    // closed with its transaction open still reads as idle in a transaction for a moment
+    // after the caller has been told the read is over.
+    try {
+        if (db->Connected() && db->InTransaction()) db->ExecSQL(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A session that cannot end its read is closed all the same; the server ends it.
+    }
+    db.reset();
 }
 
 } // namespace appserver

@@ -76,6 +76,8 @@ public:
 
 private:
     void run();
+    /// Ends the transaction of a session of this read, then closes it.
+    static void release(std::unique_ptr<data::SDatabase>& db) noexcept;
 
     std::vector<data::TFieldDef> mFields;
     mutable int64_t mCount;

@@ -107,10 +107,10 @@ void TDataSet::bindFields() {
                 if (mColumns[i].Name.compare(f.mFieldName, Qt::CaseInsensitive) == 0) { col = int(i); break; }
             if (col < 0) fieldNotFound(f.mFieldName);
             f.mCol = col;
-            const Storage from = mStore.kind(col);
+            const Storage from = mStore->kind(col);
             if (from != f.mStorage) {
                 const QString name = f.mFieldName;
-                mStore.retype(col, f.mStorage, [&](const Cell& c) { return convertCell(c, from, f.mStorage, name); });
+                ownRows().retype(col, f.mStorage, [&](const Cell& c) { return convertCell(c, from, f.mStorage, name); });
                 if (mForward) mRetypes.push_back(Retype{col, from, f.mStorage, name});
             }
             TFieldDef& def = mColumns[size_t(col)];
@@ -160,7 +160,8 @@ void TDataSet::unbind() {
     mView.clear();
     mUseView = false;
     mFilterExpr.reset();
-    mStore = RowStore();
+    mStore = std::make_shared<RowStore>();
+    mClone = false;
     mColumns.clear();
     mForward = false;
     mBase = 0;
@@ -181,7 +182,7 @@ void TDataSet::Open() {
     if (BeforeOpen) BeforeOpen(this);
     DataPacket p = openData();
     mColumns = std::move(p.Fields);
-    mStore = std::move(p.Rows);
+    mStore = std::make_shared<RowStore>(std::move(p.Rows));
     try {
         bindFields();
         nameFaults();
@@ -210,6 +211,52 @@ void TDataSet::Close() {
     notify(DataEvent::DataSetChanged);
 }
 
+RowStore& TDataSet::ownRows() {
+    if (mStore.use_count() > 1) mStore = std::make_shared<RowStore>(mStore->clone());
+    return *mStore;
+}
+
+void TDataSet::CloneCursor(const TDataSet& source) {
+    source.checkActive();
+    if (source.mForward) source.fail(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    if (source.mEditing) source.fail(QStringLiteral("Cannot clone a cursor of a record being edited"));
+    Close();
+    if (mFields.empty() || !mPersistent) {
+        ClearFields();
+        for (const auto& fp : source.mFields) {
+            const TField& f = *fp;
+            AddField(f.FieldName(), f.DataType(), f.Size(), f.FieldKind())
+                .Required(f.Required())
+                .DisplayLabel(f.DisplayLabel());
+        }
+    }
+    mColumns = source.mColumns;
+    mStore = source.mStore;
+    try {
+        bindFields();
+        // The source's records already hold each field's storage; a clone declared
+        // otherwise would have to change rows it shares.
+        if (mStore.use_count() == 1 || mStore != source.mStore)
+            fail(QStringLiteral("A cloned cursor must declare the fields of its source"));
+        mClone = true;
+        mState = dsBrowse;
+        mFilter = source.mFilter;
+        mFiltered = source.mFiltered;
+        compileFilter();
+        mUseView = source.mUseView;
+        mView = source.mView;
+        const qsizetype n = visibleCount();
+        moveTo(n ? 0 : -1, true, n == 0);
+        calculate();
+    } catch (...) {
+        unbind();
+        throw;
+    }
+    if (AfterOpen) AfterOpen(this);
+    notify(DataEvent::DataSetChanged);
+    if (AfterScroll) AfterScroll(this);
+}
+
 void TDataSet::openForward(std::vector<RowFault> faults) {
     mForward = true;
     mBase = 0;
@@ -235,8 +282,8 @@ bool TDataSet::nextBatch() {
     if (!fetchRows(b) || b.rows.rowCount() == 0) return false;
     for (const Retype& r : mRetypes)
         b.rows.retype(r.col, r.to, [&](const Cell& c) { return convertCell(c, r.from, r.to, r.name); });
-    mBase += mStore.rowCount();
-    mStore = std::move(b.rows);
+    mBase += mStore->rowCount();
+    ownRows() = std::move(b.rows);
     mFaults = std::move(b.faults);
     nameFaults();
     return true;
@@ -258,7 +305,7 @@ void TDataSet::clearRows() {
     mModified = false;
     mEdit.clear();
     mState = dsBrowse;
-    mStore.clear();
+    ownRows().clear();
     mView.clear();
     moveTo(-1, true, true);
     calculate();
@@ -271,7 +318,7 @@ void TDataSet::removeRows(std::vector<qsizetype> storeRows) {
     std::sort(storeRows.begin(), storeRows.end(), std::greater<>());
     storeRows.erase(std::unique(storeRows.begin(), storeRows.end()), storeRows.end());
     for (qsizetype r : storeRows)
-        if (r >= 0 && r < mStore.rowCount()) mStore.remove(r);
+        if (r >= 0 && r < mStore->rowCount()) ownRows().remove(r);
     rebuildView();
     const qsizetype n = visibleCount();
     moveTo(n ? std::min(std::max<qsizetype>(mCur, 0), n - 1) : -1, n == 0, n == 0);
@@ -405,10 +452,11 @@ void TDataSet::Insert() { startInsert(TModifyKind::mkInsert); }
 void TDataSet::startInsert(TModifyKind kind) {
     checkBrowseMode();
     checkBidirectional();
+    if (mClone) fail(QStringLiteral("Cannot modify a cloned cursor"));
     checkCanModify(kind);
     const bool append = kind == TModifyKind::mkAppend;
     mInsertAt = !append && mCur >= 0 ? storeRow(mCur) : -1;
-    mEdit.assign(size_t(mStore.columnCount()), Cell{});
+    mEdit.assign(size_t(mStore->columnCount()), Cell{});
     mEditing = true;
     mModified = false;
     mState = dsInsert;
@@ -426,10 +474,11 @@ void TDataSet::Edit() {
         Insert();
         return;
     }
+    if (mClone) fail(QStringLiteral("Cannot modify a cloned cursor"));
     checkCanModify(TModifyKind::mkEdit);
     const qsizetype r = storeRow(mCur);
-    mEdit.resize(size_t(mStore.columnCount()));
-    for (int c = 0; c < mStore.columnCount(); ++c) mEdit[size_t(c)] = mStore.cellAt(r, c);
+    mEdit.resize(size_t(mStore->columnCount()));
+    for (int c = 0; c < mStore->columnCount(); ++c) mEdit[size_t(c)] = mStore->cellAt(r, c);
     mEditing = true;
     mModified = false;
     mState = dsEdit;
@@ -442,17 +491,17 @@ void TDataSet::Post() {
     for (const auto& f : mFields)
         if (f->mKind == fkData && f->mRequired && f->mCol >= 0 && cellIsNull(mEdit[size_t(f->mCol)]))
             fail(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
-    RowStore::Builder b(mStore);
-    for (int c = 0; c < mStore.columnCount(); ++c) b.setCell(c, mEdit[size_t(c)]);
+    RowStore::Builder b(*mStore);
+    for (int c = 0; c < mStore->columnCount(); ++c) b.setCell(c, mEdit[size_t(c)]);
     qsizetype row;
     if (mState == dsEdit) {
         row = storeRow(mCur);
-        mStore.replace(row, b);
+        ownRows().replace(row, b);
     } else if (mInsertAt < 0) {
-        mStore.append(b);
-        row = mStore.rowCount() - 1;
+        ownRows().append(b);
+        row = mStore->rowCount() - 1;
     } else {
-        mStore.insert(mInsertAt, b);
+        ownRows().insert(mInsertAt, b);
         row = mInsertAt;
     }
     const bool inserted = mState == dsInsert;
@@ -491,11 +540,12 @@ void TDataSet::Delete() {
         Cancel();
         return;
     }
+    if (mClone) fail(QStringLiteral("Cannot modify a cloned cursor"));
     checkCanModify(TModifyKind::mkDelete);
     if (mEditing) Cancel();
     if (visibleCount() == 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const qsizetype row = storeRow(mCur);
-    mStore.remove(row);
+    ownRows().remove(row);
     if (mUseView) {
         mView.erase(mView.begin() + mCur);
         for (auto& v : mView)
@@ -521,13 +571,13 @@ bool TDataSet::readCell(const TField& f, Cell& out) const {
         return true;
     }
     if (mCur < 0) return false;
-    out = mStore.cellAt(storeRow(mCur), f.mCol);
+    out = mStore->cellAt(storeRow(mCur), f.mCol);
     return true;
 }
 
 Cell TDataSet::cellAtRow(const TField& f, qsizetype row) const {
     if (f.mCol < 0) return {};
-    return mStore.cellAt(row, f.mCol);
+    return mStore->cellAt(row, f.mCol);
 }
 
 void TDataSet::writeCell(const TField& f, Cell c) {
@@ -566,8 +616,8 @@ void TDataSet::rebuildView() {
     mView.clear();
     mUseView = mFilterExpr != nullptr;
     if (!mUseView) return;
-    for (qsizetype r = 0; r < mStore.rowCount(); ++r)
-        if (mFilterExpr->matches(mStore, r)) mView.push_back(r);
+    for (qsizetype r = 0; r < mStore->rowCount(); ++r)
+        if (mFilterExpr->matches(*mStore, r)) mView.push_back(r);
 }
 
 void TDataSet::Filter(const QString& expression) {
@@ -631,13 +681,13 @@ bool TDataSet::Locate(const QString& keyFields, const rt::Variant& keyValues, ui
             const int col = fields[i]->mCol;
             const Cell& key = keys[i];
             if (cellIsNull(key)) {
-                all = mStore.isNull(row, col);
-            } else if (mStore.isNull(row, col)) {
+                all = mStore->isNull(row, col);
+            } else if (mStore->isNull(row, col)) {
                 all = false;
-            } else if (partial && mStore.kind(col) == Storage::Text) {
-                all = mStore.textAt(row, col).startsWith(std::get<QString>(key), cs);
+            } else if (partial && mStore->kind(col) == Storage::Text) {
+                all = mStore->textAt(row, col).startsWith(std::get<QString>(key), cs);
             } else {
-                const auto c = compareStored(mStore, row, col, key, cs);
+                const auto c = compareStored(*mStore, row, col, key, cs);
                 all = c && *c == 0;
             }
         }

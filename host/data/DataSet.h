@@ -105,6 +105,14 @@ public:
     void Open();
     /// Cancels a pending edit or insert, releases the records, runs AfterClose.
     void Close();
+    /// Opens this data set as a cursor of its own over the records `source` holds open
+    /// (loaded whole, not forward only, in browse state): the same rows in the same order
+    /// and filter, read in place, with a current record, calculated fields and events of
+    /// its own. Moving either never moves the other. Fields are declared as the source's
+    /// when this data set declares none. The clone changes no record (Append, Edit, ...
+    /// raise "Cannot modify a cloned cursor"); a later change or close of the source leaves
+    /// the clone's rows as they were. BeforeOpen and openData are not called; AfterOpen is.
+    void CloneCursor(const TDataSet& source);
     TDataSetState State() const { return mState; }
 
     // ---- navigation ----
@@ -196,10 +204,10 @@ protected:
     /// After Post stored a record at `storeRow` (inserted or replaced).
     virtual void recordPosted(qsizetype /*storeRow*/, bool /*inserted*/) {}
     /// A stored value (rows() order), for subclasses that write records elsewhere.
-    Cell rowCell(qsizetype storeRow, int col) const { return mStore.cellAt(storeRow, col); }
+    Cell rowCell(qsizetype storeRow, int col) const { return mStore->cellAt(storeRow, col); }
 
     /// The open records (all of them, filter ignored) and their definitions; for saving.
-    const RowStore& rows() const { return mStore; }
+    const RowStore& rows() const { return *mStore; }
     const std::vector<TFieldDef>& columns() const { return mColumns; }
     /// Empties the records of an open data set.
     void clearRows();
@@ -222,7 +230,7 @@ private:
     template <class T>
     void setFilterPart(T& part, T value, bool refilter);
     void startInsert(TModifyKind kind);
-    qsizetype visibleCount() const { return mUseView ? qsizetype(mView.size()) : mStore.rowCount(); }
+    qsizetype visibleCount() const { return mUseView ? qsizetype(mView.size()) : mStore->rowCount(); }
     qsizetype storeRow(qsizetype pos) const { return mUseView ? mView[size_t(pos)] : pos; }
     void moveTo(qsizetype pos, bool bof, bool eof);
     void afterMove(bool scrolled);
@@ -252,7 +260,11 @@ private:
     std::vector<TField*> mCalcFields;
     TFieldDefs mFieldDefs;
     std::vector<TFieldDef> mColumns;
-    RowStore mStore;
+    // The records; shared with the cursors cloned from this data set, and copied before
+    // this one changes them while a clone still reads them (ownRows).
+    std::shared_ptr<RowStore> mStore = std::make_shared<RowStore>();
+    RowStore& ownRows();
+    bool mClone = false;  // opened by CloneCursor: reads, never changes, the shared records
     std::vector<Cell> mCalc;
     std::vector<Cell> mEdit;
     bool mEditing = false;       // mEdit holds the record being edited or inserted

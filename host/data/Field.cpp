@@ -65,7 +65,7 @@ Cell TField::current() const {
 const RowStore* TField::direct(qsizetype& row) const {
     if (!mDataSet) return nullptr;
     row = mDataSet->directRow(*this);
-    return row < 0 ? nullptr : &mDataSet->mStore;
+    return row < 0 ? nullptr : mDataSet->mStore.get();
 }
 
 bool TField::IsNull() const {

@@ -263,7 +263,9 @@ TEST_P(LecturaDeCorrida, TheCountOfARowStreamIsOfTheRowsState) {
         } catch (const rt::EDatabaseError&) {
             escrito = false;
         }
-        if (GetParam() != Motor::SqliteDiario) EXPECT_TRUE(escrito);
+        if (GetParam() != Motor::SqliteDiario) {
+            EXPECT_TRUE(escrito);
+        }
         int64_t recorridas = 0;
         for (data::RowBatch lote; filas->Next(lote);) recorridas += lote.rows.rowCount();
         EXPECT_EQ(recorridas, kCopias);
