@@ -106,7 +106,7 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         m.accounts = rt::Manifest::accountsOf(mResumen);
     }
     // Whole files that lack movements must not pass for the whole date.
-    m.complete = !(mRecorrido && mResumen.leftOutCount() > 0);
+    m.complete = !mIncompleta && !(mRecorrido && mResumen.leftOutCount() > 0);
     m.set = mConjunto;
     m.files = mArchivos;
     try {

@@ -60,6 +60,9 @@ public:
     Pendientes apartar() { return Pendientes{mResumen.takePending()}; }
     /// A movement failed and is not in any file.
     void fallido() { mResumen.failed(); }
+    /// The walk's own counts do not add up to the movements it read: its files are not
+    /// the whole date, whatever they hold.
+    void incompleta() { mIncompleta = true; }
     /// Characters the code page lacks, written as "?" in the run's files.
     void reemplazados(int64_t caracteres) { mResumen.replaced(caracteres); }
     /// The walk goes over `movimientos` movements; without this call the run has no
@@ -100,6 +103,7 @@ private:
     rt::RunSummary mResumen;
     int64_t mMovimientos = 0;
     bool mRecorrido = false;
+    bool mIncompleta = false;
     QList<rt::Manifest::File> mArchivos;
     QStringList mCompletados;
     QStringList mEnsayados;

@@ -166,8 +166,9 @@ void buildCdsNmNcmov(SClientDataSet& ds) {
     QStringList select;
     for (const char* c : kColumns) select << QString::fromLatin1(c);
     setStatement(ds, {QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")),
-                      QStringLiteral("FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC")});
+                      QStringLiteral("FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC AND COD_EMPR = :PSM_COD_EMPR")});
     ds.Params().CreateParam(ftUnknown, QStringLiteral("PDTFEC_PROC"), ptUnknown);
+    ds.Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
 
     declare(ds, {{"COD_CONT", ftSmallint, 0, kRequired, "Cód Contabilización"},
                  {"COD_CUEN", ftString, 30, kFixed | kRequired, "Cuenta"},
@@ -214,8 +215,10 @@ void buildCdsNmDncmo(SClientDataSet& ds) {
                       QStringLiteral("FROM NM_DNCMO D, BI_EMPLE B"),
                       QStringLiteral("WHERE B.COD_EMPR = D.COD_EMPR"),
                       QStringLiteral("AND B.COD_EMPL = D.COD_EMPL"),
-                      QStringLiteral("AND FEC_PROC = :PDTFEC_PROC")});
+                      QStringLiteral("AND FEC_PROC = :PDTFEC_PROC"),
+                      QStringLiteral("AND D.COD_EMPR = :PSM_COD_EMPR")});
     ds.Params().CreateParam(ftDateTime, QStringLiteral("PDTFEC_PROC"), ptInput);
+    ds.Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
 
     declare(ds, {{"COD_EMPR", ftSmallint, 0, 0, "Empresa"},
                  {"COD_EMPL", ftFloat, 0, 0, "Identificación Empleado"},
@@ -253,7 +256,8 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
       CdsNmNcmov(newDataSet(this, "CdsNmNcmov", "DtsPNmNcmov")),
       CdsNmNcmco(newDataSet(this, "CdsNmNcmco", "DtsPNmNcmco")),
       CdsGnWebse(newDataSet(this, "CdsGnWebse", "DtsPGnWebse")),
-      CdsNmDncmo(newDataSet(this, "CdsNmDncmo", "DtsPNmDncmo")) {
+      CdsNmDncmo(newDataSet(this, "CdsNmDncmo", "DtsPNmDncmo")),
+      CdsCorrida(newDataSet(this, "CdsCorrida", "DtsPNmDncmo")) {
     setObjectName(QStringLiteral("DtmNmPlimo"));
     buildCdsNmPlimo2(*CdsNmPlimo2);
     buildCdsNmNcmov(*CdsNmNcmov);
@@ -272,6 +276,7 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     CdsNmDncmo->AfterOpen = [this](TDataSet* ds) { CdsNmDncmoAfterOpen(ds); };
     CdsNmDncmo->AfterClose = [this](TDataSet*) { TerminarLectura(); };
     CdsNmDncmo->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
+    CdsCorrida->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     // A fresh query sees fresh names, and its rows and the names looked up while they are
     // walked come from one state of the database. A batch run (the export's, the ledger's)
     // walks the movements as they are read, in memory that does not grow with the date;
@@ -280,6 +285,9 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
         ds->BeforeOpen = [this, ds](TDataSet*) {
             TerminarLectura();
             ds->Unidirectional = ui::Application() && ui::Application()->batch();
+            // Only the session's company: a database may hold several companies' movements
+            // of one date, and their accounts are named from this company's chart.
+            ds->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(ui::currentCompany());
             IniciarLectura();
         };
 }
@@ -289,7 +297,7 @@ TDtmNmPlimo::~TDtmNmPlimo() {
     // are released.
     mForm = nullptr;
     TerminarLectura();
-    for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo}) {
+    for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo, CdsCorrida}) {
         ds->BeforeOpen = nullptr;
         ds->AfterOpen = nullptr;
         ds->AfterClose = nullptr;
@@ -346,8 +354,8 @@ void TDtmNmPlimo::TerminarLectura() noexcept {
 const TDtmNmPlimo::CamposCuenta& TDtmNmPlimo::camposCuenta(TDataSet* ds) {
     // The module's two movement data sets keep their declared fields; any other data set
     // is looked up each time.
-    CamposCuenta& slot = mCampos[ds == CdsNmNcmov ? 0 : ds == CdsNmDncmo ? 1 : 2];
-    if (slot.ds != ds || &slot == &mCampos[2])
+    CamposCuenta& slot = mCampos[ds == CdsNmNcmov ? 0 : ds == CdsNmDncmo ? 1 : ds == CdsCorrida ? 2 : 3];
+    if (slot.ds != ds || &slot == &mCampos[3])
         slot = {ds, ds->FieldByName(QStringLiteral("COD_CUEN")), ds->FieldByName(QStringLiteral("COD_CONT")),
                 ds->FieldByName(QStringLiteral("DtfNomCuen"))};
     return slot;

@@ -120,6 +120,9 @@ public:
     nmplimo::TfrxPDFExport frxPDFExport;
     /// Posting detail with the employee's internal code: what the export driver walks.
     data::SClientDataSet* CdsNmDncmo;
+    /// The export run's own cursor over the rows CdsNmDncmo loaded in the window (open
+    /// only while a run walks them): the grids move CdsNmDncmo, never the run.
+    data::SClientDataSet* CdsCorrida;
 
     // ---- handlers, bound to the data sets by name ----
     void CdsNmPlimo2AfterOpen(data::TDataSet* DataSet);
@@ -174,7 +177,7 @@ private:
     const CamposCuenta& camposCuenta(data::TDataSet* ds);
     /// The name of an account, from the run's names or looked up once and kept.
     const QString& nombreCuenta(const CuentaClave& clave);
-    CamposCuenta mCampos[3];  // CdsNmNcmov, CdsNmDncmo, any other
+    CamposCuenta mCampos[4];  // CdsNmNcmov, CdsNmDncmo, CdsCorrida, any other
 
     /// Starts the server's consistent read for the query and the walk that follows it.
     void IniciarLectura();

@@ -41,6 +41,12 @@ QString MensajeDetenido(int64_t escritos, int64_t total) {
     return QStringLiteral("Proceso detenido por el usuario: se escribieron %1 de %2 movimientos").arg(escritos).arg(total);
 }
 
+QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos) {
+    return QStringLiteral("El recorrido no corresponde a la lectura: se recorrieron %1 movimientos de %2 leídos")
+        .arg(recorridos)
+        .arg(leidos);
+}
+
 void MostrarMensajeFinal(bool conErrores, const QStringList& archivos) {
     QStringList partes;
     const rt::RunReport& informe = rt::lastRunReport();

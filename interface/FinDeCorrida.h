@@ -11,6 +11,12 @@ namespace nmplimo {
 /// with errors, so its partial output is never taken for a whole one.
 QString MensajeDetenido(int64_t escritos, int64_t total);
 
+/// The error-list entry of a walk whose own count of movements does not match the read's
+/// (a movement walked twice, or skipped): "El recorrido no corresponde a la lectura: se
+/// recorrieron N movimientos de M leídos". Such a run ends with errors and its manifest
+/// is not complete.
+QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos);
+
 /// The run's one final message: "Proceso terminado con errores" (warning) or "Proceso
 /// terminado satisfactoriamente" (information), carrying as its details the run's summary
 /// with the lines comparing it with the earlier export,

@@ -22,6 +22,7 @@
 #include <QDir>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -87,6 +88,20 @@ private:
     nmplimo::CorridaSalida& mCorrida;
     nmplimo::IProgressWindow& mProgreso;
     bool mContado = false;
+};
+
+// Closes the run's own cursor on every way out of the walk: it shares the query's rows.
+class CursorDeCorrida {
+public:
+    explicit CursorDeCorrida(data::TDataSet* cursor) : mCursor(cursor) {}
+    ~CursorDeCorrida() {
+        if (mCursor) mCursor->Close();
+    }
+    CursorDeCorrida(const CursorDeCorrida&) = delete;
+    CursorDeCorrida& operator=(const CursorDeCorrida&) = delete;
+
+private:
+    data::TDataSet* mCursor;
 };
 
 } // namespace
@@ -176,19 +191,28 @@ void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, co
                                                cp.number()));
 }
 
-// The walk: one record per movement of CdsNmDncmo, written in the run's format.
+// The walk: one record per movement of CdsNmDncmo, written in the run's format. In the
+// window the rows the query loaded are walked through a cursor of the run's own
+// (CdsCorrida): the grids show CdsNmDncmo, and nothing the operator does to them while the
+// run handles its messages moves the walk. A batch run reads forward only, with no grid.
 void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c) {
     const rt::CodePage& cp = formato.paginaCodigos();
     int32_t posicion = 0;
-    data::SClientDataSet& mov = *CdsNmDncmo;
-    if (!mov.Active()) mov.First();  // raises the data set's own closed-data-set error
+    data::SClientDataSet& consulta = *CdsNmDncmo;
+    if (!consulta.Active()) consulta.First();  // raises the data set's own closed-data-set error
     // A second run over the same query reads one state of the database again.
     mNombresCuenta.clear();
     IniciarLectura();
-    if (mov.IsEmpty()) {
+    if (consulta.IsEmpty()) {
         // Told plainly, and no file: an empty file would pass for a day without postings.
         c.registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
-    } else {
+        return;
+    }
+    const bool propia = !consulta.IsUniDirectional();
+    if (propia) CdsCorrida->CloneCursor(consulta);
+    const CursorDeCorrida cierre(propia ? CdsCorrida : nullptr);
+    data::TDataSet& mov = propia ? static_cast<data::TDataSet&>(*CdsCorrida) : consulta;
+    {
         // Written through a temporary beside the final file, renamed only when complete.
         const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), gDtFechaProceso, 1);
         c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre));
@@ -198,8 +222,9 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         // What the code page lacks is told per movement: the opening text is not one.
         const qsizetype reemplazosApertura = salida.reemplazados(), textosApertura = salida.textosConReemplazos();
 
-        // The form's grids need not follow every movement of the walk.
-        const data::ControlsPaused pausa(mov);
+        // The form's grids need not follow every movement of a forward walk.
+        std::optional<data::ControlsPaused> pausa;
+        if (!propia) pausa.emplace(consulta);
 
         c.progreso->Inicializar(cuenta.total(), true);
         c.progreso->MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
@@ -211,8 +236,14 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         nmplimo::SalidaEnFondo fondo(salida, formato);
         nmplimo::TotalesCorrida totales{{}, {}, sep};
         const bool conTotales = formato.conTotales();
+        // Each movement is walked once, in order: the walk counts them itself and checks
+        // the count against the read's at the end.
+        int64_t recorridos = 0;
+        bool enOrden = true;
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
+            ++recorridos;
+            if (mov.RecNo() != recorridos) enOrden = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
             try {
                 const QString& periodo = constructor.periodo(gDtFechaProceso);
@@ -239,7 +270,12 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         }
         cuenta.esperar();
         if (mov.IsUniDirectional()) CdsNmDncmoAfterOpen(&mov);  // its count may have come in late
-        if (!mov.Eof()) c.registrar(nmplimo::MensajeDetenido(posicion, mov.RecordCount()));
+        const int64_t leidos = mov.RecordCount();
+        if (!mov.Eof()) c.registrar(nmplimo::MensajeDetenido(posicion, int32_t(leidos)));
+        if (!enOrden || recorridos > leidos || (mov.Eof() && recorridos != leidos)) {
+            c.corrida->incompleta();
+            c.registrar(nmplimo::MensajeRecorridoDescuadrado(recorridos, leidos));
+        }
         fondo.terminar();
         const qsizetype reemplazados = salida.reemplazados() - reemplazosApertura,
                         movimientosAfectados = salida.textosConReemplazos() - textosApertura;

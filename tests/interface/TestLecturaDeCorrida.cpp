@@ -98,7 +98,8 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
     data::SClientDataSet* mov = module->CdsNmDncmo;
     // An account first met at the end of the walk, so its name is looked up after the write.
     mov->Last();
-    const QString cuenta = mov->FieldByName(QStringLiteral("COD_CUEN"))->AsString().trimmed();
+    const QString leida = mov->FieldByName(QStringLiteral("COD_CUEN"))->AsString();
+    const QString cuenta = leida.trimmed();
     const QString antes = mov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString().trimmed();
     ASSERT_FALSE(antes.isEmpty());
     for (mov->First(); mov->RecNo() <= 3; mov->Next())
@@ -132,8 +133,9 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
         }
 
         // A new query sees what was written.
+        // (The server may hand the rows in another order once one of them was rewritten.)
         consultar();
-        mov->Last();
+        ASSERT_TRUE(mov->Locate(QStringLiteral("COD_CUEN"), rt::Variant(leida)));
         EXPECT_EQ(mov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), QStringLiteral("CUENTA RENOMBRADA"));
         EXPECT_TRUE(mov->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QStringLiteral("MOVIDO"))));
 
@@ -248,6 +250,7 @@ TEST_P(LecturaDeCorrida, TheCountOfARowStreamIsOfTheRowsState) {
     copiar(kCopias);
     data::SClientDataSet* mov = module->CdsNmDncmo;
     mov->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(rt::EncodeDate(2021, 1, 31));
+    mov->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(1);
     data::IAppServer* servidor = server->connection.AppServer();
     for (const bool enLectura : {true, false}) {
         SCOPED_TRACE(enLectura ? "inside a read" : "outside a read");

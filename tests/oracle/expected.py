@@ -44,13 +44,14 @@ MOVEMENT_COLUMNS = [
 ]
 
 
-def movement_query(date_literal):
+def movement_query(date_literal, company):
     select = ", ".join(("B." if c == "COD_INTE" else "D.") + c for c in MOVEMENT_COLUMNS)
     return ("SELECT " + select + "\n"
             "FROM NM_DNCMO D, BI_EMPLE B\n"
             "WHERE B.COD_EMPR = D.COD_EMPR\n"
             "AND B.COD_EMPL = D.COD_EMPL\n"
-            "AND FEC_PROC = " + date_literal)
+            "AND FEC_PROC = " + date_literal + "\n"
+            "AND D.COD_EMPR = %d" % company)
 
 
 ACCOUNT_NAME_WIDTH = 60  # the calculated account-name field of the walked data set
@@ -279,7 +280,7 @@ def read_sqlite(path, date, company):
     con = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
     try:
         con.row_factory = sqlite3.Row
-        rows = [dict(r) for r in con.execute(movement_query("'" + date.strftime("%Y-%m-%d") + " 00:00:00'"))]
+        rows = [dict(r) for r in con.execute(movement_query("'" + date.strftime("%Y-%m-%d") + " 00:00:00'", company))]
         names = {}
         for r in con.execute("SELECT COD_CONT, COD_CUEN, NOM_CUEN FROM NM_NCMCO WHERE COD_EMPR = ?", (company,)):
             names[(r["COD_CONT"], r["COD_CUEN"])] = r["NOM_CUEN"]
@@ -301,7 +302,7 @@ def psql_rows(conninfo, sql):
 
 
 def read_pg(conninfo, date, company):
-    rows = psql_rows(conninfo, movement_query("CAST('" + date.strftime("%Y-%m-%d") + " 00:00:00' AS TIMESTAMP)"))
+    rows = psql_rows(conninfo, movement_query("CAST('" + date.strftime("%Y-%m-%d") + " 00:00:00' AS TIMESTAMP)", company))
     for r in rows:  # psql prints numbers as text: the exact shortest form of the double
         for c in ("COD_EMPL", "VAL_TRAN"):
             r[c] = None if r[c] is None else float(r[c])
@@ -313,20 +314,20 @@ def read_pg(conninfo, date, company):
     return rows, names
 
 
-LEDGER_QUERY = "SELECT * FROM NM_NCMOV WHERE FEC_PROC = "
+LEDGER_QUERY = "SELECT * FROM NM_NCMOV WHERE COD_EMPR = %d AND FEC_PROC = "
 
 
-def read_ledger_sqlite(path, date):
+def read_ledger_sqlite(path, date, company):
     con = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
     try:
         con.row_factory = sqlite3.Row
-        return [dict(r) for r in con.execute(LEDGER_QUERY + "'" + date.strftime("%Y-%m-%d") + " 00:00:00'")]
+        return [dict(r) for r in con.execute(LEDGER_QUERY % company + "'" + date.strftime("%Y-%m-%d") + " 00:00:00'")]
     finally:
         con.close()
 
 
-def read_ledger_pg(conninfo, date):
-    rows = psql_rows(conninfo, LEDGER_QUERY + "CAST('" + date.strftime("%Y-%m-%d") + " 00:00:00' AS TIMESTAMP)")
+def read_ledger_pg(conninfo, date, company):
+    rows = psql_rows(conninfo, LEDGER_QUERY % company + "CAST('" + date.strftime("%Y-%m-%d") + " 00:00:00' AS TIMESTAMP)")
     for r in rows:
         r["VAL_TRAN"] = None if r["VAL_TRAN"] is None else float(r["VAL_TRAN"])
         r["COD_CONT"] = None if r["COD_CONT"] is None else int(r["COD_CONT"])
@@ -403,7 +404,7 @@ def main(argv):
     date = parse_date(a.fecha)
     if a.comprobantes:
         _, names = read_sqlite(a.sqlite, date, a.empresa) if a.sqlite else read_pg(a.pg, date, a.empresa)
-        rows = read_ledger_sqlite(a.sqlite, date) if a.sqlite else read_ledger_pg(a.pg, date)
+        rows = read_ledger_sqlite(a.sqlite, date, a.empresa) if a.sqlite else read_ledger_pg(a.pg, date, a.empresa)
         for name, text in ledger_files(rows, names, date, a.decimal, a.puente):
             write_bytes(os.path.join(a.comprobantes, name), encode(text, a.codepage))
         return 0
