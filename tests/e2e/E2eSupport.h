@@ -95,10 +95,10 @@ private:
 /// (999999999999999, 1E16, ...) leave it far from balanced.
 inline QString demoSummary(char decimal) {
     return decimal == ','
-               ? QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12.234.568.397.731.667,364458; "
-                                "créditos 144.166.100,72; descuadre 12.234.568.253.565.566,644458")
-               : QStringLiteral("Resumen: 329 movimientos escritos, 0 con errores; débitos 12,234,568,397,731,667.364458; "
-                                "créditos 144,166,100.72; descuadre 12,234,568,253,565,566.644458");
+               ? QStringLiteral("Resumen: 323 movimientos escritos, 0 con errores; débitos 12.234.568.397.502.556,094458; "
+                                "créditos 144.042.501,15; descuadre 12.234.568.253.460.054,944458")
+               : QStringLiteral("Resumen: 323 movimientos escritos, 0 con errores; débitos 12,234,568,397,502,556.094458; "
+                                "créditos 144,042,501.15; descuadre 12,234,568,253,460,054.944458");
 }
 
 /// Path of an expected file: "point" or "comma", and the file name.

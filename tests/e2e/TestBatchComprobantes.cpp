@@ -18,10 +18,10 @@ namespace {
 // amounts as the file writes them; NAT_TRAN other than "D" counts as credit.
 QString ledgerDemoSummary(char decimal) {
     return decimal == ','
-               ? QStringLiteral("Resumen: 326 movimientos escritos, 0 con errores; débitos 12.234.568.397.431.667,364458; "
-                                "créditos 144.166.100,72; descuadre 12.234.568.253.265.566,644458")
-               : QStringLiteral("Resumen: 326 movimientos escritos, 0 con errores; débitos 12,234,568,397,431,667.364458; "
-                                "créditos 144,166,100.72; descuadre 12,234,568,253,265,566.644458");
+               ? QStringLiteral("Resumen: 319 movimientos escritos, 0 con errores; débitos 12.234.568.397.052.556,094458; "
+                                "créditos 144.042.501,15; descuadre 12.234.568.253.010.054,944458")
+               : QStringLiteral("Resumen: 319 movimientos escritos, 0 con errores; débitos 12,234,568,397,052,556.094458; "
+                                "créditos 144,042,501.15; descuadre 12,234,568,253,010,054.944458");
 }
 
 QStringList comprobantes(const QString& ruta, const QString& fecha = kFecha) {

@@ -200,7 +200,7 @@ TEST(BatchErrors, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
         ASSERT_TRUE(r.finished) << r.describe().toStdString();
         EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
         EXPECT_EQ(r.outLines().value(0), kWithErrors);
-        EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 328);
+        EXPECT_EQ(readBytes(ws.out() + kFlat).count("\r\n"), 322);
         const QString report = pdfText(pdf);
         EXPECT_TRUE(report.contains(QString::fromUtf8(c.mensaje))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("Movimiento "))) << report.toStdString();
@@ -355,7 +355,7 @@ TEST_P(BatchInjected, FullDiskKeepsTheEarlierFile) {
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
     // The walk went through, but no file was completed: its movements count as left out.
-    EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, QStringLiteral("Resumen: 0 movimientos escritos, 329 omitidos, 0 con errores; "
+    EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, QStringLiteral("Resumen: 0 movimientos escritos, 323 omitidos, 0 con errores; "
                                                                      "débitos 0.00; créditos 0.00; diferencia 0.00")}));
     EXPECT_EQ(entries(inspect), QStringList{file}) << "a temporary file, or a manifest, was left behind or the earlier file removed";
     if (QFile::exists(inspect + file)) {

@@ -93,12 +93,12 @@ TEST(BatchManifest, DescribesTheRunAndItsFile) {
     const QDateTime end = QDateTime::fromString(q(m["fin"]), Qt::ISODateWithMs);
     EXPECT_TRUE(q(m["inicio"]).contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$")))) << m["inicio"];
     EXPECT_TRUE(start.isValid() && end.isValid() && before <= start && start <= end && end <= QDateTime::currentDateTime());
-    const nlohmann::json resumen = {{"escritos", 329},
+    const nlohmann::json resumen = {{"escritos", 323},
                                     {"omitidos", 0},
                                     {"conErrores", 0},
-                                    {"debitos", "12234568397731667.364458"},
-                                    {"creditos", "144166100.72"},
-                                    {"diferencia", "12234568253565566.644458"}};
+                                    {"debitos", "12234568397502556.094458"},
+                                    {"creditos", "144042501.15"},
+                                    {"diferencia", "12234568253460054.944458"}};
     EXPECT_EQ(m["resumen"], resumen);
     const nlohmann::json archivos = nlohmann::json::array(
         {{{"nombre", kFlat.toStdString()}, {"bytes", file.size()}, {"lineas", file.count('\n')}, {"sha256", sha(file)}}});
@@ -286,9 +286,9 @@ TEST_P(BatchDryRun, LeavesTheFolderAndTheServiceUntouched) {
     want.replaceInStrings(QStringLiteral("@URL@"), q(service.base()) + QStringLiteral("/employees"));
     want.replaceInStrings(QStringLiteral("@PDF@"), pdf);
     want.replaceInStrings(QStringLiteral("@SUMMARY@"),
-                          QStringLiteral("Resumen (ensayo): 329 movimientos a escribir, 0 con errores; débitos "
-                                         "12,234,568,397,731,667.364458; créditos 144,166,100.72; descuadre "
-                                         "12,234,568,253,565,566.644458"));
+                          QStringLiteral("Resumen (ensayo): 323 movimientos a escribir, 0 con errores; débitos "
+                                         "12,234,568,397,502,556.094458; créditos 144,042,501.15; descuadre "
+                                         "12,234,568,253,460,054.944458"));
     EXPECT_EQ(r.outLines(), want);
     QMap<QString, QByteArray> after;
     for (const QString& f : filesUnder(ws.root())) after[f] = readBytes(f);

@@ -84,8 +84,8 @@ TEST_P(DatosInterfaz, BindingTheFormGivesEveryDataSetItsServer) {
 TEST_P(DatosInterfaz, MovementsOfADateWithTheirCountAndAccountNames) {
     data::SClientDataSet* ds = module->CdsNmDncmo;
     abrir(ds, k31Oct2020);
-    EXPECT_EQ(ds->RecordCount(), 329);
-    EXPECT_EQ(form->grpbxJSON, QStringLiteral("Nro.Registros(329)"));
+    EXPECT_EQ(ds->RecordCount(), 323);
+    EXPECT_EQ(form->grpbxJSON, QStringLiteral("Nro.Registros(323)"));
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro. Reg(0)"));
     ASSERT_EQ(ds->FieldCount(), 30);
     const char* const nombres[] = {"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_INTE", "COD_CONT", "CAM_RELA", "COD_CONC", "TIP_CONT",
@@ -106,15 +106,15 @@ TEST_P(DatosInterfaz, MovementsOfADateWithTheirCountAndAccountNames) {
         cuentas << ds->FieldByName(QStringLiteral("COD_CONT"))->AsString() + QLatin1Char('|') +
                        ds->FieldByName(QStringLiteral("COD_CUEN"))->AsString();
     }
-    EXPECT_EQ(walked, 329);
+    EXPECT_EQ(walked, 323);
     EXPECT_EQ(lookups(), cuentas.size());
-    ASSERT_LT(cuentas.size(), 329);
+    ASSERT_LT(cuentas.size(), 323);
     abrir(ds, k31Oct2020);
     EXPECT_EQ(lookups(), cuentas.size() + 1);
 
     // Closing leaves the count; a date without movements shows zero.
     ds->Close();
-    EXPECT_EQ(form->grpbxJSON, QStringLiteral("Nro.Registros(329)"));
+    EXPECT_EQ(form->grpbxJSON, QStringLiteral("Nro.Registros(323)"));
     abrir(ds, rt::EncodeDate(2020, 10, 1));
     EXPECT_EQ(form->grpbxJSON, QStringLiteral("Nro.Registros(0)"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), QString());
@@ -133,8 +133,8 @@ TEST_P(DatosInterfaz, AccountNamesAreCutToTheFieldWidth) {
     EXPECT_EQ(module->CdsNmDncmo->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), QString());
 
     abrir(module->CdsNmNcmov, k31Oct2020);
-    EXPECT_EQ(module->CdsNmNcmov->RecordCount(), 326);
-    EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(326)"));
+    EXPECT_EQ(module->CdsNmNcmov->RecordCount(), 319);
+    EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(319)"));
     // The ledger's movements carry the columns the ledger writes, and the account name.
     const char* const campos[] = {"COD_CONT", "COD_CUEN", "SUB_CUE1", "SUB_CUE2", "TIP_CONT", "VAL_TRAN",
                                   "NAT_TRAN", "OBS_ERVA", "CCO_RELA", "COD_TREL", "DtfNomCuen"};

@@ -53,18 +53,18 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     EXPECT_EQ(parsed[2]["CAMPO10"], "2");
     // A stop is not a success: the list says how far the run went.
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
-    EXPECT_EQ(errores(), QStringList{QStringLiteral("Proceso detenido por el usuario: se escribieron 3 de 329 movimientos")});
+    EXPECT_EQ(errores(), QStringList{QStringLiteral("Proceso detenido por el usuario: se escribieron 3 de 323 movimientos")});
     EXPECT_TRUE(form->errores);
     EXPECT_EQ(visto.finalizados, 1);  // the window ends finished, not busy
     // The movements after the stop are left out; the window shows what was written.
-    EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 326 omitidos, 0 con errores; "
+    EXPECT_EQ(visto.resumen, QStringLiteral("Resumen: 3 movimientos escritos, 320 omitidos, 0 con errores; "
                                             "débitos 300,150.00; créditos 0.00; descuadre 300,150.00"));
     EXPECT_EQ(archivos(), (QStringList{QStringLiteral("Json_QNmPlimo_31102020.json"), QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json")}));
     // The file is whole, but not the whole date: its manifest says so.
     QStringList checks;
     for (const rt::ManifestCheck& c : rt::verifyManifest(out + QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json"))) checks << c.line();
     EXPECT_EQ(checks, (QStringList{QStringLiteral("correcto: Json_QNmPlimo_31102020.json"),
-                                   QStringLiteral("incompleto: Json_QNmPlimo_31102020.json.manifest.json (326 movimientos omitidos)")}));
+                                   QStringLiteral("incompleto: Json_QNmPlimo_31102020.json.manifest.json (320 movimientos omitidos)")}));
 }
 
 TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
@@ -181,7 +181,7 @@ TEST_F(GenerarJsonTest, AStopBeforeTheFirstMovementWritesNoFile) {
         detenerTras = 0;
         module->GenerarJson(int16_t(tipo), out);
         ASSERT_EQ(errores().size(), 2);
-        EXPECT_EQ(errores()[0], QStringLiteral("Proceso detenido por el usuario: se escribieron 0 de 329 movimientos"));
+        EXPECT_EQ(errores()[0], QStringLiteral("Proceso detenido por el usuario: se escribieron 0 de 323 movimientos"));
         EXPECT_TRUE(errores()[1].startsWith(QStringLiteral("Ningún movimiento generó registro"))) << errores()[1].toStdString();
         EXPECT_TRUE(archivos().isEmpty());
         EXPECT_TRUE(form->errores);

@@ -97,7 +97,7 @@ TEST_F(FrmComprobantesTest, TheMenuItemChecksItsInputsAndWritesTheLedgerFile) {
     EXPECT_EQ(gStRutaDestino, dir.path());
     EXPECT_EQ(gStCuentaPuente, QStringLiteral("2815"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"01-Comprobantes", "Comprobantes.manifest.json"}));
-    EXPECT_EQ(DtmNmPlimo->cuentasComprobantes().agregados, 326);
+    EXPECT_EQ(DtmNmPlimo->cuentasComprobantes().agregados, 319);
     EXPECT_FALSE(DtmNmPlimo->CdsNmNcmov->Active());
     EXPECT_FALSE(form->BitBtnErrores()->isEnabled());
 }

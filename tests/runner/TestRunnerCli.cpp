@@ -231,7 +231,7 @@ TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
         if (c.summary) {
             // value(): a run that printed nothing fails here instead of reading past the list.
             const QString resumen = lines.value(lines.size() - 1);
-            EXPECT_TRUE(resumen.startsWith(QStringLiteral("Resumen: 329 movimientos escritos"))) << resumen.toStdString();
+            EXPECT_TRUE(resumen.startsWith(QStringLiteral("Resumen: 323 movimientos escritos"))) << resumen.toStdString();
         }
         if (c.report) {
             // The errors button was enabled and pressed: the report went to the file.
