@@ -3,8 +3,11 @@
 #include "RegistroInterfaz.h"
 
 #include "data/SDCOMConnection.h"
+#include "runtime/Regional.h"
 #include "runtime/Variant.h"
 #include "ui/Application.h"
+
+#include <QTime>
 
 #include <initializer_list>
 
@@ -257,7 +260,8 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
       CdsNmNcmco(newDataSet(this, "CdsNmNcmco", "DtsPNmNcmco")),
       CdsGnWebse(newDataSet(this, "CdsGnWebse", "DtsPGnWebse")),
       CdsNmDncmo(newDataSet(this, "CdsNmDncmo", "DtsPNmDncmo")),
-      CdsCorrida(newDataSet(this, "CdsCorrida", "DtsPNmDncmo")) {
+      CdsCorrida(newDataSet(this, "CdsCorrida", "DtsPNmDncmo")),
+      CdsHuella(newDataSet(this, "CdsHuella", "DtsPTemporal")) {
     setObjectName(QStringLiteral("DtmNmPlimo"));
     buildCdsNmPlimo2(*CdsNmPlimo2);
     buildCdsNmNcmov(*CdsNmNcmov);
@@ -274,7 +278,21 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     };
     CdsNmNcmov->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     CdsNmDncmo->AfterOpen = [this](TDataSet* ds) { CdsNmDncmoAfterOpen(ds); };
-    CdsNmDncmo->AfterClose = [this](TDataSet*) { TerminarLectura(); };
+    CdsNmDncmo->AfterClose = [this](TDataSet*) {
+        TerminarLectura();
+        mCargada.reset();
+        if (mForm) mForm->setConsultaCargada(QString());
+    };
+    // The exact sum on PostgreSQL (its numeric type; the order rows come in cannot change
+    // it); SQLite's own sum of the same rows in the same order gives the same text.
+    setStatement(*CdsHuella,
+                 {QStringLiteral("SELECT COUNT(*) AS CANTIDAD,"),
+                  QStringLiteral("{IF PG}CAST(SUM(CAST(VAL_TRAN AS NUMERIC)) AS VARCHAR(80)){FI}"
+                                 "{IF SQLite}CAST(SUM(VAL_TRAN) AS VARCHAR(80)){FI} AS SUMA,"),
+                  QStringLiteral("CAST(MAX(ACT_HORA) AS VARCHAR(40)) AS ULTIMA"),
+                  QStringLiteral("FROM NM_DNCMO WHERE FEC_PROC = :PDTFEC_PROC AND COD_EMPR = :PSM_COD_EMPR")});
+    CdsHuella->Params().CreateParam(ftDateTime, QStringLiteral("PDTFEC_PROC"), ptInput);
+    CdsHuella->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
     CdsNmDncmo->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     CdsCorrida->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     // A fresh query sees fresh names, and its rows and the names looked up while they are
@@ -297,7 +315,7 @@ TDtmNmPlimo::~TDtmNmPlimo() {
     // are released.
     mForm = nullptr;
     TerminarLectura();
-    for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo, CdsCorrida}) {
+    for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo, CdsCorrida, CdsHuella}) {
         ds->BeforeOpen = nullptr;
         ds->AfterOpen = nullptr;
         ds->AfterClose = nullptr;
@@ -309,7 +327,8 @@ void TDtmNmPlimo::bindForm(nmplimo::IFormaInterfaz* form) {
     TerminarLectura();
     mForm = form;
     SDCOMConnection* connection = form ? form->DCOMCnction() : nullptr;
-    for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo}) ds->RemoteServer = connection;
+    for (SClientDataSet* ds : {CdsNmPlimo2, CdsNmNcmov, CdsNmNcmco, CdsGnWebse, CdsNmDncmo, CdsHuella})
+        ds->RemoteServer = connection;
 }
 
 QString TDtmNmPlimo::GetMes(uint16_t pSmMes) const { return nmplimo::GetMes(pSmMes); }
@@ -333,6 +352,42 @@ void TDtmNmPlimo::CdsNmNcmovAfterClose(TDataSet*) {
 void TDtmNmPlimo::CdsNmDncmoAfterOpen(TDataSet* DataSet) {
     // A batch run's count may come in after its rows start: the walk shows it once in.
     if (mForm && DataSet->RecordCountKnown()) mForm->setCaptionGrpbxJSON(countCaption(DataSet));
+    // The window's rows wait for the operator's review: what they were loaded from is
+    // kept, in the load's own read, so that accept can tell whether payroll changed them
+    // since. A batch run walks them as it reads them and needs none of it.
+    if (DataSet != CdsNmDncmo || DataSet->IsUniDirectional()) return;
+    ConsultaCargada consulta{int16_t(CdsNmDncmo->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsInteger()),
+                             CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime()};
+    mCargada = Cargada{consulta, TomarHuella(consulta.empresa, consulta.fecha)};
+    if (mForm)
+        mForm->setConsultaCargada(QStringLiteral("Empresa %1 · %2 · consultado a las %3")
+                                      .arg(consulta.empresa)
+                                      .arg(rt::FormatDateTime(rt::formatSettings().ShortDateFormat, consulta.fecha),
+                                           QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+}
+
+TDtmNmPlimo::Huella TDtmNmPlimo::TomarHuella(int16_t empresa, rt::TDateTime fecha) {
+    CdsHuella->Close();
+    CdsHuella->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(fecha);
+    CdsHuella->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(empresa);
+    CdsHuella->Open();
+    Huella h{CdsHuella->Fields(0)->AsString(), CdsHuella->Fields(1)->AsString(), CdsHuella->Fields(2)->AsString()};
+    CdsHuella->Close();
+    return h;
+}
+
+bool TDtmNmPlimo::MovimientosCambiaron() {
+    if (!mCargada || !CdsNmDncmo->Active()) return false;
+    // A fresh read: the query's own would show the state it loaded.
+    TerminarLectura();
+    IniciarLectura();
+    return TomarHuella(mCargada->consulta.empresa, mCargada->consulta.fecha) != mCargada->huella;
+}
+
+std::optional<TDtmNmPlimo::ConsultaCargada> TDtmNmPlimo::consultaCargada() const {
+    if (!CdsNmDncmo->Active() || CdsNmDncmo->IsUniDirectional()) return std::nullopt;
+    return ConsultaCargada{int16_t(CdsNmDncmo->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsInteger()),
+                           CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime()};
 }
 
 data::IAppServer* TDtmNmPlimo::servidor() const {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace nmplimo {
 struct DocumentoJson;
@@ -141,6 +142,20 @@ public:
     /// what a grid shows for the rows that are not current. Raises what the lookup raises.
     QString NombreCuentaDe(data::TDataSet& DataSet, int pInRegistro);
 
+    /// Whether the movements CdsNmDncmo loaded in the window (its company and date) are no
+    /// longer those of the database: the count, the exact sum of VAL_TRAN and the latest
+    /// ACT_HORA of the date's movements of the company, one aggregate taken in the read of
+    /// the load, taken again now in a fresh read (which the run then goes on in) and
+    /// compared as the engine writes them. False when nothing was loaded in the window (a
+    /// batch run reads and walks in one read and takes no fingerprint).
+    bool MovimientosCambiaron();
+    /// The company and date of the movements CdsNmDncmo holds, when it holds any.
+    struct ConsultaCargada {
+        int16_t empresa = 0;
+        rt::TDateTime fecha = 0;
+    };
+    std::optional<ConsultaCargada> consultaCargada() const;
+
     /// Ends what the movement data sets keep for one run: the account names found and the
     /// server's consistent read. The export run calls it at its end; closing or opening
     /// a movement data set does the same.
@@ -182,6 +197,21 @@ private:
     /// Starts the server's consistent read for the query and the walk that follows it.
     void IniciarLectura();
     data::IAppServer* servidor() const;
+
+    /// The fingerprint of a date's movements of a company (texts as the engine writes them).
+    struct Huella {
+        QString cantidad, suma, ultima;
+        bool operator==(const Huella&) const = default;
+    };
+    Huella TomarHuella(int16_t empresa, rt::TDateTime fecha);
+    /// What the window's query loaded: company, date and fingerprint.
+    struct Cargada {
+        ConsultaCargada consulta;
+        Huella huella;
+    };
+    std::optional<Cargada> mCargada;
+    /// The fingerprint's aggregate, on the statement provider.
+    data::SClientDataSet* CdsHuella;
 
     nmplimo::IFormaInterfaz* mForm = nullptr;
     /// Switch of the JSON object builder; nothing in the system sets it.

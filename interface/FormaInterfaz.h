@@ -16,6 +16,9 @@ public:
     virtual void setCaptionGrbDatos(const QString& caption) = 0;
     virtual void setCaptionGrpbxJSON(const QString& caption) = 0;
     virtual void setErroresEnabled(bool enabled) = 0;
+    /// Which company and date the loaded movements are of and when they were loaded
+    /// ("Empresa 1 · 31/10/2020 · consultado a las 08:15:02"); empty when none are.
+    virtual void setConsultaCargada(const QString& /*texto*/) {}
 };
 
 } // namespace nmplimo

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QDate>
 #include <QHash>
+#include <QLabel>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -54,6 +55,10 @@ const QString kSinRuta = QStringLiteral("Por favor asigne la ruta en la que se v
 const QString kSinCuentaPuente = QStringLiteral("Por favor asigne la cuenta contable puente");
 const QString kFechaCambiada =
     QStringLiteral("La fecha de proceso cambió: presione Consultar para cargar sus movimientos");
+const QString kEmpresaCambiada =
+    QStringLiteral("La empresa cambió: presione Consultar para cargar sus movimientos");
+const QString kMovimientosCambiaron = QStringLiteral(
+    "Los movimientos de la fecha cambiaron desde la consulta: presione Consultar para cargarlos de nuevo");
 
 // The grid shows amounts in the regional form with grouping, and identifications whole,
 // never in exponent form; the fields and the files keep their values as they are.
@@ -258,6 +263,15 @@ void TFrmNmPlimo::configurarGrillas() {
         // Each grid fills its group box, also when an anchored box grows.
         auto* marco = new QVBoxLayout(g->parentWidget());
         marco->setContentsMargins(2, 2, 2, 2);
+        if (g == ui->QuorvatDBgrid2) {
+            // Beside the count in the box's title: which company and date the grid holds,
+            // and when it was loaded.
+            mLblConsulta = new QLabel(g->parentWidget());
+            mLblConsulta->setObjectName(QStringLiteral("LblConsulta"));
+            mLblConsulta->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            mLblConsulta->hide();
+            marco->addWidget(mLblConsulta);
+        }
         marco->addWidget(g);
     }
 }
@@ -346,13 +360,15 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     const QString ruta = ui->EdtPathFiles->text();
     // The run walks the movements the query loaded: under another date it would write them
     // with that date. A named JSON file is not a walk of them.
-    data::SClientDataSet* movimientos = DtmNmPlimo ? DtmNmPlimo->CdsNmDncmo : nullptr;
-    if (tipo != 2 && !nmplimo::nombraArchivoJson(ruta) && movimientos && movimientos->Active() &&
-        movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime() != fecha)
-        rechazar(kFechaCambiada);
+    // The same for another company's, and for movements payroll changed since the query.
+    const bool recorre = tipo != 2 && !nmplimo::nombraArchivoJson(ruta);
+    const auto cargada = DtmNmPlimo ? DtmNmPlimo->consultaCargada() : std::nullopt;
+    if (recorre && cargada && cargada->fecha != fecha) rechazar(kFechaCambiada);
+    if (recorre && cargada && cargada->empresa != ui::currentCompany()) rechazar(kEmpresaCambiada);
     gDtFechaProceso = fecha;
     if (tipo != 2) gStRutaDestino = rutaDestino(ruta);
     if (!DtmNmPlimo) return;
+    if (recorre && DtmNmPlimo->MovimientosCambiaron()) rechazar(kMovimientosCambiaron);
     const auto ejecucion = mGuarda.iniciar();
     DtmNmPlimo->GenerarJson(tipo, ruta);
     habilitarBalance();
@@ -427,6 +443,10 @@ QSize TFrmNmPlimo::tamanoMinimo() const { return QSize(850, 610); }
 
 void TFrmNmPlimo::setCaptionGrbDatos(const QString& caption) { ui->GrbDatos->setTitle(caption); }
 void TFrmNmPlimo::setCaptionGrpbxJSON(const QString& caption) { ui->GrpbxJSON->setTitle(caption); }
+void TFrmNmPlimo::setConsultaCargada(const QString& texto) {
+    mLblConsulta->setText(texto);
+    mLblConsulta->setVisible(!texto.isEmpty());
+}
 void TFrmNmPlimo::setErroresEnabled(bool enabled) { mGuarda.habilitar(ui->BitBtnErrores, enabled); }
 
 QGroupBox* TFrmNmPlimo::GroupBox2() const { return ui->GroupBox2; }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -69,6 +70,7 @@ public:
     void setCaptionGrbDatos(const QString& caption) override;
     void setCaptionGrpbxJSON(const QString& caption) override;
     void setErroresEnabled(bool enabled) override;
+    void setConsultaCargada(const QString& texto) override;
 
     // ---- components ----
     QGroupBox* GroupBox2() const;
@@ -105,6 +107,7 @@ private:
     nmplimo::GuardaEjecucion mGuarda;
     QAction* mMnuGenerarComprobantes = nullptr;
     QAction* mMnuBalance = nullptr;
+    QLabel* mLblConsulta = nullptr;
     bool mMostrada = false;
 };
 

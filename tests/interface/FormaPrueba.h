@@ -15,10 +15,12 @@ public:
     void setCaptionGrbDatos(const QString& caption) override { grbDatos = caption; }
     void setCaptionGrpbxJSON(const QString& caption) override { grpbxJSON = caption; }
     void setErroresEnabled(bool enabled) override { errores = enabled; }
+    void setConsultaCargada(const QString& texto) override { consulta = texto; }
 
     QString grbDatos = QStringLiteral("Nro. Reg(0)");
     QString grpbxJSON = QStringLiteral("Nro. Reg(0)");
     bool errores = false;
+    QString consulta;
 
 private:
     data::SDCOMConnection* mConnection;
