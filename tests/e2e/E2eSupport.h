@@ -90,7 +90,7 @@ private:
     QString mPgName;
 };
 
-/// The summary line of the test cases' 329 movements of the date, worked out by hand from
+/// The summary line of the test cases' 323 movements of company 1 on the date, worked out by hand from
 /// their amounts as the file writes them (15 significant digits): the edge-case amounts
 /// (999999999999999, 1E16, ...) leave it far from balanced.
 inline QString demoSummary(char decimal) {

@@ -2,12 +2,14 @@
 
 #include "runtime/CodePage.h"
 #include "runtime/Manifest.h"
+#include "data/DataSet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <csignal>
@@ -65,6 +67,63 @@ TEST_F(GenerarJsonTest, AStopClosesTheDocumentSoItStaysValidJson) {
     for (const rt::ManifestCheck& c : rt::verifyManifest(out + QStringLiteral("Json_QNmPlimo_31102020.json.manifest.json"))) checks << c.line();
     EXPECT_EQ(checks, (QStringList{QStringLiteral("correcto: Json_QNmPlimo_31102020.json"),
                                    QStringLiteral("incompleto: Json_QNmPlimo_31102020.json.manifest.json (320 movimientos omitidos)")}));
+}
+
+// The walk counts the movements it walks and checks them against the read's: a walk
+// moved under it (a movement walked twice, the rest skipped) ends with errors, says so,
+// and its manifest is not complete, whatever its file holds.
+TEST_F(GenerarJsonTest, AWalkThatDoesNotMatchItsReadEndsWithErrors) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(data::TDataSet&)> mover;
+        const char* entrada;
+    };
+    const Caso casos[] = {
+        {"back to the first", [](data::TDataSet& ds) { ds.First(); },
+         "El recorrido no corresponde a la lectura: se recorrieron 325 movimientos de 323 leídos"},
+        {"on to the last", [](data::TDataSet& ds) { ds.Last(); },
+         "El recorrido no corresponde a la lectura: se recorrieron 2 movimientos de 323 leídos"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        consultar(k31Oct2020);
+        // After the second finished movement, as a stray move of the walked cursor would.
+        alTerminar = [&](int terminados) {
+            if (terminados == 2) c.mover(*module->CdsCorrida);
+        };
+        module->GenerarJson(0, out);
+        alTerminar = nullptr;
+        EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado con errores"));
+        EXPECT_TRUE(errores().contains(QString::fromUtf8(c.entrada))) << errores().join(QLatin1Char('|')).toStdString();
+        const auto m = nlohmann::json::parse(
+            qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json")).toStdString());
+        EXPECT_FALSE(m["completo"].get<bool>());
+    }
+}
+
+// The window's run walks a cursor of its own: moving the grid's data set while it runs
+// (as a click or a key in the grid does) changes nothing it writes.
+TEST_F(GenerarJsonTest, MovingTheQueriedRowsDuringARunChangesNothing) {
+    consultar(k31Oct2020);
+    module->GenerarJson(0, out);
+    const QByteArray quieto = qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"));
+    ASSERT_FALSE(quieto.isEmpty());
+    data::TDataSet& grilla = *module->CdsNmDncmo;
+    int movidos = 0;
+    alTerminar = [&](int terminados) {
+        switch (terminados % 4) {
+        case 0: grilla.First(); break;
+        case 1: grilla.Last(); break;
+        case 2: grilla.RecNo(terminados); break;
+        default: grilla.Prior(); break;
+        }
+        ++movidos;
+    };
+    module->GenerarJson(0, out);
+    alTerminar = nullptr;
+    EXPECT_EQ(movidos, grilla.RecordCount());
+    EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado satisfactoriamente"));
+    EXPECT_EQ(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")), quieto);
 }
 
 TEST_F(GenerarJsonTest, ADateWithoutMovementsIsToldAndWritesNothing) {
