@@ -283,12 +283,15 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
         mCargada.reset();
         if (mForm) mForm->setConsultaCargada(QString());
     };
-    // The exact sum on PostgreSQL (its numeric type; the order rows come in cannot change
-    // it); SQLite's own sum of the same rows in the same order gives the same text.
+    // The sum as the engine adds it, exactly: on PostgreSQL each amount's text is the
+    // shortest exact form of its value, added as a decimal; SQLite adds floating point
+    // (15 digits at 1E16 miss a cent), so beside its sum goes an exact integer sum of each
+    // amount's cents modulo a prime.
     setStatement(*CdsHuella,
                  {QStringLiteral("SELECT COUNT(*) AS CANTIDAD,"),
-                  QStringLiteral("{IF PG}CAST(SUM(CAST(VAL_TRAN AS NUMERIC)) AS VARCHAR(80)){FI}"
-                                 "{IF SQLite}CAST(SUM(VAL_TRAN) AS VARCHAR(80)){FI} AS SUMA,"),
+                  QStringLiteral("{IF PG}CAST(SUM(CAST(CAST(VAL_TRAN AS TEXT) AS NUMERIC)) AS VARCHAR(200)){FI}"
+                                 "{IF SQLite}CAST(SUM(VAL_TRAN) AS TEXT) || ' ' || "
+                                 "CAST(SUM(CAST(VAL_TRAN * 100 AS INTEGER) % 1000000007) AS TEXT){FI} AS SUMA,"),
                   QStringLiteral("CAST(MAX(ACT_HORA) AS VARCHAR(40)) AS ULTIMA"),
                   QStringLiteral("FROM NM_DNCMO WHERE FEC_PROC = :PDTFEC_PROC AND COD_EMPR = :PSM_COD_EMPR")});
     CdsHuella->Params().CreateParam(ftDateTime, QStringLiteral("PDTFEC_PROC"), ptInput);

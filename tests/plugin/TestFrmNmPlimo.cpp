@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,7 +44,10 @@
 #include <limits>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -415,6 +419,134 @@ TEST_F(RunTest, TheStopButtonStaysLiveAndTheAcceptMenuLooksDisabled) {
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->BitBtnErrores()->isEnabled());
     EXPECT_TRUE(form->BitBtnAcepta()->isEnabled());
+}
+
+// Clicks on the grid's rows and its arrow, page and end keys while a run handles the
+// operator's input land in the grid (its current row follows them) and change nothing the
+// run writes: the export and the ledger files are the same, byte for byte, as an
+// undisturbed run's.
+TEST_F(RunTest, ClicksAndKeysInTheGridDuringARunChangeNothingItWrites) {
+    controls::TQuorvatDBgrid* grilla = form->QuorvatDBgrid2();
+    ASSERT_TRUE(grilla->isVisible());
+    data::TDataSet* consultados = DtmNmPlimo->CdsNmDncmo;
+    const auto leer = [&](const QString& nombre) {
+        QFile f(out.path() + QLatin1Char('/') + nombre);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QAction* comprobantes = nullptr;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (a->objectName() == QLatin1String("MnuGenerarComprobantes")) comprobantes = a;
+    ASSERT_NE(comprobantes, nullptr);
+    w<QLineEdit>("EdtCtaPte")->setText(QStringLiteral("2815"));
+
+    struct Caso {
+        const char* nombre;
+        std::function<void()> correr;
+        QString archivo;
+    };
+    const Caso casos[] = {
+        {"export", [&] { QTest::mouseClick(form->BitBtnAcepta(), Qt::LeftButton); },
+         QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")},
+        {"ledger", [&] { comprobantes->trigger(); }, QStringLiteral("01-Comprobantes")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        dialogs->messages.clear();
+        c.correr();
+        const QByteArray quieto = leer(c.archivo);
+        ASSERT_FALSE(quieto.isEmpty());
+
+        int vueltas = 0, llegadas = 0;
+        QTimer reloj;
+        reloj.setInterval(0);
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            if (!ventanaVisible()) return;
+            ++vueltas;
+            const int antes = consultados->RecNo();
+            switch (vueltas % 6) {
+            case 0: {
+                const QPoint p(40, grilla->rowHeight(0) * (vueltas % 8) + 2);
+                QTest::mouseClick(grilla->viewport(), Qt::LeftButton, {}, p);
+                if (consultados->RecNo() == grilla->rowAt(p.y()) + 1 && consultados->RecNo() != antes) ++llegadas;
+                break;
+            }
+            case 1: QTest::keyClick(grilla, Qt::Key_Down); break;
+            case 2: QTest::keyClick(grilla, Qt::Key_End, Qt::ControlModifier); break;
+            case 3: QTest::keyClick(grilla, Qt::Key_PageUp); break;
+            case 4: QTest::keyClick(grilla, Qt::Key_Home, Qt::ControlModifier); break;
+            default: QTest::keyClick(grilla, Qt::Key_PageDown); break;
+            }
+            if (vueltas % 6 && consultados->RecNo() != antes) ++llegadas;
+            // The window takes the operator's input again only once some time has passed:
+            // for a while, every movement finds some waiting.
+            if (vueltas < 60) std::this_thread::sleep_for(std::chrono::milliseconds(21));
+        });
+        reloj.start();
+        dialogs->messages.clear();
+        c.correr();
+        reloj.stop();
+        EXPECT_GT(llegadas, 20) << vueltas;
+        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+        EXPECT_EQ(leer(c.archivo), quieto);
+        EXPECT_EQ(consultados->RecordCount(), movimientos);
+    }
+}
+
+// Accept refuses the loaded movements once payroll changed the date's movements of the
+// company since the query (an amount, a movement added, one deleted), or once another
+// company is chosen; it writes nothing, and a new query loads them again.
+TEST_F(RunTest, AcceptRefusesMovementsChangedSinceTheQuery) {
+    std::unique_ptr<data::SDatabase> escritor = session->database().open();
+    struct Caso {
+        const char* nombre;
+        const char* cambio;
+        const char* deshacer;
+    };
+    const Caso casos[] = {
+        {"an amount", "UPDATE NM_DNCMO SET VAL_TRAN = VAL_TRAN + 0.01 WHERE NRO_DOCU = (SELECT MIN(NRO_DOCU) FROM NM_DNCMO WHERE COD_EMPR = 1 AND "
+                      "FEC_PROC = '2020-10-31 00:00:00') AND COD_EMPR = 1",
+         "UPDATE NM_DNCMO SET VAL_TRAN = VAL_TRAN - 0.01 WHERE NRO_DOCU = (SELECT MIN(NRO_DOCU) FROM NM_DNCMO WHERE COD_EMPR = 1 AND "
+         "FEC_PROC = '2020-10-31 00:00:00') AND COD_EMPR = 1"},
+        {"a movement added", "INSERT INTO NM_DNCMO SELECT * FROM NM_DNCMO WHERE ROWID = (SELECT MIN(ROWID) FROM NM_DNCMO "
+                             "FEC_PROC = '2020-10-31 00:00:00') AND COD_EMPR = 1",
+         "DELETE FROM NM_DNCMO WHERE ROWID = (SELECT MAX(ROWID) FROM NM_DNCMO)"},
+        {"a movement deleted", "CREATE TABLE QUITADO AS SELECT * FROM NM_DNCMO WHERE ROWID = (SELECT MAX(ROWID) FROM NM_DNCMO "
+                               "WHERE COD_EMPR = 1 AND FEC_PROC = '2020-10-31 00:00:00'); DELETE FROM NM_DNCMO WHERE ROWID = "
+                               "(SELECT MAX(ROWID) FROM NM_DNCMO WHERE COD_EMPR = 1 AND FEC_PROC = '2020-10-31 00:00:00')",
+         "INSERT INTO NM_DNCMO SELECT * FROM QUITADO; DROP TABLE QUITADO"},
+    };
+    const QString archivo = out.path() + QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const QString& sentencia : QString::fromLatin1(c.cambio).split(QStringLiteral("; "))) escritor->ExecSQL(sentencia);
+        aceptar([](QWidget*) {});
+        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Los movimientos de la fecha cambiaron desde la consulta: "
+                                                                "presione Consultar para cargarlos de nuevo")});
+        EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::StoppedByCheck);
+        EXPECT_FALSE(QFile::exists(archivo));
+        // Queried again, they are the database's and the run goes on.
+        QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+        aceptar([](QWidget*) {});
+        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+        EXPECT_EQ(lineas(), DtmNmPlimo->CdsNmDncmo->RecordCount());
+        QFile::remove(archivo);
+        for (const QString& sentencia : QString::fromLatin1(c.deshacer).split(QStringLiteral("; "))) escritor->ExecSQL(sentencia);
+        QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+    }
+    // The label says what the grid holds.
+    const auto* etiqueta = w<QLabel>("LblConsulta");
+    EXPECT_TRUE(etiqueta->text().startsWith(QStringLiteral("Empresa 1 · 31/10/2020 · consultado a las "))) << etiqueta->text().toStdString();
+
+    // Another company after the query.
+    QComboBox* caja = form->cmbEmpresa();
+    const int otra = caja->findData(2);
+    ASSERT_GE(otra, 0);
+    caja->setCurrentIndex(otra);
+    emit caja->activated(otra);
+    ASSERT_EQ(ui::currentCompany(), 2);
+    aceptar([](QWidget*) {});
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("La empresa cambió: presione Consultar para cargar sus movimientos")});
+    EXPECT_FALSE(QFile::exists(archivo));
 }
 
 // Each press leaves the report of its own run: nothing of a dry run before it, nor of its outcome.
