@@ -4,8 +4,10 @@
 
 #include "runtime/NumberFormat.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -345,7 +347,30 @@ void TFrmInfoP50::BDetenerProcesoClick() {
 
 void TFrmInfoP50::BSalirClick() { close(); }
 
+bool TFrmInfoP50::enCurso() const { return ui->BDetenerProceso->isEnabled(); }
+
+void TFrmInfoP50::preguntarDetener() {
+    // Asked once: a run already stopping needs no second answer.
+    if (enCurso() && FContinuarProceso && ui::dialogs().Confirm(QStringLiteral("¿Desea detener el proceso en curso?")) &&
+        enCurso())
+        BDetenerProcesoClick();
+}
+
+void TFrmInfoP50::closeEvent(QCloseEvent* e) {
+    // The only stop button of a run must not go while the run walks.
+    if (enCurso()) {
+        e->ignore();
+        preguntarDetener();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 void TFrmInfoP50::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && enCurso()) {
+        preguntarDetener();
+        return;
+    }
     // Enter on a focused button presses it, as Space does.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled()) {

@@ -70,8 +70,16 @@ public:
     using Clock = std::function<rt::TDateTime()>;
     void setClock(Clock clock);
 
+    /// Whether a run is under way in this window (from Inicializar to Finalizar).
+    bool enCurso() const;
+    /// Asks "¿Desea detener el proceso en curso?" (No the default) while the run walks;
+    /// Sí stops it as "Detener Proceso" does. Closing the window, Esc in it and closing the
+    /// main window during a run come here: the window stays while the run walks.
+    void preguntarDetener();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 public slots:
     /// Creation handler: the details show at first.

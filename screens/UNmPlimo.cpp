@@ -20,6 +20,7 @@
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
+#include "screens/UINFOP50.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
@@ -28,6 +29,7 @@
 #include "ui/Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QHash>
 #include <QLabel>
@@ -430,8 +432,28 @@ void TFrmNmPlimo::BitBtnErroresClick(QObject*) {
     if (DtmGnLibre) DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
 }
 
+bool TFrmNmPlimo::eventFilter(QObject* watched, QEvent* e) {
+    // Closing the main window while a run walks would hide it with the run going on: the
+    // run's progress window asks whether to stop it instead, and the window stays.
+    if (e->type() == QEvent::Close && watched == window() && mGuarda.enCurso()) {
+        e->ignore();
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* progreso = qobject_cast<nmplimo::TFrmInfoP50*>(t); progreso && progreso->enCurso()) {
+                progreso->preguntarDetener();
+                break;
+            }
+        return true;
+    }
+    return TFrmFormaProcesos::eventFilter(watched, e);
+}
+
 void TFrmNmPlimo::showEvent(QShowEvent* e) {
     TFrmFormaProcesos::showEvent(e);
+    if (QWidget* ventana = window(); ventana && ventana != mVentanaVigilada) {
+        if (mVentanaVigilada) mVentanaVigilada->removeEventFilter(this);
+        ventana->installEventFilter(this);
+        mVentanaVigilada = ventana;
+    }
     // The operator starts with the date: the box takes typing as the window opens.
     if (!mMostrada) {
         mMostrada = true;

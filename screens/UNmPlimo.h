@@ -5,6 +5,7 @@
 #include "proce/FormaProcesos.h"
 
 #include <QString>
+#include <QPointer>
 #include <memory>
 
 class QAction;
@@ -94,6 +95,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     /// The design size: below it the work area's controls would hide behind the bands.
     QSize tamanoMinimo() const override;
 
@@ -108,6 +110,7 @@ private:
     QAction* mMnuGenerarComprobantes = nullptr;
     QAction* mMnuBalance = nullptr;
     QLabel* mLblConsulta = nullptr;
+    QPointer<QWidget> mVentanaVigilada;  // the window whose close a run answers
     bool mMostrada = false;
 };
 

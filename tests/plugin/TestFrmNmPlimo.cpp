@@ -549,6 +549,50 @@ TEST_F(RunTest, AcceptRefusesMovementsChangedSinceTheQuery) {
     EXPECT_FALSE(QFile::exists(archivo));
 }
 
+// Closing during a run asks whether to stop it, from the main window and from the
+// progress window, and so does Esc in the progress window: No goes on to the end, Sí stops
+// as "Detener Proceso" does; neither window goes while the run walks.
+TEST_F(RunTest, ClosingDuringARunAsksWhetherToStopIt) {
+    const QString pregunta = QStringLiteral("¿Desea detener el proceso en curso?");
+    struct Caso {
+        const char* nombre;
+        std::function<void(QWidget* progreso)> cerrar;
+    };
+    const Caso maneras[] = {
+        {"the main window", [&](QWidget*) { form->window()->close(); }},
+        {"the progress window", [](QWidget* progreso) { progreso->close(); }},
+        {"Esc in the progress window", [](QWidget* progreso) { QTest::keyClick(progreso, Qt::Key_Escape); }},
+    };
+    for (const Caso& c : maneras) {
+        for (const bool detener : {false, true}) {
+            SCOPED_TRACE(std::string(c.nombre) + (detener ? ", Sí" : ", No"));
+            QFile::remove(out.path() + QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt"));
+            dialogs->questions.clear();
+            dialogs->confirmAnswers = {detener};
+            int vueltas = 0;
+            bool visibles = true;
+            aceptar([&](QWidget* progreso) {
+                if (++vueltas == 1) c.cerrar(progreso);
+                visibles = visibles && form->isVisible() && progreso->isVisible();
+            });
+            EXPECT_EQ(dialogs->questions, QStringList{pregunta});
+            EXPECT_TRUE(visibles);
+            EXPECT_TRUE(form->isVisible());
+            if (detener) {
+                EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+                EXPECT_LT(lineas(), movimientos);
+            } else {
+                EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+                EXPECT_EQ(lineas(), movimientos);
+            }
+        }
+    }
+    // After the run, closing asks nothing.
+    dialogs->questions.clear();
+    form->window()->close();
+    EXPECT_TRUE(dialogs->questions.isEmpty());
+}
+
 // Each press leaves the report of its own run: nothing of a dry run before it, nor of its outcome.
 TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
     rt::setDryRun(true);
