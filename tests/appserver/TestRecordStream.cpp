@@ -3,6 +3,7 @@
 // of their rows; a write of the session ends the read.
 
 #include "appserver/ClientDeclarations.h"
+#include "appserver/RowReader.h"
 #include "appserver/ServerFixture.h"
 
 #include "data/SClientDataSet.h"
@@ -188,7 +189,11 @@ TEST_P(RecordStreamTest, AStoredValueTheColumnCannotHoldIsAFaultOfItsRow) {
 }
 
 TEST_P(RecordStreamTest, LookupsRunBetweenTheBatchesAndAWriteEndsTheRead) {
-    copiarMovimientos(kMovimientos);
+    // More rows than the reader can have read ahead by the write (the walk's 6000, the
+    // batch in hand, the batches waiting and the one being read): the write always finds
+    // the read still under way, however fast the reader was.
+    constexpr int kFilas = 6000 + int(appserver::RowReader::kBatchRows * (appserver::RowReader::kAhead + 3));
+    copiarMovimientos(kFilas);
     SClientDataSet cds;
     abrir(cds, true, rt::EncodeDate(2021, 1, 31));
     SClientDataSet cuenta;
@@ -214,13 +219,13 @@ TEST_P(RecordStreamTest, LookupsRunBetweenTheBatchesAndAWriteEndsTheRead) {
     } catch (const rt::EDatabaseError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("The read of the rows was ended before its last row"));
     }
-    EXPECT_LT(cds.RecNo(), kMovimientos);
+    EXPECT_LT(cds.RecNo(), kFilas);
     cds.Close();
     // A new read sees everything again.
     cds.Open();
     int n = 0;
     for (cds.First(); !cds.Eof(); cds.Next()) ++n;
-    EXPECT_EQ(n, kMovimientos);
+    EXPECT_EQ(n, kFilas);
 }
 
 QV_SERVER_TEST_SUITE(RecordStreamTest);
