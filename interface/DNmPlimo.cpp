@@ -306,6 +306,9 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
         ds->BeforeOpen = [this, ds](TDataSet*) {
             TerminarLectura();
             ds->Unidirectional = ui::Application() && ui::Application()->batch();
+            // The window loads every row; a stored value its column cannot hold fails only
+            // its movement at the run, as in a batch run, and the grid says so.
+            ds->KeepFaults = true;
             // Only the session's company: a database may hold several companies' movements
             // of one date, and their accounts are named from this company's chart.
             ds->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(ui::currentCompany());

@@ -146,6 +146,16 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(mEffectiveFields.size());
 }
 
+QString DataSetModel::faultText(data::Storage kind) {
+    switch (kind) {
+    case data::Storage::Int:
+    case data::Storage::Float: return QStringLiteral("no es un número");
+    case data::Storage::DateTime: return QStringLiteral("no es una fecha");
+    case data::Storage::Bool: return QStringLiteral("no es un valor lógico");
+    default: return QStringLiteral("no se puede leer");
+    }
+}
+
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     data::TDataSet* ds = dataSet();
@@ -156,6 +166,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         try {
             const bool current = index.row() == ds->RecNo() - 1;
+            // A stored value its column cannot hold reads null: the grid says what it is
+            // not, as the run's error entry for that movement will.
+            if (const data::RowFault* fault = f->IsCalculated() ? nullptr : ds->RecordFaultAt(index.row() + 1);
+                fault && fault->column == f->column())
+                return faultText(fault->kind);
             if (f->IsCalculated() && !current) return mCalculated ? mCalculated(*ds, index.row() + 1, *f) : QString();
             const QString& mask = mColumnFormat[size_t(index.column())];
             if (!mask.isEmpty()) {

@@ -30,6 +30,9 @@ namespace controls {
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    /// What a grid shows for a stored value its column cannot hold (a fault of the load):
+    /// "no es un número", "no es una fecha", "no es un valor lógico", "no se puede leer".
+    static QString faultText(data::Storage kind);
     explicit DataSetModel(QObject* parent = nullptr);
     ~DataSetModel() override;
 

@@ -245,6 +245,7 @@ void TDataSet::CloneCursor(const TDataSet& source) {
         compileFilter();
         mUseView = source.mUseView;
         mView = source.mView;
+        mFaults = source.mFaults;
         const qsizetype n = visibleCount();
         moveTo(n ? 0 : -1, true, n == 0);
         calculate();
@@ -269,8 +270,13 @@ void TDataSet::checkBidirectional() const {
 }
 
 const RowFault* TDataSet::RecordFault() const {
-    if (!mForward || mCur < 0 || mFaults.empty()) return nullptr;
-    const qsizetype row = storeRow(mCur);
+    if (mCur < 0 || mEditing) return nullptr;
+    return RecordFaultAt(int(mCur + 1));
+}
+
+const RowFault* TDataSet::RecordFaultAt(int recNo) const {
+    if (!Active() || mFaults.empty() || recNo < 1 || recNo > visibleCount()) return nullptr;
+    const qsizetype row = storeRow(recNo - 1);
     auto it = std::lower_bound(mFaults.begin(), mFaults.end(), row,
                                [](const RowFault& f, qsizetype r) { return f.row < r; });
     return it != mFaults.end() && it->row == row ? &*it : nullptr;
@@ -306,6 +312,7 @@ void TDataSet::clearRows() {
     mEdit.clear();
     mState = dsBrowse;
     ownRows().clear();
+    mFaults.clear();
     mView.clear();
     moveTo(-1, true, true);
     calculate();
@@ -319,6 +326,7 @@ void TDataSet::removeRows(std::vector<qsizetype> storeRows) {
     storeRows.erase(std::unique(storeRows.begin(), storeRows.end()), storeRows.end());
     for (qsizetype r : storeRows)
         if (r >= 0 && r < mStore->rowCount()) ownRows().remove(r);
+    mFaults.clear();
     rebuildView();
     const qsizetype n = visibleCount();
     moveTo(n ? std::min(std::max<qsizetype>(mCur, 0), n - 1) : -1, n == 0, n == 0);
@@ -497,11 +505,14 @@ void TDataSet::Post() {
     if (mState == dsEdit) {
         row = storeRow(mCur);
         ownRows().replace(row, b);
+        mFaults.clear();
     } else if (mInsertAt < 0) {
         ownRows().append(b);
+        if (!mForward) mFaults.clear();
         row = mStore->rowCount() - 1;
     } else {
         ownRows().insert(mInsertAt, b);
+        mFaults.clear();
         row = mInsertAt;
     }
     const bool inserted = mState == dsInsert;
@@ -546,6 +557,7 @@ void TDataSet::Delete() {
     if (visibleCount() == 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const qsizetype row = storeRow(mCur);
     ownRows().remove(row);
+    mFaults.clear();
     if (mUseView) {
         mView.erase(mView.begin() + mCur);
         for (auto& v : mView)

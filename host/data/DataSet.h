@@ -136,8 +136,11 @@ public:
     /// Whether the records are read forward only.
     bool IsUniDirectional() const { return mForward; }
     /// The stored value of the current record that its column's type could not hold, in a
-    /// forward-only read (its field then reads null); nullptr when there is none.
+    /// forward-only read or a load that keeps its faults (its field then reads null);
+    /// nullptr when there is none. A change of the records (Post, Delete) drops them.
     const RowFault* RecordFault() const;
+    /// The same for record `recNo` (1-based, visible), without moving (for grids).
+    const RowFault* RecordFaultAt(int recNo) const;
 
     // ---- editing ----
     void Append();
@@ -192,6 +195,8 @@ protected:
     /// From openData: the records come forward only; the packet openData returns is the
     /// first batch (with `faults`); forwardCount gives the records of the whole read.
     void openForward(std::vector<RowFault> faults);
+    /// From openData of a whole load: the faults of its stored values (rows() order).
+    void keepFaults(std::vector<RowFault> faults) { mFaults = std::move(faults); }
     /// The records of the whole forward-only read (may wait for them to be counted), and
     /// whether that answer is in.
     virtual int64_t forwardCount() const { return 0; }

@@ -346,6 +346,25 @@ RowStore RowStore::clone() const {
     return out;
 }
 
+void RowStore::splice(RowStore&& other) {
+    if (other.mRows.empty()) return;
+    if (mRows.empty() && mChunks.empty()) {
+        *this = std::move(other);
+        other = RowStore(mKinds);
+        return;
+    }
+    mRows.insert(mRows.end(), other.mRows.begin(), other.mRows.end());
+    for (auto& chunk : other.mChunks) mChunks.push_back(std::move(chunk));
+    // Later rows go on in the last chunk taken over (what this store's own last one had
+    // left is not used again).
+    mChunkUsed = other.mChunkUsed;
+    mChunkSize = other.mChunkSize;
+    mArenaBytes += other.mArenaBytes;
+    other.mRows.clear();
+    other.mChunks.clear();
+    other.mChunkUsed = other.mChunkSize = other.mArenaBytes = 0;
+}
+
 size_t RowStore::memoryUsed() const { return mArenaBytes + mRows.capacity() * sizeof(uint8_t*); }
 
 } // namespace data

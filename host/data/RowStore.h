@@ -104,6 +104,9 @@ public:
     void retype(int col, Storage newKind, const std::function<Cell(const Cell&)>& convert);
 
     RowStore clone() const;
+    /// Takes over the rows of `other` (of the same storage kinds) after this store's own,
+    /// their memory with them: no row is copied. `other` is left empty.
+    void splice(RowStore&& other);
     /// Bytes held by the arena and the row index (for benchmarks).
     size_t memoryUsed() const;
 

@@ -18,7 +18,26 @@ DataPacket SClientDataSet::openData() {
     }
     if (ProviderName.isEmpty()) fail(QStringLiteral("Missing data provider or data packet"));
     if (!RemoteServer) fail(QStringLiteral("Remote server not assigned"));
-    if (!Unidirectional) return RemoteServer->AppServer()->AS_GetRecords(ProviderName, CommandText, mParams);
+    if (!Unidirectional && !KeepFaults) return RemoteServer->AppServer()->AS_GetRecords(ProviderName, CommandText, mParams);
+    if (!Unidirectional) {
+        // Every batch of the read, its rows taken over as they are, its faults renumbered
+        // in the whole load; the read ends with it.
+        std::unique_ptr<RecordStream> stream = RemoteServer->AppServer()->AS_OpenRecords(ProviderName, CommandText, mParams);
+        DataPacket p(stream->Fields());
+        std::vector<RowFault> faults;
+        for (RowBatch b; stream->Next(b);) {
+            const qsizetype base = p.Rows.rowCount();
+            for (RowFault& f : b.faults) {
+                f.row += base;
+                faults.push_back(std::move(f));
+            }
+            p.Rows.splice(std::move(b.rows));
+            b.faults.clear();
+        }
+        stream.reset();
+        keepFaults(std::move(faults));
+        return p;
+    }
     std::unique_ptr<RecordStream> stream = RemoteServer->AppServer()->AS_OpenRecords(ProviderName, CommandText, mParams);
     DataPacket p(stream->Fields());
     RowBatch first;

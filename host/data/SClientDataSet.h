@@ -51,6 +51,10 @@ public:
     bool SAuditFields = false;
     /// Open reads the provider's rows forward only (takes effect at the next Open).
     bool Unidirectional = false;
+    /// Open loads every row (not forward only) through the provider's forward read, so a
+    /// stored value a column cannot hold is a RecordFault of its record, as in a forward
+    /// read, instead of a failure of Open (takes effect at the next Open).
+    bool KeepFaults = false;
 
     TParams& Params() { return mParams; }
     const TParams& Params() const { return mParams; }

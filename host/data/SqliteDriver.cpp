@@ -126,10 +126,12 @@ inline void textCell(sqlite3_value* v, int c, RowStore::Builder& b) {
 
 // One non-text cell of the current row, decoded into the storage of its column (text cells
 // take the short path in the row loop). Raises EDatabaseError "Invalid … value 'X' in
-// column 'Y'" for a value the storage cannot hold; text in a float column is kept as the
-// unreadable-number mark, so it fails only where it is read.
+// column 'Y'" for a value the storage cannot hold; with `markUnreadable` (a whole query,
+// which has no faults to tell) text in a float column is kept as the unreadable-number
+// mark instead, so it fails only where it is read. A forward read makes it a fault of its
+// row, which names the value.
 inline void decodeCell(sqlite3_value* cell, int c, Storage kind, RowStore::Builder& b, LastDateTime& last,
-                       const QString& column) {
+                       const QString& column, bool markUnreadable) {
     const int type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) return;
     // A number column can hold any text in SQLite; text that is no number must not
@@ -148,7 +150,7 @@ inline void decodeCell(sqlite3_value* cell, int c, Storage kind, RowStore::Build
         const bool unreadable = type == SQLITE_BLOB || begin == end || r.ec != std::errc() || r.ptr != end;
         // In a float column the row is still delivered and the value fails where it
         // is read as a number, so one bad amount does not refuse the whole query.
-        if (unreadable && kind == Storage::Float) {
+        if (unreadable && kind == Storage::Float && markUnreadable) {
             b.setFloat(c, unreadableNumber());
             return;
         }
@@ -395,7 +397,7 @@ public:
                         continue;
                     }
                     try {
-                        decodeCell(v, c, kind, b, mLast[size_t(c)], mFields[size_t(c)].Name);
+                        decodeCell(v, c, kind, b, mLast[size_t(c)], mFields[size_t(c)].Name, false);
                     } catch (const rt::EDatabaseError&) {
                         if (faulted) continue;
                         faulted = true;
@@ -448,7 +450,7 @@ DataPacket SqliteStatement::query(const std::vector<const TParam*>& params, cons
                     textCell(v, c, b);
                     continue;
                 }
-                decodeCell(v, c, rows.kind(c), b, lastDateTimes[size_t(c)], packet.Fields[size_t(c)].Name);
+                decodeCell(v, c, rows.kind(c), b, lastDateTimes[size_t(c)], packet.Fields[size_t(c)].Name, true);
             }
             rows.append(b);
             rc = step();

@@ -233,7 +233,7 @@ TEST(BatchComprobantes, AHostileBridgeAccountIsRefusedBeforeAnyFile) {
 // PostgreSQL keeps an amount that is no number.
 TEST(BatchComprobantes, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
     const struct { const char* name; Workspace::Db db; const char* set; const char* message; } cases[] = {
-        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor de VAL_TRAN no es un número"},
+        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
         {"text in the chart number", Workspace::Db::SQLite, "COD_CONT = 'uno'", "el valor 'uno' de COD_CONT no es un número"},
         {"amount that is no number", Workspace::Db::PG, "VAL_TRAN = 'NaN'", "el valor de VAL_TRAN no es un número finito (nan)"},
     };

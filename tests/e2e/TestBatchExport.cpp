@@ -179,8 +179,8 @@ TEST(BatchErrors, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
         const char* mensaje;
     };
     const Case cases[] = {
-        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor de VAL_TRAN no es un número"},
-        {"amount with a comma", Workspace::Db::SQLite, "VAL_TRAN = '12,5'", "el valor de VAL_TRAN no es un número"},
+        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
+        {"amount with a comma", Workspace::Db::SQLite, "VAL_TRAN = '12,5'", "el valor '12,5' de VAL_TRAN no es un número"},
         {"text in a whole-number column", Workspace::Db::SQLite, "COD_CONC = 'once'",
          "el valor 'once' de COD_CONC no es un número"},
         {"a date that does not read", Workspace::Db::SQLite, "FEC_DOCU = '31/13/2020'",
