@@ -180,6 +180,8 @@ TEST_F(RunnerCli, HostileRegionalSettingsStopTheHostWithStatus3) {
         {"SeparadorDecimal=5\n", "Invalid SeparadorDecimal '5' in "},
         {"SeparadorDecimal=.\nSeparadorMiles=.\n", "Invalid SeparadorMiles '.' in "},
         {"PaginaCodigos=9999\n", "Invalid PaginaCodigos 9999 in "},
+        {"PaginaCodigos=UTF-8\n", "Invalid PaginaCodigos 'UTF-8' in "},
+        {"PaginaCodigos=936\n", "Invalid PaginaCodigos 936 in "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
