@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
