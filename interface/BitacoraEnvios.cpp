@@ -1,5 +1,6 @@
 #include "BitacoraEnvios.h"
 
+#include "http/Redaction.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 
@@ -145,26 +146,9 @@ int BitacoraEnvios::esperaMaxima() {
 }
 
 QString BitacoraEnvios::direccionSinCredenciales(const QString& direccion) {
-    // The authority starts after "scheme://" (a scheme is a letter, then letters, digits,
-    // "+", "-" or "."); an address without a scheme starts with it.
-    qsizetype inicio = 0;
-    const qsizetype esquema = direccion.indexOf(QLatin1String("://"));
-    if (esquema > 0) {
-        bool valido = direccion[0].isLetter() && direccion[0].unicode() < 128;
-        for (qsizetype i = 1; valido && i < esquema; ++i) {
-            const QChar c = direccion[i];
-            valido = c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.'));
-        }
-        if (valido) inicio = esquema + 3;
-    }
-    qsizetype fin = inicio;
-    while (fin < direccion.size() && direccion[fin] != QLatin1Char('/') && direccion[fin] != QLatin1Char('?') &&
-           direccion[fin] != QLatin1Char('#') && direccion[fin] != QLatin1Char('\\'))
-        ++fin;
-    if (fin == inicio) return direccion;
-    const qsizetype arroba = direccion.lastIndexOf(QLatin1Char('@'), fin - 1);
-    if (arroba < inicio) return direccion;
-    return direccion.left(inicio) + direccion.mid(arroba + 1);
+    const http::UserInfoSpan info = http::userInfoSpan(direccion);
+    if (info.length < 0) return direccion;
+    return direccion.left(info.start) + direccion.mid(info.start + info.length + 1);
 }
 
 BitacoraEnvios::BitacoraEnvios(const QString& ruta, bool escribir) : mRuta(ruta), mEscribir(escribir) {

@@ -3,6 +3,8 @@
 
 #include "ServicioWeb.h"
 
+#include "http/Redaction.h"
+
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
 #include "runtime/FileDigest.h"
@@ -15,11 +17,21 @@ namespace {
 
 constexpr qsizetype kLargoRespuesta = 500;
 
+// The reply as far as anything of it leaves the sender: the status line, the headers and
+// the body read (the client reads at most HttpRequest::MaxReplyBody of it, far more than
+// an excerpt needs) with no form of the credentials the post carried, should the service
+// echo them.
+http::HttpResponse sinCredenciales(http::HttpResponse r, const http::Secrets& secretos) {
+    // The status line holds the bytes as they came, one character each.
+    r.StatusLine = QString::fromLatin1(http::redact(r.StatusLine.toLatin1(), secretos));
+    for (auto& cabecera : r.Headers) cabecera.second = http::redact(cabecera.second, secretos);
+    r.Body = http::redact(r.Body, secretos, r.BodyCut);
+    return r;
+}
+
 // What the service said, as far as an error entry can hold it: one line of plain
-// characters, and never the credential the post carried, should the service echo it.
-QString extractoRespuesta(const QByteArray& cuerpo, const QByteArray& token) {
-    QByteArray bytes = cuerpo;
-    if (!token.isEmpty()) bytes.replace(token, "***");
+// characters. A body cut off in the middle of a character leaves that character out.
+QString extractoRespuesta(const QByteArray& bytes) {
     QStringDecoder utf8(QStringConverter::Utf8);
     QString texto = utf8.decode(bytes);
     if (utf8.hasError()) texto = rt::CodePage::current().decode(bytes);
@@ -29,15 +41,14 @@ QString extractoRespuesta(const QByteArray& cuerpo, const QByteArray& token) {
 
 // What a failed reply says: its status line, where a redirect points (it is not
 // followed), and the start of its body.
-QString motivoRespuesta(const http::EHttpStatusError& e, const QByteArray& token) {
-    const http::HttpResponse& r = e.Response();
+QString motivoRespuesta(const http::HttpResponse& r) {
     QString motivo = r.StatusLine;
     if (r.StatusCode >= 300 && r.StatusCode < 400) {
         const QByteArray destino = r.header("Location");
         motivo += destino.isNull() ? QStringLiteral("; redirección sin Location (no se sigue)")
-                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(extractoRespuesta(destino, token));
+                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(extractoRespuesta(destino));
     }
-    const QString cuerpo = extractoRespuesta(r.Body, token);
+    const QString cuerpo = extractoRespuesta(r.Body);
     if (!cuerpo.isEmpty()) motivo += QStringLiteral("; respuesta del servicio: ") + cuerpo;
     return motivo;
 }
@@ -71,13 +82,19 @@ http::HttpResponse TDtmNmPlimo::EnviarCuerpo(const QString& url, const QByteArra
     request.ConnectTimeoutMs = ajustes.TiempoConexionMs;
     request.RequestTimeoutMs = ajustes.TiempoRespuestaMs;
 
+    // Every text of the reply and every reason that leaves here goes through the one
+    // redaction, with every credential of this post: the token and the address's user
+    // information.
+    const http::Secrets secretos = http::Secrets::of(url, token, &rt::CodePage::current());
     try {
-        return HTTP.Post(url, body);
+        return sinCredenciales(HTTP.Post(url, body), secretos);
     } catch (const http::EHttpStatusError& e) {
-        throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + motivoRespuesta(e, token), e.StatusCode());
+        throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + motivoRespuesta(sinCredenciales(e.Response(), secretos)),
+                             e.StatusCode());
     } catch (const rt::Exception& e) {
         const auto* httpError = dynamic_cast<const rt::EHttpError*>(&e);
-        throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + e.Message(), httpError ? httpError->StatusCode() : 0);
+        throw rt::EHttpError(QStringLiteral("Error on request:\r\n") + http::redact(e.Message(), secretos),
+                             httpError ? httpError->StatusCode() : 0);
     }
 }
 

@@ -2,10 +2,11 @@
 #include "UGnLibre.h"
 
 #include "report/ReportOutput.h"
-#include "runtime/CodePage.h"
 #include "runtime/NumberFormat.h"
 #include "runtime/RunState.h"
 #include "runtime/Text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -38,9 +39,11 @@ QString TDtmGnLibre::DepurarMensaje(const QString& pStMensaje) const {
 }
 
 void TDtmGnLibre::agregarError(const QString& texto) {
-    // The list's field is 8-bit text in the machine's code page: hold what it would hold.
-    const rt::CodePage& cp = rt::CodePage::current();
-    const QString guardado = cp.decode(cp.encode(texto.left(kLargoError)));
+    // The entry is the operator's to read, not a line of a file: PaginaCodigos does not
+    // apply, and an accent the files' code page lacks stays. A cut keeps pairs whole.
+    qsizetype largo = std::min(texto.size(), qsizetype(kLargoError));
+    if (largo < texto.size() && texto[largo - 1].isHighSurrogate()) --largo;
+    const QString guardado = texto.left(largo);
     CdsRptErrores->Append();
     try {
         CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO"))->AsString(guardado);

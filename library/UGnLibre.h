@@ -325,7 +325,8 @@ private:
     /// Deletes the database drivers' source prefixes and the "dbo." schema prefix, in a
     /// fixed order, ignoring letter case; trims nothing.
     QString DepurarMensaje(const QString& pStMensaje) const;
-    /// Appends one row to the client error list, as its 8-bit field of 1024 holds it.
+    /// Appends one row to the client error list, cut to 1024 characters; the text keeps every
+    /// character, whatever the files' code page.
     void agregarError(const QString& texto);
     static QString nombreEjecutable();
     void moverConsultas(data::SDatabase* pDataBase, bool incluirPendientes);

@@ -91,10 +91,29 @@ HeaderList buildHeaders(const HttpRequest& request) {
     return list;
 }
 
+// Where the body goes while it arrives: at most `limit` bytes are kept. Nothing beyond is
+// read at all: a service could answer with gigabytes, and reading them to the end would
+// also spend the request's time limit on a reply already known.
+struct BodySink {
+    HttpResponse* response;
+    qsizetype limit;
+    bool stopped = false;  // ended by us once the limit was reached, not by a failure
+};
+
 size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
+    auto& sink = *static_cast<BodySink*>(user);
+    const size_t n = size * count;
     try {
-        static_cast<HttpResponse*>(user)->Body.append(data, qsizetype(size * count));
-        return size * count;
+        QByteArray& body = sink.response->Body;
+        const qsizetype room = sink.limit - body.size();
+        if (qsizetype(n) <= room) {
+            body.append(data, qsizetype(n));
+            return n;
+        }
+        body.append(data, room);
+        sink.response->BodyCut = true;
+        sink.stopped = true;
+        return 0;  // libcurl ends the transfer (a write error, which Post takes as the end)
     } catch (...) {
         return 0;  // libcurl ends the transfer with a write error
     }
@@ -180,6 +199,7 @@ HttpResponse HttpClient::Post(const QString& url, const QByteArray& body) {
     const QByteArray caBundle = QFile::encodeName(mRequest.CaBundlePath);
     const HeaderList headers = buildHeaders(mRequest);
     HttpResponse response;
+    BodySink sink{&response, mRequest.MaxReplyBody < 0 ? HttpRequest::kDefaultMaxReplyBody : mRequest.MaxReplyBody};
     ForgetRequestBuffers forgetOnExit{h};
 
     auto set = [&](CURLoption option, auto value) { check(curl_easy_setopt(h, option, value), errorBuffer); };
@@ -210,11 +230,12 @@ HttpResponse HttpClient::Post(const QString& url, const QByteArray& body) {
     set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     set(CURLOPT_POSTFIELDS, body.constData());
     set(CURLOPT_WRITEFUNCTION, &onBody);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(&response));
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_HEADERFUNCTION, &onHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&response));
 
-    check(curl_easy_perform(h), errorBuffer);
+    const CURLcode done = curl_easy_perform(h);
+    if (!(done == CURLE_WRITE_ERROR && sink.stopped)) check(done, errorBuffer);
 
     long code = 0;
     check(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code), errorBuffer);

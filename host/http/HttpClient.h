@@ -23,7 +23,9 @@ namespace http {
 ///   failure, reply cut off, empty or malformed address, unsupported scheme, a header that
 ///   holds CR, LF or NUL): Message() is libcurl's human-readable reason, StatusCode() 0.
 /// - http::EHttpStatusError (an rt::EHttpError) when the reply has status 300 or above:
-///   Message() is the status line, StatusCode() the code, Response() the whole reply.
+///   Message() is the status line, StatusCode() the code, Response() the reply.
+/// A reply whose body is longer than Request().MaxReplyBody is no failure: its body is read
+/// that far and the connection closed (HttpResponse::BodyCut).
 class HttpClient {
 public:
     HttpClient();
@@ -35,7 +37,8 @@ public:
     HttpRequest& Request() noexcept { return mRequest; }
     const HttpRequest& Request() const noexcept { return mRequest; }
 
-    /// POSTs `body` (any bytes, NULs included) to `url` and waits for the whole reply.
+    /// POSTs `body` (any bytes, NULs included) to `url` and waits for the reply: its status,
+    /// headers and body as far as Request().MaxReplyBody.
     /// Returns the reply when its status is 2xx; raises as the class says otherwise.
     HttpResponse Post(const QString& url, const QByteArray& body);
 

@@ -29,6 +29,13 @@ struct HttpRequest {
     static constexpr int kDefaultConnectTimeoutMs = 10000;
     static constexpr int kDefaultRequestTimeoutMs = 120000;
 
+    /// Most bytes of a reply's body that are kept (HttpResponse::Body). The body is read
+    /// only that far: once that much is in, the rest is not read and the connection is
+    /// closed, so a reply of any size takes no more memory than this. Below 0 takes the
+    /// default; 0 keeps none of it.
+    qsizetype MaxReplyBody = kDefaultMaxReplyBody;
+    static constexpr qsizetype kDefaultMaxReplyBody = 64 * 1024;
+
     /// File of trusted CA certificates (PEM) that replaces the system's store; empty uses
     /// the system's store. Peer and host name are always verified.
     QString CaBundlePath;

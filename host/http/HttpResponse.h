@@ -17,8 +17,11 @@ struct HttpResponse {
     QString StatusLine;
     /// Reply headers in the order received; values without surrounding blanks.
     QList<QPair<QByteArray, QByteArray>> Headers;
-    /// Reply body bytes as received (after any transfer decoding).
+    /// Reply body bytes as received (after any transfer decoding), at most the request's
+    /// MaxReplyBody of them.
     QByteArray Body;
+    /// The body went on beyond Body: the rest was not read (the connection was closed).
+    bool BodyCut = false;
 
     /// Value of the first header named `name` (compared without letter case), or a null
     /// QByteArray when there is none.
@@ -31,8 +34,8 @@ struct HttpResponse {
 };
 
 /// A reply arrived with an error status (400 or above). Message() is the status line
-/// ("HTTP/1.1 500 Internal Server Error"), StatusCode() its code, and Response() the whole
-/// reply, body included.
+/// ("HTTP/1.1 500 Internal Server Error"), StatusCode() its code, and Response() the reply,
+/// its body as far as it was read.
 class EHttpStatusError : public rt::EHttpError {
 public:
     explicit EHttpStatusError(HttpResponse response)

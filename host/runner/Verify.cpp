@@ -2,28 +2,25 @@
 
 #include "runtime/Exceptions.h"
 #include "runtime/Manifest.h"
+#include "runtime/StandardStreams.h"
 
-#include <cerrno>
-#include <cstring>
 
 namespace runner {
 
 namespace {
 
-void print(std::FILE* out, const QString& line) {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
-    std::fputc('\n', out);
-}
+void print(std::FILE* out, const QString& line) { rt::writeLine(out, line.toUtf8()); }
 
 } // namespace
 
 bool outputFailed(std::FILE* out) {
-    errno = 0;
-    if (std::fflush(out) == 0 && !std::ferror(out)) return false;
-    const int err = errno;
-    std::fprintf(stderr, "quorvat-run: standard output could not be written%s%s\n", err ? ": " : "", err ? std::strerror(err) : "");
-    std::fflush(stderr);
+    const int err = rt::streamFailure(out);
+    if (err == 0) return false;
+    // Told on the other stream: the failed one cannot carry its own reason.
+    const bool isError = out == stderr;
+    const QString text = QStringLiteral("quorvat-run: standard %1 could not be written: %2")
+                             .arg(isError ? QStringLiteral("error") : QStringLiteral("output"), rt::SystemReason(err));
+    rt::writeLine(isError ? stdout : stderr, text.toLocal8Bit());
     return true;
 }
 

@@ -12,8 +12,8 @@ namespace runner {
 /// when `out` could not be written (told on standard error).
 int verifyCommand(const QString& manifest, std::FILE* out);
 
-/// Flushes `out`; when it or an earlier write to it failed, says so on standard error and
-/// returns true.
+/// Flushes `out` (standard output or error); when it or an earlier write to it failed, says
+/// so with the reason on the other one and returns true.
 bool outputFailed(std::FILE* out);
 
 } // namespace runner

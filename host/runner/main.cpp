@@ -7,6 +7,7 @@
 #include "StartError.h"
 #include "Verify.h"
 
+#include "runtime/StandardStreams.h"
 #include "runtime/Version.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -24,10 +26,7 @@ namespace {
 
 constexpr int kStartFailed = 3;
 
-void fail(const QString& message) {
-    std::fprintf(stderr, "quorvat-run: %s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
+void fail(const QString& message) { rt::writeLine(stderr, (QStringLiteral("quorvat-run: ") + message).toLocal8Bit()); }
 
 // "quorvat-run 1.0.0 (commit 74c0b3b1a2c4)"; without the commit when the build did not know it.
 QString versionLine() {
@@ -39,6 +38,9 @@ QString versionLine() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (a pipe into head) must not kill the run half-way, before its
+    // files are complete: the write fails instead, and the run ends with status 1 and why.
+    std::signal(SIGPIPE, SIG_IGN);
     // The options are read before Qt sees them: quorvat-run takes only its own.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -113,7 +115,12 @@ int main(int argc, char** argv) {
         host.stop();
     }
     app_->DestroyComponents();
-    // Batch mode's lines are what a script reads: losing them is a failure of the run.
-    if (options.batch && runner::outputFailed(stdout) && status == 0) status = 1;
+    // Batch mode's lines are what a script reads, and its reasons what a person reads:
+    // losing either is a failure of the run. Both streams are checked, each told.
+    if (options.batch) {
+        const bool outputLost = runner::outputFailed(stdout);
+        const bool errorsLost = runner::outputFailed(stderr);
+        if ((outputLost || errorsLost) && status == 0) status = 1;
+    }
     return status;
 }

@@ -37,7 +37,8 @@ CodePage::CodePage(int number) : mNumber(number) {
     iconv_t cd = openConverter(number);
     if (cd == iconv_t(-1))
         throw EConvertError(QStringLiteral("Code page %1 is not available").arg(number));
-    for (int b = 0; b < 256; ++b) {
+    bool singleByte = true;
+    for (int b = 0; b < 256 && singleByte; ++b) {
         char in = char(b);
         char out[8];
         char* ip = &in;
@@ -46,12 +47,22 @@ CodePage::CodePage(int number) : mNumber(number) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         // Bytes the code page leaves undefined map to the same code point, as Windows does.
         char16_t u = char16_t(b);
-        if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && sizeof out - ol == 2) {
-            u = char16_t(uint8_t(out[0]) | (uint8_t(out[1]) << 8));
+        if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1)) {
+            // 1255 and 1258 hold a letter back in case a combining mark follows: the flush
+            // gives it.
+            if (ol == sizeof out) iconv(cd, nullptr, nullptr, &op, &ol);
+            if (sizeof out - ol == 2) u = char16_t(uint8_t(out[0]) | (uint8_t(out[1]) << 8));
+            // No character even then: a shift byte of a stateful code page.
+            else singleByte = false;
+        } else if (errno == EINVAL) {
+            singleByte = false;  // the lead byte of a multi-byte character
         }
         mToUnicode[b] = u;
     }
     iconv_close(cd);
+    // A one-byte table would write such a code page's text wrong without a word.
+    if (!singleByte)
+        throw EConvertError(QStringLiteral("Code page %1 is not a single-byte code page").arg(number));
     mAsciiSame = true;
     for (int b = 0; b < 0x80; ++b) mAsciiSame = mAsciiSame && mToUnicode[b] == char16_t(b);
     for (int b = 0; b < 256; ++b)

@@ -18,7 +18,10 @@ namespace rt {
 /// once. current() reads the regional settings, which only the user-interface thread sets.
 class CodePage {
 public:
-    /// Raises EConvertError "Code page <n> is not available" when the system lacks it.
+    /// Raises EConvertError "Code page <n> is not available" when the system lacks it, and
+    /// "Code page <n> is not a single-byte code page" for one whose characters may take more
+    /// than one byte or that shifts between character sets (932, 936, 949, 950, ...), which
+    /// a table of 256 characters cannot write.
     static const CodePage& get(int codePage);
     /// The regional code page (settings), 1252 unless configured.
     static const CodePage& current();

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "IniFile.h"
+#include "NumberFormat.h"
 
 #include <QDir>
 #include <QLocale>
@@ -47,7 +48,13 @@ FormatSettings load() {
     QString thou = ini.ReadString(sec, QStringLiteral("SeparadorMiles"), defThou);
     if (thou.size() >= 3 && thou.startsWith(QLatin1Char('"')) && thou.endsWith(QLatin1Char('"'))) thou = thou.mid(1, 1);
     fs.ThousandSeparator = thou.isEmpty() ? QLatin1Char(',') : thou[0];
-    fs.CodePage = ini.ReadInteger(sec, QStringLiteral("PaginaCodigos"), 1252);
+    const QString codePage = ini.ReadString(sec, QStringLiteral("PaginaCodigos"), QString());
+    int32_t number = 1252;
+    if (!codePage.isEmpty() && !TryStrToInt(codePage, number)) {
+        number = 0;
+        fs.CodePageText = codePage;
+    }
+    fs.CodePage = number;
     fs.DateSeparator = firstSeparator(fs.ShortDateFormat);
     return fs;
 }
@@ -104,6 +111,9 @@ void checkFormatSettings() {
     if (fs.DecimalSeparator == fs.ThousandSeparator)
         throw EConvertError(QStringLiteral("Invalid SeparadorMiles %1 in %2: it is the decimal separator too")
                                 .arg(shown(fs.ThousandSeparator), where));
+    if (!fs.CodePageText.isEmpty())
+        throw EConvertError(QStringLiteral("Invalid PaginaCodigos '%1' in %2: a code page is a number, such as 1252, or 65001 for UTF-8")
+                                .arg(fs.CodePageText, where));
     try {
         CodePage::get(fs.CodePage);
     } catch (const Exception& e) {

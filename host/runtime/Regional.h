@@ -16,6 +16,10 @@ struct FormatSettings {
     QChar DecimalSeparator;
     QChar ThousandSeparator;
     int CodePage = 1252;
+    /// PaginaCodigos as the file has it when it is no whole number ("UTF-8", "6500l");
+    /// CodePage is then 0, a code page no system has, so nothing is written in a code page
+    /// that was not asked for. Empty otherwise.
+    QString CodePageText;
 };
 
 /// The process-wide settings (loaded on first use).
@@ -29,7 +33,8 @@ void setFormatSettings(const FormatSettings& fs);
 /// EConvertError naming the settings file and the key when a separator cannot tell an
 /// amount apart: SeparadorDecimal or SeparadorMiles is a digit, a sign (a mathematical
 /// symbol or a dash: + - < = > ...), a letter, a control character, or both are the same
-/// character; or when PaginaCodigos names a code page the system does not have.
+/// character; or when PaginaCodigos is no whole number, or names a code page that the
+/// system does not have or that is not a single-byte one (65001, UTF-8, is the exception).
 /// "Invalid SeparadorDecimal '5' in <path> [Regional]: a separator cannot be a digit, a
 /// sign, a letter or a control character"
 void checkFormatSettings();

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "runtime/StandardStreams.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -61,10 +63,8 @@ bool QtDialogs::Confirm(const QString& text) {
 }
 
 void BatchDialogs::ShowMessage(const QString& text) {
-    const QByteArray line = text.toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    // A failure is kept with its reason; the host tells it when the run is over.
+    rt::writeLine(stdout, text.toUtf8());
 }
 
 bool BatchDialogs::Confirm(const QString& text) {

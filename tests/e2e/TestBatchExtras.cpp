@@ -125,7 +125,7 @@ TEST(BatchOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
     const RunResult r = ws.run(batch(0, ws.out()), toFull);
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
-    EXPECT_TRUE(r.err.contains("quorvat-run: standard output could not be written")) << r.describe().toStdString();
+    EXPECT_TRUE(r.err.contains("quorvat-run: standard output could not be written: ")) << r.describe().toStdString();
     EXPECT_TRUE(QFile::exists(ws.out() + kFlat)) << "the run itself went through: " << r.describe().toStdString();
 
     QByteArray out, err;
@@ -135,7 +135,7 @@ TEST(BatchOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
                          &out, &err),
               1)
         << err.toStdString();
-    EXPECT_TRUE(err.contains("standard output could not be written")) << err.toStdString();
+    EXPECT_TRUE(err.contains("standard output could not be written: ")) << err.toStdString();
 }
 
 TEST_P(BatchVerify, ChecksTheFilesAgainstTheManifest) {

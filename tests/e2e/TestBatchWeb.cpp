@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -232,3 +233,80 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<NotSentCase>);
 
 } // namespace
+
+// --- a service that echoes the credentials --------------------------------------------------
+
+namespace {
+
+std::string everyCharEscaped(const std::string& text, const char* format) {
+    std::string out;
+    char piece[8];
+    for (unsigned char c : text) {
+        std::snprintf(piece, sizeof piece, format, c);
+        out += piece;
+    }
+    return out;
+}
+
+} // namespace
+
+// The service echoes the token it got and the password of the address, as they are,
+// escaped as JSON, percent-encoded and in base64: none of it reaches standard output,
+// standard error, the error report or the record of posts, which still tell why the post
+// failed.
+TEST(BatchPostEcho, AnEchoingServiceLeavesNoFormOfTheCredentialsAnywhere) {
+    const std::string password = "Clave-Web-55";
+    const std::string token = kTokenSentinel.toStdString();
+    const QByteArray basic = QByteArray::fromStdString("usuario:" + password).toBase64();
+    const std::string forms[] = {
+        token,
+        everyCharEscaped(token, "\\u%04x"),
+        everyCharEscaped(token, "%%%02X"),
+        QByteArray::fromStdString(token).toBase64().toStdString(),
+        password,
+        everyCharEscaped(password, "%%%02x"),
+        basic.toStdString(),
+    };
+    RawService service([&](int fd) {
+        const std::string request = RawService::readRequest(fd);
+        const size_t at = request.find("\r\nAuthorization: ");
+        const std::string auth = at == std::string::npos ? std::string() : request.substr(at + 17, request.find("\r\n", at + 2) - at - 17);
+        std::string body = "{\"recibido\":\"" + everyCharEscaped(auth, "\\u%04X") + "\",\"url\":\"" + everyCharEscaped(auth, "%%%02X") +
+                           "\",\"clave\":\"" + password + "\",\"basica\":\"Basic " + basic.toStdString() + "\"}";
+        RawService::sendAll(fd, "HTTP/1.1 401 Bad credentials " + auth + " " + password + "\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body);
+    });
+    Workspace ws;
+    ws.setWebService(QStringLiteral("http://usuario:%1@127.0.0.1:%2").arg(q(password)).arg(service.port()));
+    const QString named = ws.out() + QStringLiteral("enviar.json");
+    writeBytes(named, "[{\"CAMPO1\":\"1\"}]");
+    const QString pdf = ws.path(QStringLiteral("errores.pdf"));
+
+    const RunResult r = ws.run(post(named) << QStringLiteral("--errores") << pdf);
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    const QString why = QStringLiteral("Error on request:  HTTP/1.1 401 Bad credentials Bearer *** ***; respuesta del servicio: "
+                                       "{\"recibido\":\"\\u0042\\u0065\\u0061\\u0072\\u0065\\u0072\\u0020***\",\"url\":\"%42%65%61%72%65%72%20***\",\"clave\":\"***\",\"basica\":\"Basic ***\"}");
+    EXPECT_EQ(QString::fromUtf8(r.err), why + QLatin1Char('\n'));
+    const QByteArray journal = readBytes(ws.path(QStringLiteral("BitacoraEnvios.jsonl")));
+    EXPECT_TRUE(journal.contains("\"error\":\"Error on request:\\r\\nHTTP/1.1 401 Bad credentials Bearer *** ***"))
+        << journal.toStdString();
+    const QString report = pdfText(pdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("Bearer *** ***"))) << report.toStdString();
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        const QByteArray bytes = QByteArray::fromStdString(form);
+        EXPECT_FALSE(r.out.contains(bytes));
+        EXPECT_FALSE(r.err.contains(bytes));
+        EXPECT_FALSE(journal.contains(bytes));
+        EXPECT_FALSE(report.contains(q(form)));
+        // The database holds the address as the operator set it; nothing else may hold any of it.
+        for (const QString& f : filesUnder(ws.root())) {
+            if (!f.endsWith(QLatin1String(".db"))) {
+                EXPECT_FALSE(readBytes(f).contains(bytes)) << f.toStdString();
+            }
+        }
+    }
+    QV_EXPECT_NO_SECRET(ws, r);
+}

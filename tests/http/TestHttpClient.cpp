@@ -263,3 +263,54 @@ TEST(HttpClientTest, HeaderWithLineBreakIsRefused) {
     }
     EXPECT_TRUE(server.seen().empty());
 }
+
+// A reply is read only as far as its body is kept: a service answering with hundreds of
+// megabytes costs the client MaxReplyBody bytes and no more, with an accepting status as
+// with a refusing one, and the next request on the same client gets a connection of its own.
+TEST(HttpClientTest, AReplyIsReadOnlyAsFarAsItsBodyIsKept) {
+    constexpr size_t kChunk = 1 << 16;
+    constexpr size_t kReply = size_t(256) << 20;
+    const std::string chunk(kChunk, 'x');
+    LoopbackHttpServer server;
+    server.Post(R"(/grande/(\d+))", [&chunk](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        res.set_chunked_content_provider("text/plain", [&chunk, sent = size_t(0)](size_t, httplib::DataSink& sink) mutable {
+            if (sent >= kReply) {
+                sink.done();
+                return true;
+            }
+            sent += chunk.size();
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    server.Post(R"(/corto/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.matches[1]), 'y'), "text/plain");
+    });
+    server.start();
+
+    HttpClient client;
+    const qsizetype kept = http::HttpRequest::kDefaultMaxReplyBody;
+    const http::HttpResponse accepted = client.Post(qurl(server.url("/grande/200")), "{}");
+    EXPECT_EQ(accepted.StatusCode, 200);
+    EXPECT_EQ(accepted.Body, QByteArray(kept, 'x'));
+    EXPECT_TRUE(accepted.BodyCut);
+    try {
+        client.Post(qurl(server.url("/grande/500")), "{}");
+        ADD_FAILURE() << "no error raised";
+    } catch (const EHttpStatusError& e) {
+        EXPECT_EQ(e.StatusCode(), 500);
+        EXPECT_EQ(e.Response().Body, QByteArray(kept, 'x'));
+        EXPECT_TRUE(e.Response().BodyCut);
+    }
+
+    // The bound is exact, and 0 keeps nothing.
+    const struct { qsizetype limit; int length; bool cut; } cases[] = {{10, 10, false}, {10, 11, true}, {0, 0, false}, {0, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " of " + std::to_string(c.length));
+        client.Request().MaxReplyBody = c.limit;
+        const http::HttpResponse r = client.Post(qurl(server.url("/corto/" + std::to_string(c.length))), "{}");
+        EXPECT_EQ(r.Body, QByteArray(std::min<qsizetype>(c.limit, c.length), 'y'));
+        EXPECT_EQ(r.BodyCut, c.cut);
+    }
+    EXPECT_EQ(server.seen().size(), 6u);
+}

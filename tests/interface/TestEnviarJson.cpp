@@ -12,6 +12,8 @@
 #include "runtime/Exceptions.h"
 
 #include <QCryptographicHash>
+#include <cctype>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +115,86 @@ TEST_F(EnviarJsonTest, ARefusedPostCarriesTheServicesReply) {
         EXPECT_EQ(http.seen().size(), 1u);
     }
     qunsetenv("QUORVAT_TOKEN");
+}
+
+// A service that echoes what it got (in its status line, or in a body that escapes it as
+// JSON or encodes it as a URL does) shows none of the credentials in the message that the
+// error list, standard error and the record of posts take: not the token, not the password
+// of the address, not the Basic authentication libcurl sends for it. A reply of hundreds of
+// megabytes gives the same 500 characters as a short one.
+TEST_F(EnviarJsonTest, AnEchoingServiceShowsNoFormOfTheCredentials) {
+    using qvtest::RawServer;
+    const std::string token = "S3CR3T/tok+en=";
+    struct Case {
+        const char* name;
+        bool withToken;
+        bool passwordInAddress;
+        // The reply, from the Authorization header the service received.
+        std::function<std::string(const std::string&)> reply;
+        QString expected;
+    };
+    auto withBody = [](const std::string& statusLine, const std::string& body) {
+        return statusLine + "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    auto jsonEscaped = [](std::string v) {
+        for (size_t at = 0; (at = v.find('/', at)) != std::string::npos; at += 2) v.insert(at, "\\");
+        return v;
+    };
+    auto urlEncoded = [](const std::string& v) {
+        std::string encoded;
+        for (unsigned char c : v) {
+            static const char* hex = "0123456789ABCDEF";
+            if (std::isalnum(c)) encoded += char(c);
+            else encoded += std::string("%") + hex[c >> 4] + hex[c & 15];
+        }
+        return encoded;
+    };
+    const Case cases[] = {
+        {"token in the status line", true, false,
+         [&](const std::string& auth) { return withBody("HTTP/1.1 401 Bad credentials " + auth, ""); },
+         QStringLiteral("HTTP/1.1 401 Bad credentials Bearer ***")},
+        {"token json-escaped", true, false,
+         [&](const std::string& auth) { return withBody("HTTP/1.1 400 Bad Request", "{\"Authorization\":\"" + jsonEscaped(auth) + "\"}"); },
+         QStringLiteral("HTTP/1.1 400 Bad Request; respuesta del servicio: {\"Authorization\":\"Bearer ***\"}")},
+        {"token url-encoded", true, false,
+         [&](const std::string& auth) { return withBody("HTTP/1.1 400 Bad Request", "auth=" + urlEncoded(auth)); },
+         QStringLiteral("HTTP/1.1 400 Bad Request; respuesta del servicio: auth=Bearer%20***")},
+        {"basic authentication of the address", false, true,
+         [&](const std::string& auth) { return withBody("HTTP/1.1 401 Unauthorized", "Authorization: " + auth + " (pa55w0rd)"); },
+         QStringLiteral("HTTP/1.1 401 Unauthorized; respuesta del servicio: Authorization: Basic *** (***)")},
+        {"hundreds of megabytes", false, false,
+         [&](const std::string&) { return std::string(); },
+         QStringLiteral("HTTP/1.1 500 Internal Server Error; respuesta del servicio: ") + QString(500, QLatin1Char('x'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withToken) qputenv("QUORVAT_TOKEN", QByteArray::fromStdString(token));
+        std::string received;  // read once the service's thread has ended
+        {
+            RawServer servicio([&](int fd, const std::atomic<bool>& stop) {
+                const std::string request = RawServer::readRequest(fd, stop);
+                const size_t at = request.find("\r\nAuthorization: ");
+                if (at != std::string::npos) received = request.substr(at + 17, request.find("\r\n", at + 2) - at - 17);
+                if (const std::string reply = c.reply(received); !reply.empty()) {
+                    RawServer::sendAll(fd, reply);
+                    return;
+                }
+                // Sent until the client stops reading and closes.
+                RawServer::sendAll(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 314572800\r\n\r\n");
+                const std::string chunk(1 << 16, 'x');
+                for (int i = 0; i < 4800 && !stop && RawServer::sendAll(fd, chunk); ++i) {}
+            });
+            const std::string base = servicio.url("");
+            direccion(QString::fromStdString(c.passwordInAddress ? "http://user:pa55w0rd@" + base.substr(7) : base));
+            EXPECT_EQ(enviarYCapturar(QStringLiteral("[]")), QStringLiteral("Error on request:\r\n") + c.expected);
+        }
+        qunsetenv("QUORVAT_TOKEN");
+        if (c.withToken) {
+            EXPECT_EQ(received, "Bearer " + token);
+        } else if (c.passwordInAddress) {
+            EXPECT_EQ(received, "Basic dXNlcjpwYTU1dzByZA==");
+        }
+    }
 }
 
 // Cabeceras=estandar: UTF-8 and the media type standard services accept, whatever the

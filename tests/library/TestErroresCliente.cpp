@@ -71,20 +71,31 @@ TEST_F(ErroresCliente, RecordedTextIsTrimmedAndCutTo1024) {
     EXPECT_EQ(got[3], QString());
 }
 
-// The list's field is 8-bit text in the machine's code page (1252 here): accented text and
-// markup other than bold survive as they are, inner control characters stay, and a
-// character the code page lacks reads back as "?".
-TEST_F(ErroresCliente, TextIsHeldAsTheCodePageHoldsIt) {
-    lib->GrabarLogQ2Cli(QStringLiteral("Acción no válida: «Año» ÑANDÚ €"));
-    lib->GrabarLogQ2Cli(QStringLiteral("<i>no</i> <script>x</script> <b>sí</b>"));
-    lib->GrabarLogQ2Cli(QStringLiteral("línea 1\r\nlínea 2\tcon tab\x01"));
-    lib->GrabarLogQ2Cli(QStringLiteral("Ωmega ✓"));
-    const QStringList got = lista();
-    ASSERT_EQ(got.size(), 4);
-    EXPECT_EQ(got[0], QStringLiteral("Acción no válida: «Año» ÑANDÚ €"));
-    EXPECT_EQ(got[1], QStringLiteral("<i>no</i> <script>x</script> <b>sí</b>"));
-    EXPECT_EQ(got[2], QStringLiteral("línea 1\r\nlínea 2\tcon tab"));
-    EXPECT_EQ(got[3], QStringLiteral("?mega ?"));
+// An entry is the operator's text, not a line of a file: accents, markup other than bold
+// and characters no code page has stay as they are at any PaginaCodigos; inner control
+// characters stay too.
+TEST_F(ErroresCliente, TextKeepsEveryCharacterWhateverTheCodePage) {
+    const QString textos[] = {
+        QStringLiteral("Acción no válida: «Año» ÑANDÚ €"),
+        QStringLiteral("<i>no</i> <script>x</script> <b>sí</b>"),
+        QStringLiteral("línea 1\r\nlínea 2\tcon tab"),
+        QStringLiteral("CAMPO17 no es un número: Ωmega ✓ Привет ภาษา ") + QString::fromUcs4(U"\U0001F600"),
+    };
+    qvtest::SettingsDir settings;
+    for (int codePage : {1252, 1251, 1253, 874, 65001}) {
+        SCOPED_TRACE(codePage);
+        settings.writeTextos("[Regional]\r\nPaginaCodigos=" + QByteArray::number(codePage) + "\r\n");
+        lib->InicLog();
+        for (const QString& t : textos) lib->GrabarLogQ2Cli(t + QStringLiteral("\x01"));
+        const QStringList got = lista();
+        ASSERT_EQ(got.size(), int(std::size(textos)));
+        for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], textos[i]);
+        EXPECT_EQ(rt::runErrors(), got);
+    }
+    // The cut at 1024 characters does not split a character in two.
+    lib->InicLog();
+    lib->GrabarLogQ2Cli(QString(1023, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600"));
+    EXPECT_EQ(lista(), QStringList{QString(1023, QLatin1Char('a'))});
 }
 
 TEST_F(ErroresCliente, CodeTextsOfGrabarLogCli) {

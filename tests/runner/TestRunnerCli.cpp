@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +183,8 @@ TEST_F(RunnerCli, HostileRegionalSettingsStopTheHostWithStatus3) {
         {"SeparadorDecimal=5\n", "Invalid SeparadorDecimal '5' in "},
         {"SeparadorDecimal=.\nSeparadorMiles=.\n", "Invalid SeparadorMiles '.' in "},
         {"PaginaCodigos=9999\n", "Invalid PaginaCodigos 9999 in "},
+        {"PaginaCodigos=UTF-8\n", "Invalid PaginaCodigos 'UTF-8' in "},
+        {"PaginaCodigos=936\n", "Invalid PaginaCodigos 936 in "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -245,6 +250,49 @@ TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
     // Nothing the run wrote holds the password.
     for (const QString& f : QDir(out.path()).entryList(QDir::Files))
         EXPECT_FALSE(qvtest::readFile(out.filePath(f)).contains(kClave.toUtf8())) << f.toStdString();
+}
+
+// A reader that goes away (a pipe into head) is a failure that the status and a reason
+// tell, never a kill by SIGPIPE half-way through; the run still writes its file. The
+// stream's pipe has no reader from the start, and the child starts with SIGPIPE's default
+// action, as from a shell.
+TEST_F(RunnerCli, AStreamWhoseReaderHasGoneEndsTheRunWithStatus1AndWhy) {
+    const struct { const char* name; int fd; bool errores; const char* told; } cases[] = {
+        {"standard output", 1, false, "quorvat-run: standard output could not be written: "},
+        // With --errores a run without errors notes on standard error that no report was written.
+        {"standard error", 2, true, "quorvat-run: standard error could not be written: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        QStringList args = {QStringLiteral("--batch"), QStringLiteral("--fecha"), QStringLiteral("31/10/2020"),
+                            QStringLiteral("--ruta"), out.path() + QLatin1Char('/'), QStringLiteral("--tipo"), QStringLiteral("0")};
+        if (c.errores) args << QStringLiteral("--errores") << out.filePath(QStringLiteral("errores.pdf"));
+        args << QStringLiteral("QNmPlimo");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVAT_DIR"), settings->path());
+        p.setProcessEnvironment(env);
+        const int fd = c.fd;
+        p.setChildProcessModifier([fd] {
+            ::signal(SIGPIPE, SIG_DFL);
+            int ends[2];
+            if (::pipe(ends) != 0) ::_exit(99);
+            ::dup2(ends[1], fd);
+            ::close(ends[0]);
+            ::close(ends[1]);
+        });
+        p.start(QStringLiteral(QV_RUNNER), args);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString told = QString::fromUtf8(c.fd == 1 ? p.readAllStandardError() : p.readAllStandardOutput());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << told.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << told.toStdString();
+        // The reason follows the colon (its wording is the system's).
+        const qsizetype at = told.indexOf(QString::fromUtf8(c.told));
+        EXPECT_GE(at, 0) << told.toStdString();
+        EXPECT_GT(told.indexOf(QLatin1Char('\n'), at) - at, qsizetype(std::strlen(c.told))) << told.toStdString();
+        EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"))));
+    }
 }
 
 TEST_F(RunnerCli, WindowModeOpensTheEmbeddedFormAndKeepsRunning) {

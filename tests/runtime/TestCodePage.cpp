@@ -23,6 +23,31 @@ TEST(CodePage, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_THROW(CodePage::get(99999), EConvertError);
 }
 
+// A table of 256 characters holds only a code page whose every character is one byte; the
+// letters 1255 and 1258 hold back for a combining mark are their own characters too.
+TEST(CodePage, OnlySingleBytePagesGetATable) {
+    for (int multiByte : {932, 936, 949, 950, 1361, 930}) {
+        SCOPED_TRACE(multiByte);
+        try {
+            CodePage::get(multiByte);
+            ADD_FAILURE() << "accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Code page %1 is not a single-byte code page").arg(multiByte));
+        }
+    }
+    const struct { int page; QByteArray bytes; QString text; } cases[] = {
+        {1255, "\xE0\xF9\xEC\xE5\xED", QStringLiteral("\u05D0\u05E9\u05DC\u05D5\u05DD")},
+        {1258, "Vi\xCAt Nam \xC3", QStringLiteral("Vi\u00CAt Nam \u0102")},
+        {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442")},
+        {874, "\xA1\xD2\xC3", QStringLiteral("\u0E01\u0E32\u0E23")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(CodePage::get(c.page).decode(c.bytes), c.text);
+        EXPECT_EQ(CodePage::get(c.page).encode(c.text), c.bytes);
+    }
+}
+
 // UTF-8 lacks no character: nothing becomes "?" but half a surrogate pair, which is none.
 TEST(CodePage, Utf8WritesEveryCharacterWithoutAMark) {
     const CodePage& utf8 = CodePage::get(65001);

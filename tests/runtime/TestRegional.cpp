@@ -29,6 +29,22 @@ TEST(Regional, SeparatorsThatCouldChangeAnAmountAreRefused) {
         {"both the same", "SeparadorDecimal=,\r\nSeparadorMiles=,", "SeparadorMiles"},
         {"no code page", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=9999", "PaginaCodigos"},
         {"utf-8", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=65001", ""},
+        // Only what the files can be written in: a single-byte code page the system has, or
+        // 65001; never a silent 1252 in place of a value that is no number.
+        {"utf-8 by name", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=UTF-8", "PaginaCodigos"},
+        {"letter l for a one", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=6500l", "PaginaCodigos"},
+        {"letters", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=abc", "PaginaCodigos"},
+        {"japanese", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=932", "PaginaCodigos"},
+        {"simplified chinese", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=936", "PaginaCodigos"},
+        {"korean", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=949", "PaginaCodigos"},
+        {"traditional chinese", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=950", "PaginaCodigos"},
+        {"zero", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=0", "PaginaCodigos"},
+        {"cyrillic", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1251", ""},
+        {"hebrew", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1255", ""},
+        {"thai", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=874", ""},
+        {"dos latin", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=850", ""},
+        {"hexadecimal as integers are read", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=$4E4", ""},
+        {"empty takes the default", "SeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=", ""},
     };
     qvtest::SettingsDir settings;
     for (const auto& c : cases) {
