@@ -3,6 +3,9 @@
 #include "StartError.h"
 #include "Usage.h"
 
+#include "runtime/Exceptions.h"
+#include "runtime/TrialBalance.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <pwd.h>
@@ -43,7 +46,8 @@ RunnerOptions parseOptions(const QStringList& args) {
         o.version = true;
         return o;
     }
-    QStringList steps, batchOnly;
+    QStringList steps, batchOnly, reconciling;
+    qsizetype reconcilingArgs = 0;  // what --conciliar and its options take of the arguments
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -90,6 +94,10 @@ RunnerOptions parseOptions(const QStringList& args) {
             value = args[++i];
         }
         if (isBatchStep(name)) steps << name;
+        if (name == QLatin1String("--conciliar") || name == QLatin1String("--columnas") || name == QLatin1String("--prefijo")) {
+            reconciling << name;
+            reconcilingArgs += inline_ ? 1 : 2;
+        }
         if (name == QLatin1String("--alias")) o.alias = value;
         else if (name == QLatin1String("--protocolo")) o.protocolo = value;
         else if (name == QLatin1String("--servidor")) o.servidor = value;
@@ -104,6 +112,23 @@ RunnerOptions parseOptions(const QStringList& args) {
         else if (name == QLatin1String("--verificar")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --verificar needs a manifest file"));
             o.verificar = value;
+        } else if (name == QLatin1String("--conciliar")) {
+            if (value.isEmpty()) throw StartError(QStringLiteral("Option --conciliar needs a manifest file"));
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                throw StartError(QStringLiteral("Option --conciliar needs a manifest and a trial balance file (SALDOS.csv)"));
+            o.conciliar = value;
+            o.saldos = args[++i];
+            ++reconcilingArgs;
+        } else if (name == QLatin1String("--columnas")) {
+            try {
+                rt::parseColumns(value);
+            } catch (const rt::Exception& e) {
+                throw StartError(e.Message());
+            }
+            o.columnas = value;
+        } else if (name == QLatin1String("--prefijo")) {
+            if (value.isEmpty()) throw StartError(QStringLiteral("Option --prefijo needs a value"));
+            o.prefijo = value;
         } else if (name == QLatin1String("--errores")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
             o.errores = value;
@@ -115,6 +140,12 @@ RunnerOptions parseOptions(const QStringList& args) {
     if (o.verificar) {
         if (args.size() != (args.contains(QStringLiteral("--verificar")) ? 2 : 1))
             throw StartError(QStringLiteral("Option --verificar takes no other option or PROGRAM"));
+        return o;
+    }
+    if (!reconciling.isEmpty()) {
+        if (!o.conciliar) throw StartError(QStringLiteral("Option %1 needs --conciliar").arg(reconciling.first()));
+        if (reconcilingArgs != args.size())
+            throw StartError(QStringLiteral("Option --conciliar takes no other option than --columnas and --prefijo, and no PROGRAM"));
         return o;
     }
     if (!o.batch && !steps.isEmpty())

@@ -29,13 +29,18 @@ struct RunnerOptions {
     bool ensayo = false;               ///< --ensayo: dry run
     bool reenviar = false;             ///< --reenviar: post again what was already posted
     std::optional<QString> verificar;  ///< --verificar MANIFEST: check files, run nothing
+    std::optional<QString> conciliar;  ///< --conciliar MANIFEST SALDOS.csv: the manifest, run nothing
+    QString saldos;                    ///< the trial balance --conciliar compares with ("-": standard input)
+    std::optional<QString> columnas;   ///< --columnas: the trial balance's columns
+    std::optional<QString> prefijo;    ///< --prefijo: stripped from the books' account names
 };
 
 /// Reads the arguments (without the program name). Options take their value as the next
 /// argument or after "=". Raises StartError for an unknown option, a missing or bad value
 /// (--empresa: an integer from -32768 to 32767; --tipo: 0, 1 or 2), a batch step (also
 /// --puente, --comprobantes and --balance) without
-/// --batch, a missing or second PROGRAM. "--help" anywhere wins over everything else, then
+/// --batch, a missing or second PROGRAM. --conciliar takes two values (the manifest and the
+/// trial balance) and no option but --columnas and --prefijo, which need it. "--help" anywhere wins over everything else, then
 /// "--version". The options and which of them take a value are those of the usage table
 /// (Usage.h).
 RunnerOptions parseOptions(const QStringList& args);

@@ -11,9 +11,10 @@ namespace {
 
 using K = UsageEntry::Kind;
 
-constexpr std::array<const char*, 3> kSynopsis = {
+constexpr std::array<const char*, 4> kSynopsis = {
     "[options] PROGRAM",
     "--verificar MANIFEST",
+    "--conciliar MANIFEST SALDOS.csv [--columnas LIST] [--prefijo TEXT]",
     "--version",
 };
 
@@ -94,6 +95,25 @@ constexpr UsageEntry kEntries[] = {
      "its set; one line per file (correcto, cambiado, falta, sobra), then \"incompleto: MANIFEST (N movimientos "
      "omitidos)\" for a run that did not write every movement; exit 0 when all match and the run was complete, "
      "1 otherwise. It takes no other option"},
+    {K::Option, "--conciliar MANIFEST SALDOS.csv",
+     "runs no plug-in: compares the manifest's accounts with the trial balance the accounting system exported as "
+     "CSV (SALDOS.csv, or - for standard input). One line per account of the manifest, in its order: "
+     "\"correcto: ACCOUNT\", \"difiere: ACCOUNT (exportado E, contabilidad B; diferencia D)\" or \"falta: "
+     "ACCOUNT\"; then \"sobra: ACCOUNT (saldo B)\" for each account of the CSV with a balance other than 0 that the "
+     "export lacks. Both sides are balances, debits less credits: E from the manifest, B from the CSV; D is E less "
+     "B; amounts are exact decimal texts with a point. An account the CSV does not list counts as 0 there. The "
+     "CSV has a header line; its separator (comma, semicolon or tab) is taken from it; quoted fields as RFC 4180; "
+     "the account column (cuenta, account) and a balance column (saldo, balance) or debit and credit columns "
+     "(debitos, debe, debit; creditos, haber, credit) are found by header name, case and accents ignored. "
+     "Amounts take the point or the regional decimal separator, grouping, a currency code or symbol, a leading "
+     "minus or parentheses; a total line (account empty, total or Total:) is skipped; UTF-8 or the regional code "
+     "page; at most 64 MB. Exit 0 when every account agrees and none is extra, 1 otherwise, 3 when a file cannot "
+     "be read (a line that does not read is named by its number)"},
+    {K::Option, "--columnas LIST",
+     "with --conciliar: the CSV's columns, ACCOUNT,BALANCE or ACCOUNT,DEBITS,CREDITS, each a header name or a "
+     "column number from 1 (--columnas 1,4; --columnas cuenta,debe,haber)"},
+    {K::Option, "--prefijo TEXT",
+     "with --conciliar: stripped from the start of the CSV's account names that begin with it (--prefijo gastos:)"},
 
     {K::Section, "OTHER OPTIONS", "Other options"},
     {K::Option, "--version", "prints the product's version, and the commit it was built from when known"},
@@ -110,13 +130,18 @@ constexpr UsageEntry kEntries[] = {
      "PostgreSQL, and create-demo, which makes a demo database from it"},
 
     {K::Section, "EXIT STATUS", "Exit status"},
-    {K::Item, "0", "the run ended with \"Proceso terminado satisfactoriamente\" (--verificar: every file matches)"},
+    {K::Item, "0",
+     "the run ended with \"Proceso terminado satisfactoriamente\" (--verificar: every file matches; --conciliar: "
+     "every account agrees)"},
     {K::Item, "1",
      "the run ended with \"Proceso terminado con errores\" (also after movements that could not be loaded: the "
      "reason comes first), or standard output could not be written (--verificar: a file differs, the run was "
-     "incomplete, or the lines could not be written)"},
+     "incomplete, or the lines could not be written; --conciliar: an account differs, is missing or extra, or "
+     "the lines could not be written)"},
     {K::Item, "2", "a check of the form stopped the run (its message was printed)"},
-    {K::Item, "3", "the host could not start: a bad option, the plug-in not found, the database not reachable"},
+    {K::Item, "3",
+     "the host could not start: a bad option, the plug-in not found, the database not reachable (--conciliar: "
+     "the manifest or the CSV cannot be read)"},
 };
 
 constexpr std::size_t kWidth = 100;
@@ -205,12 +230,18 @@ std::string roffForm(std::string_view form) {
     std::size_t i = 0;
     while (i < form.size()) {
         const std::size_t end = std::min(form.find(' ', i), form.size());
-        const std::string_view word = form.substr(i, end - i);
+        std::string_view word = form.substr(i, end - i);
         i = end + 1;
         if (!out.empty()) out += ' ';
+        // "[--columnas LIST]": the brackets stay roman around the option and its value.
+        const bool opens = word.starts_with("[") && word != "[options]", closes = word.ends_with("]") && word != "[options]";
+        if (opens) word.remove_prefix(1);
+        if (closes) word.remove_suffix(1);
+        if (opens) out += '[';
         if (word == "[options]") out += "[\\fIoptions\\fR]";
         else if (word.starts_with("-")) out += "\\fB" + roff(word) + "\\fR";
         else out += "\\fI" + roff(word) + "\\fR";
+        if (closes) out += ']';
     }
     return out;
 }

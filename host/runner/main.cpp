@@ -1,6 +1,7 @@
 // quorvat-run: the suite's process runner (window mode and batch mode).
 
 #include "BatchRun.h"
+#include "Conciliar.h"
 #include "Host.h"
 #include "HostWindow.h"
 #include "RunnerOptions.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         return runner::outputFailed(stdout) ? 1 : 0;
     }
     if (options.verificar) return runner::verifyCommand(*options.verificar, stdout);
+    if (options.conciliar) return runner::conciliarCommand(options, stdout);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         if (options.batch) {
             qputenv("QT_QPA_PLATFORM", "offscreen");  // batch mode needs no display

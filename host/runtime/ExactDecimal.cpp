@@ -17,11 +17,12 @@ constexpr Int kLimit = [] {
 
 bool inRange(Int v) { return v > -kLimit && v < kLimit; }
 
+// The check comes before the product: 10 times a value near 10^38 does not fit in 128 bits.
 bool times10(Int& v, int n) {
     for (int i = 0; i < n; ++i) {
         if (v == 0) return true;
+        if (v >= kLimit / 10 || v <= -kLimit / 10) return false;
         v *= 10;
-        if (!inRange(v)) return false;
     }
     return true;
 }
@@ -52,8 +53,9 @@ bool ExactDecimal::parse(QStringView text, QChar sep, ExactDecimal& out) {
             ++digits;
             if (fraction) ++places;
             if (!overflow) {
-                mantissa = mantissa * 10 + (c.unicode() - '0');
-                overflow = !inRange(mantissa);
+                const int digit = c.unicode() - '0';
+                overflow = mantissa > (kLimit - 1 - digit) / 10;
+                if (!overflow) mantissa = mantissa * 10 + digit;
             }
         } else if (c == sep && !fraction) {
             fraction = true;

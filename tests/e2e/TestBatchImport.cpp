@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -114,6 +115,52 @@ TEST(ImportRecipes, ToolsReadTheUtf8FilesAndAgreeWithTheSummary) {
     EXPECT_EQ(plain(hledgerTotal(files, ledgerRules, QStringList{QStringLiteral("amt:<0")} + movements)), summary.credits);
     EXPECT_EQ(hledgerTotal(files, ledgerRules, {QStringLiteral("2815")}), QStringLiteral("0")) << "the bridge does not net to 0";
     QV_EXPECT_NO_SECRET(ws, ledger);
+}
+
+// The accountant's closing check: the books that took the files through the recipes
+// export their trial balance (`hledger balance -O csv`), and --conciliar finds every account
+// of the manifest there with the exported balance, for the flat file and the ledger files.
+TEST(ImportRecipes, HledgersTrialBalanceReconcilesWithTheManifest) {
+    if (QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty())
+        GTEST_SKIP() << "hledger is not installed (scripts/bootstrap installs it)";
+    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, {}, Workspace::Data::Demo);
+    ws.setCodePage(65001);
+    const RunResult plano = ws.run(batch(0, ws.out()));
+    ASSERT_EQ(plano.exitCode, 0) << plano.describe().toStdString();
+    const RunResult ledger = ws.run({QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(),
+                                     QStringLiteral("--puente"), QStringLiteral("2815"), QStringLiteral("--comprobantes")});
+    ASSERT_EQ(ledger.exitCode, 0) << ledger.describe().toStdString();
+
+    const struct {
+        QStringList files;
+        const char* rules;
+        QString manifest;
+    } cases[] = {
+        {{kFlat}, "plano.rules", kFlat + QStringLiteral(".manifest.json")},
+        {{QStringLiteral("01-Comprobantes"), QStringLiteral("02-Comprobantes")}, "comprobantes.rules",
+         QStringLiteral("Comprobantes.manifest.json")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        QStringList args;
+        for (const QString& f : c.files) args << QStringLiteral("-f") << QStringLiteral("csv:") + ws.out() + f;
+        args << QStringLiteral("--rules-file") << kRecipes + QLatin1String(c.rules) << QStringLiteral("balance")
+             << QStringLiteral("-O") << QStringLiteral("csv");
+        QByteArray csv, err;
+        ASSERT_EQ(runCommand(QStringLiteral("hledger"), args, &csv, &err), 0) << err.toStdString();
+        const QString saldos = ws.path(QStringLiteral("saldos.csv"));
+        writeBytes(saldos, csv);
+
+        QByteArray out;
+        const int status = runCommand(QStringLiteral("env"),
+                                      {QStringLiteral("QUORVAT_DIR=") + ws.root(), QStringLiteral(QV_QUORVAT_RUN),
+                                       QStringLiteral("--conciliar"), ws.out() + c.manifest, saldos},
+                                      &out, &err);
+        EXPECT_EQ(status, 0) << out.toStdString() << err.toStdString() << csv.toStdString();
+        const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 13) << out.toStdString();  // the demo's accounts
+        for (const QString& l : lines) EXPECT_TRUE(l.startsWith(QLatin1String("correcto: "))) << l.toStdString();
+    }
 }
 
 // A character code page 1252 lacks: UTF-8 writes it and the run succeeds; 1252 writes "?",

@@ -22,8 +22,13 @@ TEST(Usage, TheParserTakesEveryOptionTheTableDocuments) {
         EXPECT_EQ(runner::optionTakesValue(name.toStdString()), term.contains(QLatin1Char(' ')));
         QStringList args{name};
         const bool number = name == QLatin1String("--tipo") || name == QLatin1String("--empresa");
-        if (runner::optionTakesValue(name.toStdString())) args << (number ? QStringLiteral("1") : QStringLiteral("x"));
-        if (name != QLatin1String("--verificar")) args << QStringLiteral("--batch") << QStringLiteral("QNmPlimo");
+        const bool columns = name == QLatin1String("--columnas");
+        if (runner::optionTakesValue(name.toStdString()))
+            args << (number ? QStringLiteral("1") : columns ? QStringLiteral("cuenta,saldo") : QStringLiteral("x"));
+        // --conciliar takes two values, and its options need it in place of --batch.
+        if (name == QLatin1String("--conciliar")) args << QStringLiteral("s.csv");
+        else if (columns || name == QLatin1String("--prefijo")) args << QStringLiteral("--conciliar") << QStringLiteral("m") << QStringLiteral("s");
+        else if (name != QLatin1String("--verificar")) args << QStringLiteral("--batch") << QStringLiteral("QNmPlimo");
         try {
             runner::parseOptions(args);
         } catch (const runner::StartError& err) {

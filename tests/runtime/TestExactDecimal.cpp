@@ -67,6 +67,9 @@ TEST(ExactDecimal, ValuesBeyondItsDigitsAreMarkedOutOfRange) {
     EXPECT_TRUE(dec("1E38").outOfRange());
     EXPECT_FALSE(dec("9.9999999999999E37").outOfRange());
     EXPECT_TRUE(dec("123456789012345678901234567890123456789").outOfRange());
+    // Digits and sums whose next step would not fit even in the 128 bits of the sum.
+    EXPECT_TRUE(dec("22222222222222222222222222222222222222222").outOfRange());
+    EXPECT_TRUE((dec("9.9999999999999E37") + dec("0.1")).outOfRange());
 
     ExactDecimal tiny = dec("1E-300");  // fine alone
     EXPECT_FALSE(tiny.outOfRange());
