@@ -22,9 +22,10 @@ QString manifiestoComprobantes(const QString& carpeta) {
     return carpeta + (carpeta.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QStringLiteral("Comprobantes.manifest.json");
 }
 
-CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
-    : mTipo(std::move(tipo)), mManifiesto(std::move(manifiesto)), mConjunto(std::move(conjunto)),
-      mEnsayo(rt::dryRun()), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
+CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, const rt::RunRequest& solicitud, rt::RunResult& resultado,
+                             QString conjunto)
+    : mTipo(std::move(tipo)), mManifiesto(std::move(manifiesto)), mConjunto(std::move(conjunto)), mSolicitud(solicitud),
+      mResultado(resultado), mEnsayo(solicitud.dryRun), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
 
 CorridaSalida::~CorridaSalida() = default;
 
@@ -58,8 +59,8 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         m.program = DtmGnLibre->gStCodProg;
         m.user = DtmGnLibre->gStCodUsua;
     }
-    m.company = ui::currentCompany();
-    m.processDate = rt::FormatDateTime(QStringLiteral("yyyy-mm-dd"), gDtFechaProceso);
+    m.company = mSolicitud.company;
+    m.processDate = rt::FormatDateTime(QStringLiteral("yyyy-mm-dd"), mSolicitud.processDate);
     m.type = mTipo;
     m.start = mInicio;
 
@@ -76,10 +77,10 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         mResumen.close(mMovimientos);
         const rt::FormatSettings& fs = rt::formatSettings();
         const QString linea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
-        rt::setRunSummary(linea);
+        mResultado.summary = linea;
         rt::RunBalance balance;
         balance.type = mTipo;
-        balance.processDate = rt::FormatDateTime(fs.ShortDateFormat, gDtFechaProceso);
+        balance.processDate = rt::FormatDateTime(fs.ShortDateFormat, mSolicitud.processDate);
         balance.accounts = mResumen.accounts();
         balance.movements = mResumen.writtenCount();
         balance.debits = mResumen.debits();
@@ -89,14 +90,14 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
             balance.compared = true;
             balance.previousEnd = m.previous->end;
             balance.changes = rt::accountChanges(antes, balance.accounts);
-            rt::setRunChanges(rt::changeLines(balance.previousEnd, balance.changes, fs.DecimalSeparator, fs.ThousandSeparator));
+            mResultado.changes = rt::changeLines(balance.previousEnd, balance.changes, fs.DecimalSeparator, fs.ThousandSeparator);
         }
-        rt::setRunBalance(balance);
+        mResultado.balance = balance;
         if (ventana) ventana->MostrarResumen(linea);
     }
     if (mEnsayo) {
-        for (const QString& r : mEnsayados) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + r);
-        if (mConResumen && !mEnsayados.isEmpty()) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + mManifiesto);
+        for (const QString& r : mEnsayados) mResultado.notes << QStringLiteral("Ensayo: se escribiría ") + r;
+        if (mConResumen && !mEnsayados.isEmpty()) mResultado.notes << QStringLiteral("Ensayo: se escribiría ") + mManifiesto;
     }
     if (mEnsayo || !mConResumen || mArchivos.isEmpty()) return;
 

@@ -2,6 +2,7 @@
 
 #include "StartError.h"
 
+#include "proce/FormaProcesos.h"
 #include "report/ReportOutput.h"
 #include "runtime/Exceptions.h"
 #include "runtime/RunState.h"
@@ -82,8 +83,14 @@ QAction* BatchRun::menuItem(const QString& text, bool enabledOnly) const {
     throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
 }
 
-int BatchRun::failedStatus() {
-    return rt::lastRunReport().outcome == rt::RunOutcome::StoppedByCheck ? 2 : 1;
+int BatchRun::failedStatus() const {
+    return resultado().outcome == rt::RunOutcome::StoppedByCheck ? 2 : 1;
+}
+
+const rt::RunResult& BatchRun::resultado() const {
+    static const rt::RunResult ninguno;
+    const auto* proceso = qobject_cast<const TFrmFormaProcesos*>(mForm);
+    return proceso ? proceso->resultadoCorrida() : ninguno;
 }
 
 int BatchRun::run() {
@@ -121,12 +128,12 @@ int BatchRun::run() {
     }
     // After the final message: the summary and what changed since the earlier export, then
     // (dry run) what would have been done.
-    const rt::RunReport& report = rt::lastRunReport();
+    const rt::RunResult report = resultado();
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
     for (const QString& line : report.changes) mDialogs.ShowMessage(line);
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
     const int status = statusOf(report.outcome);
-    printErrors(rt::runErrors());
+    printErrors(report.errors);
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");
