@@ -71,7 +71,11 @@ void CorridaComprobantes::recorrer() {
     const data::ControlsPaused pausa(mov);
     const ConstructorComprobante constructor(mov, mSolicitud.processDate, mSep);
     ConstructorComprobante::Movimiento m;
+    // Each movement is walked once, in order: counted here and checked against the read.
+    int64_t recorridos = 0;
+    bool enOrden = true;
     while (!mov.Eof() && mProgreso.ContinuarProceso()) {
+        if (mov.RecNo() != ++recorridos) enOrden = false;
         agregarMovimiento(constructor, m);
         // A full file is closed only when another movement follows; the last one's file
         // is closed with the totals, so no empty file follows it.
@@ -79,7 +83,12 @@ void CorridaComprobantes::recorrer() {
         mov.Next();
         mProgreso.EmpleadoActualTerminado();
     }
-    if (!mov.Eof()) registrar(MensajeDetenido(mCuentas.agregados, mov.RecordCount()));
+    const int64_t leidos = mov.RecordCount();
+    if (!mov.Eof()) registrar(MensajeDetenido(mCuentas.agregados, leidos));
+    if (!enOrden || recorridos > leidos || (mov.Eof() && recorridos != leidos)) {
+        mCorrida.incompleta();
+        registrar(MensajeRecorridoDescuadrado(recorridos, leidos));
+    }
 }
 
 void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constructor,
