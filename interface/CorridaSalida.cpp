@@ -106,8 +106,9 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         m.summary = rt::Manifest::summaryOf(mResumen);
         m.accounts = rt::Manifest::accountsOf(mResumen);
     }
-    // Whole files that lack movements must not pass for the whole date.
-    m.complete = !mIncompleta && !(mRecorrido && mResumen.leftOutCount() > 0);
+    // Whole files that lack movements must not pass for the whole date: movements left out
+    // and movements that failed alike.
+    m.complete = !mIncompleta && !(mRecorrido && (mResumen.leftOutCount() > 0 || mResumen.failedCount() > 0));
     m.set = mConjunto;
     m.files = mArchivos;
     try {

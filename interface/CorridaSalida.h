@@ -87,7 +87,7 @@ public:
     /// Then, when a file was completed and this is no dry run, writes the manifest listing
     /// the completed files in the order they were completed, the balance per account, the
     /// earlier export it replaced, and whether the run wrote every movement it walked
-    /// ("completo": false when any was left out); a failed write removes any older manifest, so none
+    /// ("completo": false when any was left out or failed); a failed write removes any older manifest, so none
     /// is left describing files it no longer matches. Raises rt::EInOutError when the
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);

@@ -488,7 +488,12 @@ QList<ManifestCheck> verifyManifest(const QString& path) {
         ManifestCheck c;
         c.name = QFileInfo(path).fileName();
         c.status = ManifestCheck::Status::Incomplete;
-        c.detail = QStringLiteral("%1 movimientos omitidos").arg(m.summary ? m.summary->leftOut : 0);
+        // What is missing from the files: movements left out, and movements that failed.
+        const int64_t omitidos = m.summary ? m.summary->leftOut : 0, fallidos = m.summary ? m.summary->failed : 0;
+        QStringList faltan;
+        if (omitidos > 0 || fallidos == 0) faltan << QStringLiteral("%1 movimientos omitidos").arg(omitidos);
+        if (fallidos > 0) faltan << QStringLiteral("%1 con errores").arg(fallidos);
+        c.detail = faltan.join(QStringLiteral(", "));
         checks << c;
     }
     return checks;
