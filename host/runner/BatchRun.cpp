@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace runner {
@@ -132,8 +133,13 @@ int BatchRun::run() {
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
     for (const QString& line : report.changes) mDialogs.ShowMessage(line);
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
-    const int status = statusOf(report.outcome);
+    int status = statusOf(report.outcome);
     printErrors(report.errors);
+    // An output the operator asked for that could not be written fails the run.
+    const auto noEscrito = [&](const QString& que) {
+        note(que);
+        status = std::max(status, 1);
+    };
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");
@@ -145,7 +151,7 @@ int BatchRun::run() {
         } else {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();
-            if (failed()) note(QStringLiteral("the error report could not be written"));
+            if (failed()) noEscrito(QStringLiteral("the error report could not be written"));
         }
     }
     if (mOptions.balance) {
@@ -158,7 +164,7 @@ int BatchRun::run() {
             mFailed = false;
             rpt::setBatchReportFile(*mOptions.balance);
             balance->trigger();
-            if (failed()) note(QStringLiteral("the balance could not be written"));
+            if (failed()) noEscrito(QStringLiteral("the balance could not be written"));
         }
     }
     return status;

@@ -34,8 +34,8 @@ using RunnerDialogs = ui::BatchDialogs;
 /// printed on standard output); 1 when a step failed for another reason (a database
 /// failure loading the movements: the reason, then "Proceso terminado con errores");
 /// otherwise 0 when the run succeeded, 1 when it ended with errors or left no outcome (told
-/// on standard error). A failure writing the --errores report keeps the run's status and is
-/// told on standard error (so does one writing the --balance report); a dry run writes no
+/// on standard error). A failure writing the --errores report, or the --balance report, is
+/// told on standard error and makes the status 1; a dry run writes no
 /// report and prints "Ensayo: se escribiría FILE".
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.

@@ -5,10 +5,12 @@
 #include "testmain/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -184,6 +186,31 @@ TEST(BatchBalancePrint, OnlyARunThatWalkedMovementsWritesIt) {
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
     EXPECT_EQ(r.outLines().last(), QStringLiteral("Ensayo: se escribiría ") + pdf);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A balance asked for that cannot be written fails the run (1), with the reason, whatever
+// stands at its name; a FIFO is left as it was.
+TEST(BatchBalancePrint, ABalanceThatCannotBeWrittenFailsTheRun) {
+    Workspace ws;
+    const QString fifo = ws.path(QStringLiteral("balance.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct { const char* nombre; QString ruta; } casos[] = {
+        {"a missing folder", ws.path(QStringLiteral("no-such-folder/balance.pdf"))},
+        {"a folder", ws.root()},
+        {"a full device", QStringLiteral("/dev/full")},
+        {"a FIFO", fifo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const RunResult r = ws.run(batch(0, ws.out()) << QStringLiteral("--balance") << c.ruta);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kOk);
+        EXPECT_TRUE(r.err.contains("the balance could not be written")) << r.describe().toStdString();
+    }
+    QFileInfo quedo(fifo);
+    EXPECT_FALSE(quedo.isFile());
+    EXPECT_TRUE(quedo.exists());
 }
 
 } // namespace
