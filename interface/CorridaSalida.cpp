@@ -40,13 +40,21 @@ void CorridaSalida::ensayado(const QString& ruta, const Pendientes& pendientes) 
     mEnsayados << ruta;
 }
 
-std::optional<rt::Manifest> CorridaSalida::anterior(const rt::Manifest& actual) const {
+std::optional<rt::Manifest::Previous> CorridaSalida::anterior(const rt::Manifest& actual) const {
     if (!QFileInfo::exists(mManifiesto)) return std::nullopt;
     try {
-        rt::Manifest m = rt::readManifest(mManifiesto);
+        const rt::Manifest m = rt::readManifest(mManifiesto);
         // The ledger's one manifest serves every date; only the same export compares.
         if (m.company != actual.company || m.processDate != actual.processDate || m.type != actual.type) return std::nullopt;
-        return m;
+        // Only a complete export is a baseline: a run that did not complete carries the last
+        // complete one on, and one that carries none has nothing to compare with.
+        if (m.complete.value_or(!m.files.isEmpty())) {
+            rt::Manifest::Previous p{m.end, {}, m.accounts};
+            for (const rt::Manifest::File& f : m.files) p.sha256 << f.facts.sha256;
+            return p;
+        }
+        if (m.previous && m.previous->accounts) return m.previous;
+        return std::nullopt;
     } catch (const rt::Exception&) {
         // Not a manifest of ours: nothing to compare with, and the run's files are sound.
         return std::nullopt;
@@ -64,17 +72,20 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     m.type = mTipo;
     m.start = mInicio;
 
-    std::optional<QList<rt::Manifest::Account>> anteriores;
     const bool escrito = mEnsayo ? !mEnsayados.isEmpty() : !mArchivos.isEmpty();
-    if (mConResumen && escrito) {
-        if (const std::optional<rt::Manifest> previo = anterior(m)) {
-            m.previous = rt::Manifest::Previous{previo->end, {}};
-            for (const rt::Manifest::File& f : previo->files) m.previous->sha256 << f.facts.sha256;
-            anteriores = previo->accounts;
-        }
+    const std::optional<rt::Manifest::Previous> previo =
+        mConResumen && escrito ? anterior(m) : std::optional<rt::Manifest::Previous>();
+    if (mConResumen && mRecorrido) mResumen.close(mMovimientos);
+    // Whole files that lack movements must not pass for the whole date: movements left out
+    // and movements that failed alike.
+    const bool completo =
+        !mIncompleta && !(mRecorrido && (mResumen.leftOutCount() > 0 || mResumen.failedCount() > 0));
+    if (previo) {
+        m.previous = rt::Manifest::Previous{previo->end, previo->sha256, std::nullopt};
+        // Carried on by a run that did not complete, for the run after it.
+        if (!completo) m.previous->accounts = previo->accounts;
     }
     if (mConResumen && mRecorrido) {
-        mResumen.close(mMovimientos);
         const rt::FormatSettings& fs = rt::formatSettings();
         const QString linea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
         mResultado.summary = linea;
@@ -85,10 +96,12 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         balance.movements = mResumen.writtenCount();
         balance.debits = mResumen.debits();
         balance.credits = mResumen.credits();
+        // Only a complete run is compared: the partial totals of one that stopped or failed
+        // would name changes nobody made.
         QList<rt::AccountTotals> antes;
-        if (anteriores && rt::Manifest::accountTotals(*anteriores, antes)) {
+        if (completo && previo && previo->accounts && rt::Manifest::accountTotals(*previo->accounts, antes)) {
             balance.compared = true;
-            balance.previousEnd = m.previous->end;
+            balance.previousEnd = previo->end;
             balance.changes = rt::accountChanges(antes, balance.accounts);
             mResultado.changes = rt::changeLines(balance.previousEnd, balance.changes, fs.DecimalSeparator, fs.ThousandSeparator);
         }
@@ -106,9 +119,7 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         m.summary = rt::Manifest::summaryOf(mResumen);
         m.accounts = rt::Manifest::accountsOf(mResumen);
     }
-    // Whole files that lack movements must not pass for the whole date: movements left out
-    // and movements that failed alike.
-    m.complete = !mIncompleta && !(mRecorrido && (mResumen.leftOutCount() > 0 || mResumen.failedCount() > 0));
+    m.complete = completo;
     m.set = mConjunto;
     m.files = mArchivos;
     try {

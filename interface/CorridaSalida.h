@@ -80,9 +80,10 @@ public:
     /// Ends the run: closes the counts, puts in the run's result the summary line in the
     /// regional number format and the balance per account (in a dry run also the names of
     /// the files it would have written), and shows the summary in `ventana` (may be null).
-    /// When a file was completed (or, in a dry run, would have been) and the manifest's
-    /// place holds the manifest of an earlier export of the same company, date and type,
-    /// the result also gets the accounts whose totals changed since (rt::changeLines); an
+    /// When a file was completed (or, in a dry run, would have been), the run is complete
+    /// and the manifest's place holds the manifest of an earlier complete export of the same
+    /// company, date and type (or of a run that carries one on), the result also gets the
+    /// accounts whose totals changed since (rt::changeLines); an
     /// earlier manifest that cannot be read, or that lists no accounts, gives no comparison.
     /// Then, when a file was completed and this is no dry run, writes the manifest listing
     /// the completed files in the order they were completed, the balance per account, the
@@ -99,8 +100,9 @@ private:
     friend class ArchivoSalida;
     void completado(const QString& ruta, const rt::FileFacts& datos, const Pendientes& pendientes);
     void ensayado(const QString& ruta, const Pendientes& pendientes);
-    /// The earlier manifest of this run's file, when it is one of the same export.
-    std::optional<rt::Manifest> anterior(const rt::Manifest& actual) const;
+    /// The last complete export of this run's file, from the manifest in its place: that
+    /// manifest when it is complete and of the same export, else the export it carries on.
+    std::optional<rt::Manifest::Previous> anterior(const rt::Manifest& actual) const;
 
     QString mTipo, mManifiesto, mConjunto;
     const rt::RunRequest& mSolicitud;

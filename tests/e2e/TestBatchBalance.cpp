@@ -4,6 +4,7 @@
 #include "E2eSupport.h"
 #include "testmain/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -211,6 +212,69 @@ TEST(BatchBalancePrint, ABalanceThatCannotBeWrittenFailsTheRun) {
     QFileInfo quedo(fifo);
     EXPECT_FALSE(quedo.isFile());
     EXPECT_TRUE(quedo.exists());
+}
+
+// The earlier export is the last complete one: a run that fails a movement, or cannot save
+// a ledger file, neither prints a comparison of its partial totals nor becomes the
+// baseline; its manifest carries the last complete export on, so the next complete run of
+// the same data finds nothing changed since it.
+TEST(BatchBalanceBaseline, ARunThatDidNotCompleteIsNeverTheBaseline) {
+    struct Caso {
+        const char* nombre;
+        Workspace::Data datos;
+        QString fecha;
+        QStringList opciones;   // the run's options besides the date and the destination
+        const char* manifiesto;
+        const char* romper;     // SQL that makes the second run fail, or null
+        std::function<void(const Workspace&)> estorbar;  // or what stands in the way of a file
+        const char* reparar;
+        std::function<void(const Workspace&)> despejar;
+    };
+    const Caso casos[] = {
+        {"flat file, a failed movement", Workspace::Data::Cases, kDate, {QStringLiteral("--tipo"), QStringLiteral("0")},
+         "ArchivoPlano_QNmPlimo_20112020.txt.manifest.json", "UPDATE NM_DNCMO SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'B2'",
+         nullptr, "UPDATE NM_DNCMO SET VAL_TRAN = 0.2 WHERE NRO_DOCU = 'B2'", nullptr},
+        // The demo's ledger date fills two files: the second cannot take its name.
+        {"ledger files, a file that cannot be saved", Workspace::Data::Demo, kFecha,
+         {QStringLiteral("--puente"), QStringLiteral("2815"), QStringLiteral("--comprobantes")}, "Comprobantes.manifest.json",
+         nullptr,
+         [](const Workspace& ws) {
+             QFile::remove(ws.out() + QStringLiteral("02-Comprobantes"));
+             QDir().mkdir(ws.out() + QStringLiteral("02-Comprobantes"));
+         },
+         nullptr, [](const Workspace& ws) { QDir().rmdir(ws.out() + QStringLiteral("02-Comprobantes")); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, {}, c.datos);
+        if (c.datos == Workspace::Data::Cases)
+            addMovements(ws, {{"1105", "100.1", 'D'}, {"1105", "0.2", 'D'}, {"2370", "100.3", 'C'}});
+        const QStringList opciones = QStringList{QStringLiteral("--fecha"), c.fecha, QStringLiteral("--ruta"), ws.out()} + c.opciones;
+        const QString manifiesto = ws.out() + QString::fromLatin1(c.manifiesto);
+        const auto leer = [&] { return nlohmann::json::parse(readBytes(manifiesto).toStdString()); };
+
+        RunResult r = ws.run(opciones);
+        ASSERT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        const nlohmann::json primero = leer();
+        ASSERT_TRUE(primero["completo"].get<bool>());
+
+        if (c.romper) ws.sql(QString::fromLatin1(c.romper));
+        if (c.estorbar) c.estorbar(ws);
+        r = ws.run(opciones);
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_FALSE(r.out.contains("frente a la exportación anterior")) << r.describe().toStdString();
+        const nlohmann::json segundo = leer();
+        EXPECT_FALSE(segundo["completo"].get<bool>());
+        EXPECT_EQ(segundo["anterior"]["fin"], primero["fin"]);
+        EXPECT_EQ(segundo["anterior"]["cuentas"], primero["cuentas"]);
+
+        if (c.reparar) ws.sql(QString::fromLatin1(c.reparar));
+        if (c.despejar) c.despejar(ws);
+        r = ws.run(opciones);
+        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        EXPECT_TRUE(r.out.contains("Sin cambios frente a la exportación anterior (" + primero["fin"].get<std::string>() + ")"))
+            << r.describe().toStdString();
+    }
 }
 
 } // namespace
