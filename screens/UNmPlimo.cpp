@@ -62,9 +62,10 @@ const QString kEmpresaCambiada =
 const QString kMovimientosCambiaron = QStringLiteral(
     "Los movimientos de la fecha cambiaron desde la consulta: presione Consultar para cargarlos de nuevo");
 
-// The grid shows amounts in the regional form with grouping, and identifications whole,
-// never in exponent form; the fields and the files keep their values as they are.
-const QString kMascaraImporte = QStringLiteral("#,##0.00##");
+// The grid shows each amount with the digits the files write of it (grouped when it has
+// no exponent), so what the operator checks is what the accounting system will read;
+// identifications whole, never in exponent form. The fields keep their values as they are.
+const QString& kMascaraImporte = controls::DataSetModel::kGeneralFormat;
 const QString kMascaraIdentificacion = QStringLiteral("0");
 
 QHash<QString, QString> formatosDeGrilla() {
