@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -22,6 +24,12 @@
 #include <algorithm>
 
 namespace rpt {
+
+namespace {
+// Room the window manager's frame takes around a window (title bar and borders), which the
+// window's own size leaves out until it is shown.
+const QSize kMarcoVentana(16, 48);
+} // namespace
 
 /// Paints the pages, one under the other, only those the view exposes.
 class PreviewCanvas : public QWidget {
@@ -121,7 +129,20 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     mError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
 
     setZoom(1.0);
-    resize(mCanvas->width() + 40, 800);
+    // A page wide and as tall as the screen lets it be: on a 768-pixel screen a taller
+    // window would hide its own toolbar or bottom under the panel. The operator resizes it.
+    setSizeGripEnabled(true);
+    const QScreen* pantalla = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    QSize tamano(mCanvas->width() + 40, 800);
+    if (pantalla) {
+        const QRect disponible = pantalla->availableGeometry();
+        tamano = tamano.boundedTo(disponible.size() - kMarcoVentana);
+        resize(tamano);
+        const QSize conMarco = tamano + kMarcoVentana;
+        move(disponible.x() + (disponible.width() - conMarco.width()) / 2, disponible.y() + (disponible.height() - conMarco.height()) / 2);
+    } else {
+        resize(tamano);
+    }
 }
 
 ReportPreview::~ReportPreview() = default;
