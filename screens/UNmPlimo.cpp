@@ -327,9 +327,17 @@ void TFrmNmPlimo::QvFecProcClick(QObject*) {
 }
 
 void TFrmNmPlimo::SpeedButton1Click(QObject*) {
+    const QString actual = ui->EdtPathFiles->text();
+    // "Enviar JSON" posts a file: the button picks one, starting where the box points.
+    if (ui->RgpTipProc->ItemIndex() == 2) {
+        QString archivo = actual;
+        if (ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el archivo JSON a enviar"),
+                                         QStringLiteral("Archivos JSON (*.json)"), archivo))
+            ui->EdtPathFiles->setText(archivo);
+        return;
+    }
     // The browser starts at the current destination (its folder when it names a file).
     QString carpeta;
-    const QString actual = ui->EdtPathFiles->text();
     if (!actual.isEmpty()) {
         const QFileInfo fi(actual);
         if (fi.isDir()) carpeta = actual;

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -29,6 +31,14 @@ namespace {
 // Room the window manager's frame takes around a window (title bar and borders), which the
 // window's own size leaves out until it is shown.
 const QSize kMarcoVentana(16, 48);
+
+// Qt's Spanish catalogue leaves the type its file dialog gives a folder in English.
+class TiposEnEspanol : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Carpeta") : QFileIconProvider::type(info);
+    }
+};
 } // namespace
 
 /// Paints the pages, one under the other, only those the view exposes.
@@ -115,8 +125,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     connect(mScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageLabel(); });
 
     mFileName = [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"), QString(),
-                                                    QStringLiteral("Archivos PDF (*.pdf)"));
+        QFileDialog box(this, QStringLiteral("Exportar a PDF"), QString(), QStringLiteral("Archivos PDF (*.pdf)"));
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setOptions(QFileDialog::DontUseNativeDialog);
+        // Asked from the dialog's file gatherer thread, also after the dialog closes.
+        static TiposEnEspanol tipos;
+        box.setIconProvider(&tipos);
+        QString path = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty() ? box.selectedFiles().constFirst() : QString();
         if (!path.isEmpty() && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         return path;

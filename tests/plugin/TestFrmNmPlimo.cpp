@@ -291,6 +291,33 @@ TEST_F(FrmNmPlimoTest, DatePickerAndFolderButton) {
     EXPECT_EQ(dialogs->folderTitles.value(0), QStringLiteral("Seleccione una carpeta de destino"));
 }
 
+// With "Enviar JSON" chosen the button picks the JSON file to post, starting at the box's
+// path; the other types keep the folder browser.
+TEST_F(FrmNmPlimoTest, WithEnviarJsonTheButtonPicksAJsonFile) {
+    auto* ruta = w<QLineEdit>("EdtPathFiles");
+    auto* tipo = w<controls::TRadioGroup>("RgpTipProc");
+    tipo->setItemIndex(2);
+    ruta->setText(QStringLiteral("/srv/salida/previo.json"));
+    dialogs->openAnswers << QString() << QStringLiteral("/srv/entrada/Json_QNmPlimo_31102020.json");
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/srv/salida/previo.json"));  // cancelled
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/srv/entrada/Json_QNmPlimo_31102020.json"));  // no delimiter added
+    EXPECT_EQ(dialogs->openTitles, QStringList(2, QStringLiteral("Seleccione el archivo JSON a enviar")));
+    EXPECT_EQ(dialogs->openFilters.value(0), QStringLiteral("Archivos JSON (*.json)"));
+    EXPECT_EQ(dialogs->openStarts.value(0), QStringLiteral("/srv/salida/previo.json"));
+    EXPECT_TRUE(dialogs->folderTitles.isEmpty());
+
+    for (int otro : {0, 1}) {
+        SCOPED_TRACE(otro);
+        tipo->setItemIndex(otro);
+        dialogs->folderTitles.clear();
+        w<QToolButton>("SpeedButton1")->click();
+        EXPECT_EQ(dialogs->folderTitles, QStringList{QStringLiteral("Seleccione una carpeta de destino")});
+        EXPECT_EQ(dialogs->openTitles.size(), 2);
+    }
+}
+
 TEST_F(FrmNmPlimoTest, TheFolderBrowserStartsAtTheCurrentDestination) {
     QTemporaryDir carpeta;
     const struct { QString ruta; QString inicio; } cases[] = {
