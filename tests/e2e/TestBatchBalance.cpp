@@ -4,6 +4,7 @@
 #include "E2eSupport.h"
 #include "testmain/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
 #include <functional>
@@ -95,7 +96,11 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
         if (step.change) ws.sql(QString::fromLatin1(step.change));
         const bool first = !QFile::exists(ws.out() + kFile + QStringLiteral(".manifest.json"));
         const nlohmann::json before = first ? nlohmann::json() : manifestOf(ws);
-        const QString end = first ? QString() : q(before["fin"].get<std::string>());
+        // The earlier export's end as the operator reads it: his date format and clock.
+        const QString end = first ? QString()
+                                  : QDateTime::fromString(q(before["fin"].get<std::string>()), Qt::ISODateWithMs)
+                                        .toLocalTime()
+                                        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         const QString pdf = ws.path(QStringLiteral("balance.pdf"));
         QFile::remove(pdf);
 
