@@ -109,6 +109,16 @@ QString rutaDestino(const QString& text) {
     return text;
 }
 
+// The run whose errors the list now holds, named as its balance names it: the process
+// date and the type (a run that walked no movements leaves no balance: the type chosen
+// for it).
+QString subtituloDeCorrida(const controls::TRadioGroup& tipos) {
+    const std::optional<rt::RunBalance>& balance = rt::lastRunReport().balance;
+    const QString fecha = balance ? balance->processDate : rt::FormatDateTime(rt::formatSettings().ShortDateFormat, gDtFechaProceso);
+    const QString tipo = balance ? balance->type : tipos.Items().value(tipos.ItemIndex());
+    return QStringLiteral("Fecha de proceso: %1 - %2").arg(fecha, tipo);
+}
+
 // Moves the controls of a layout placeholder into their place in the base form, keeping
 // their positions, and drops the placeholder.
 void trasladar(QWidget* placeholder, QWidget* destino) {
@@ -478,7 +488,12 @@ void TFrmNmPlimo::setConsultaCargada(const QString& texto) {
     mLblConsulta->setText(texto);
     mLblConsulta->setVisible(!texto.isEmpty());
 }
-void TFrmNmPlimo::setErroresEnabled(bool enabled) { mGuarda.habilitar(ui->BitBtnErrores, enabled); }
+void TFrmNmPlimo::setErroresEnabled(bool enabled) {
+    // Told as each run ends, so a query or another choice made before the errors are
+    // printed does not rename the run they belong to.
+    if (DtmGnLibre) DtmGnLibre->gStSubtituloRpt = subtituloDeCorrida(*ui->RgpTipProc);
+    mGuarda.habilitar(ui->BitBtnErrores, enabled);
+}
 
 QGroupBox* TFrmNmPlimo::GroupBox2() const { return ui->GroupBox2; }
 QLineEdit* TFrmNmPlimo::EdtFecProc() const { return ui->EdtFecProc; }

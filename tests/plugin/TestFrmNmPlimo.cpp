@@ -734,6 +734,51 @@ TEST_F(RunTest, TheGridShowsEachAmountWithTheDigitsTheFileCarries) {
     for (const auto& c : importes) EXPECT_TRUE(vistos.contains(QString::fromUtf8(c.grilla))) << c.grilla;
 }
 
+// The error report names the run its errors are of, under its title: the process date and
+// the type, or the ledger run; a query or another type chosen after the run renames nothing.
+TEST_F(RunTest, TheErrorReportNamesItsRun) {
+    QStringList impresos;
+    rpt::setReportPresenter([&](rpt::Report&) {
+        rt::Variant linea;
+        DtmGnLibre->RptErroresGetValue(QStringLiteral("gStRptDefinicion"), linea);
+        impresos << linea.AsString();
+    });
+    const auto imprimir = [&] {
+        impresos.clear();
+        form->BitBtnErroresClick(form->BitBtnErrores());
+        return impresos.value(0);
+    };
+    auto* tipo = w<controls::TRadioGroup>("RgpTipProc");
+    auto* ruta = w<QLineEdit>("EdtPathFiles");
+    const QString carpeta = ruta->text();
+
+    aceptar([](QWidget*) {});
+    EXPECT_EQ(imprimir(), QStringLiteral("Fecha de proceso: 31/10/2020 - Generar Archivo Plano"));
+
+    // "Enviar JSON" without a file: a run with errors that walks nothing.
+    tipo->setItemIndex(2);
+    ruta->clear();
+    aceptar([](QWidget*) {});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    ASSERT_TRUE(form->BitBtnErrores()->isEnabled());
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("30/10/2020"));
+    QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+    tipo->setItemIndex(1);
+    EXPECT_EQ(imprimir(), QStringLiteral("Fecha de proceso: 31/10/2020 - Enviar JSON"));
+
+    QAction* comprobantes = nullptr;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (a->text() == QLatin1String("Generar &Comprobantes")) comprobantes = a;
+    ASSERT_NE(comprobantes, nullptr);
+    ruta->setText(carpeta);
+    w<QLineEdit>("EdtCtaPte")->setText(QStringLiteral("2815"));
+    dialogs->messages.clear();
+    comprobantes->trigger();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    EXPECT_EQ(imprimir(), QStringLiteral("Fecha de proceso: 30/10/2020 - Generar Comprobantes"));
+    rpt::setReportPresenter(nullptr);
+}
+
 TEST_F(FrmNmPlimoTest, ACompanyChangeDisablesTheErrorsButton) {
     form->setErroresEnabled(true);
     ui::Application()->setTag((3 << 16) | 2);
