@@ -127,12 +127,21 @@ QString TDtmNmPlimo::GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValC
                                                      importe, CdsNmNcmov->RecNo());
 }
 
-void TDtmNmPlimo::procesar() {
+void TDtmNmPlimo::procesar() { mUltimoResultado = GenerarComprobantes(SolicitudDeVariables(0, gStRutaDestino)); }
+
+rt::RunResult TDtmNmPlimo::GenerarComprobantes(const rt::RunRequest& solicitud) {
+    // The unit variables, as the process form has always left them for a run.
+    gDtFechaProceso = solicitud.processDate;
+    gStRutaDestino = solicitud.destination;
+    gStCuentaPuente = solicitud.bridgeAccount;
+    rt::RunResult resultado;
     mComprobantes = {};
     std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
-    nmplimo::CorridaComprobantes(*this, *progreso, mComprobantes).ejecutar();
+    nmplimo::CorridaComprobantes(*this, *progreso, mComprobantes, solicitud, resultado).ejecutar();
     if (mForm) mForm->setErroresEnabled(mComprobantes.errores > 0);
+    resultado.files = mComprobantes.archivos;
     // The window stays up behind the message, with the run's summary in its details.
-    nmplimo::MostrarMensajeFinal(mComprobantes.errores > 0, mComprobantes.archivos);
+    nmplimo::MostrarMensajeFinal(mComprobantes.errores > 0, resultado);
     progreso.reset();
+    return resultado;
 }

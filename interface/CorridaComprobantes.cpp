@@ -15,12 +15,14 @@
 
 namespace nmplimo {
 
-CorridaComprobantes::CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas)
-    : mModulo(modulo), mProgreso(progreso), mCuentas(cuentas), mFormato(formatoComprobantes()),
+CorridaComprobantes::CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas,
+                                         const rt::RunRequest& solicitud, rt::RunResult& resultado)
+    : mModulo(modulo), mProgreso(progreso), mCuentas(cuentas), mSolicitud(solicitud), mFormato(formatoComprobantes()),
       mSep(rt::formatSettings().DecimalSeparator),
       // The run's summary and the one manifest of all its files, which a later, shorter run
       // replaces; a dry run writes none of them.
-      mCorrida(mFormato.etiqueta(), manifiestoComprobantes(gStRutaDestino), conjuntoComprobantes()),
+      mCorrida(mFormato.etiqueta(), manifiestoComprobantes(solicitud.destination), solicitud, resultado,
+               conjuntoComprobantes()),
       mLineas(size_t(kMovimientosPorComprobante) + 3), mTotalesArchivo{{}, {}, mSep}, mTotales{{}, {}, mSep} {}
 
 void CorridaComprobantes::registrar(const QString& mensaje) {
@@ -60,16 +62,20 @@ void CorridaComprobantes::recorrer() {
     mProgreso.MensajeDelProceso(QStringLiteral("Procesando, por favor espere"));
     // Posting lines with no account, or with one that would break its line, would be sent
     // to the ledger: refused before any file.
-    comprobarCuentaPuente(gStCuentaPuente);
-    if (mov.RecordCount() > kMovimientosPorComprobante && rt::Trim(gStCuentaPuente).isEmpty())
+    comprobarCuentaPuente(mSolicitud.bridgeAccount);
+    if (mov.RecordCount() > kMovimientosPorComprobante && rt::Trim(mSolicitud.bridgeAccount).isEmpty())
         throw rt::Exception(QStringLiteral("Por favor asigne la cuenta contable puente"));
 
     lineaNueva() = mFormato.apertura();
 
     const data::ControlsPaused pausa(mov);
-    const ConstructorComprobante constructor(mov, gDtFechaProceso, mSep);
+    const ConstructorComprobante constructor(mov, mSolicitud.processDate, mSep);
     ConstructorComprobante::Movimiento m;
+    // Each movement is walked once, in order: counted here and checked against the read.
+    int64_t recorridos = 0;
+    bool enOrden = true;
     while (!mov.Eof() && mProgreso.ContinuarProceso()) {
+        if (mov.RecNo() != ++recorridos) enOrden = false;
         agregarMovimiento(constructor, m);
         // A full file is closed only when another movement follows; the last one's file
         // is closed with the totals, so no empty file follows it.
@@ -77,7 +83,12 @@ void CorridaComprobantes::recorrer() {
         mov.Next();
         mProgreso.EmpleadoActualTerminado();
     }
-    if (!mov.Eof()) registrar(MensajeDetenido(mCuentas.agregados, mov.RecordCount()));
+    const int64_t leidos = mov.RecordCount();
+    if (!mov.Eof()) registrar(MensajeDetenido(mCuentas.agregados, leidos));
+    if (!enOrden || recorridos > leidos || (mov.Eof() && recorridos != leidos)) {
+        mCorrida.incompleta();
+        registrar(MensajeRecorridoDescuadrado(recorridos, leidos));
+    }
 }
 
 void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constructor,
@@ -109,7 +120,7 @@ void CorridaComprobantes::agregarPuente() {
     const rt::ExactDecimal importe = diferencia.sign() < 0 ? rt::ExactDecimal() - diferencia : diferencia;
     const data::SClientDataSet& mov = *mModulo.CdsNmNcmov;
     const QString obsErva = mov.FieldByName(QStringLiteral("OBS_ERVA"))->AsString();
-    agregarLinea(FormatoComprobantes::lineaPuente(gDtFechaProceso, obsErva, mContador, natTran, gStCuentaPuente,
+    agregarLinea(FormatoComprobantes::lineaPuente(mSolicitud.processDate, obsErva, mContador, natTran, mSolicitud.bridgeAccount,
                                                   textoGeneral(importe, mSep), mov.RecNo()));
 }
 
@@ -133,7 +144,7 @@ void CorridaComprobantes::cerrarArchivoLleno() {
 void CorridaComprobantes::guardar() {
     if (mEnFondo.size() >= kEnFondo) esperarGuardado();
     EnFondo f;
-    f.nombre = mFormato.nombreArchivo(gStRutaDestino, gDtFechaProceso, mArchivo);
+    f.nombre = mFormato.nombreArchivo(mSolicitud.destination, mSolicitud.processDate, mArchivo);
     f.pendientes = mCorrida.apartar();
     f.agregados = mCuentas.agregados;
     std::vector<QString> lineas;

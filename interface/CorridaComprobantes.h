@@ -29,7 +29,10 @@ class IProgressWindow;
 /// The run counts the files, and learns of a failure, in their order.
 class CorridaComprobantes {
 public:
-    CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas);
+    /// `solicitud` gives the date, the destination folder and the bridge account; the
+    /// summary, the comparison, the balance and a dry run's notes go into `resultado`.
+    CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& progreso, CuentasComprobantes& cuentas,
+                        const rt::RunRequest& solicitud, rt::RunResult& resultado);
     CorridaComprobantes(const CorridaComprobantes&) = delete;
     CorridaComprobantes& operator=(const CorridaComprobantes&) = delete;
 
@@ -58,6 +61,7 @@ private:
     TDtmNmPlimo& mModulo;
     IProgressWindow& mProgreso;
     CuentasComprobantes& mCuentas;
+    const rt::RunRequest& mSolicitud;
     const FormatoComprobantes& mFormato;
     const QChar mSep;
     CorridaSalida mCorrida;

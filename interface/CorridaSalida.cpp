@@ -22,9 +22,10 @@ QString manifiestoComprobantes(const QString& carpeta) {
     return carpeta + (carpeta.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + QStringLiteral("Comprobantes.manifest.json");
 }
 
-CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
-    : mTipo(std::move(tipo)), mManifiesto(std::move(manifiesto)), mConjunto(std::move(conjunto)),
-      mEnsayo(rt::dryRun()), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
+CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, const rt::RunRequest& solicitud, rt::RunResult& resultado,
+                             QString conjunto)
+    : mTipo(std::move(tipo)), mManifiesto(std::move(manifiesto)), mConjunto(std::move(conjunto)), mSolicitud(solicitud),
+      mResultado(resultado), mEnsayo(solicitud.dryRun), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
 
 CorridaSalida::~CorridaSalida() = default;
 
@@ -39,13 +40,21 @@ void CorridaSalida::ensayado(const QString& ruta, const Pendientes& pendientes) 
     mEnsayados << ruta;
 }
 
-std::optional<rt::Manifest> CorridaSalida::anterior(const rt::Manifest& actual) const {
+std::optional<rt::Manifest::Previous> CorridaSalida::anterior(const rt::Manifest& actual) const {
     if (!QFileInfo::exists(mManifiesto)) return std::nullopt;
     try {
-        rt::Manifest m = rt::readManifest(mManifiesto);
+        const rt::Manifest m = rt::readManifest(mManifiesto);
         // The ledger's one manifest serves every date; only the same export compares.
         if (m.company != actual.company || m.processDate != actual.processDate || m.type != actual.type) return std::nullopt;
-        return m;
+        // Only a complete export is a baseline: a run that did not complete carries the last
+        // complete one on, and one that carries none has nothing to compare with.
+        if (m.complete.value_or(!m.files.isEmpty())) {
+            rt::Manifest::Previous p{m.end, {}, m.accounts};
+            for (const rt::Manifest::File& f : m.files) p.sha256 << f.facts.sha256;
+            return p;
+        }
+        if (m.previous && m.previous->accounts) return m.previous;
+        return std::nullopt;
     } catch (const rt::Exception&) {
         // Not a manifest of ours: nothing to compare with, and the run's files are sound.
         return std::nullopt;
@@ -58,45 +67,50 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         m.program = DtmGnLibre->gStCodProg;
         m.user = DtmGnLibre->gStCodUsua;
     }
-    m.company = ui::currentCompany();
-    m.processDate = rt::FormatDateTime(QStringLiteral("yyyy-mm-dd"), gDtFechaProceso);
+    m.company = mSolicitud.company;
+    m.processDate = rt::FormatDateTime(QStringLiteral("yyyy-mm-dd"), mSolicitud.processDate);
     m.type = mTipo;
     m.start = mInicio;
 
-    std::optional<QList<rt::Manifest::Account>> anteriores;
     const bool escrito = mEnsayo ? !mEnsayados.isEmpty() : !mArchivos.isEmpty();
-    if (mConResumen && escrito) {
-        if (const std::optional<rt::Manifest> previo = anterior(m)) {
-            m.previous = rt::Manifest::Previous{previo->end, {}};
-            for (const rt::Manifest::File& f : previo->files) m.previous->sha256 << f.facts.sha256;
-            anteriores = previo->accounts;
-        }
+    const std::optional<rt::Manifest::Previous> previo =
+        mConResumen && escrito ? anterior(m) : std::optional<rt::Manifest::Previous>();
+    if (mConResumen && mRecorrido) mResumen.close(mMovimientos);
+    // Whole files that lack movements must not pass for the whole date: movements left out
+    // and movements that failed alike.
+    const bool completo =
+        !mIncompleta && !(mRecorrido && (mResumen.leftOutCount() > 0 || mResumen.failedCount() > 0));
+    if (previo) {
+        m.previous = rt::Manifest::Previous{previo->end, previo->sha256, std::nullopt};
+        // Carried on by a run that did not complete, for the run after it.
+        if (!completo) m.previous->accounts = previo->accounts;
     }
     if (mConResumen && mRecorrido) {
-        mResumen.close(mMovimientos);
         const rt::FormatSettings& fs = rt::formatSettings();
         const QString linea = mResumen.line(fs.DecimalSeparator, fs.ThousandSeparator, mEnsayo);
-        rt::setRunSummary(linea);
+        mResultado.summary = linea;
         rt::RunBalance balance;
         balance.type = mTipo;
-        balance.processDate = rt::FormatDateTime(fs.ShortDateFormat, gDtFechaProceso);
+        balance.processDate = rt::FormatDateTime(fs.ShortDateFormat, mSolicitud.processDate);
         balance.accounts = mResumen.accounts();
         balance.movements = mResumen.writtenCount();
         balance.debits = mResumen.debits();
         balance.credits = mResumen.credits();
+        // Only a complete run is compared: the partial totals of one that stopped or failed
+        // would name changes nobody made.
         QList<rt::AccountTotals> antes;
-        if (anteriores && rt::Manifest::accountTotals(*anteriores, antes)) {
+        if (completo && previo && previo->accounts && rt::Manifest::accountTotals(*previo->accounts, antes)) {
             balance.compared = true;
-            balance.previousEnd = m.previous->end;
+            balance.previousEnd = previo->end;
             balance.changes = rt::accountChanges(antes, balance.accounts);
-            rt::setRunChanges(rt::changeLines(balance.previousEnd, balance.changes, fs.DecimalSeparator, fs.ThousandSeparator));
+            mResultado.changes = rt::changeLines(balance.previousEnd, balance.changes, fs.DecimalSeparator, fs.ThousandSeparator);
         }
-        rt::setRunBalance(balance);
+        mResultado.balance = balance;
         if (ventana) ventana->MostrarResumen(linea);
     }
     if (mEnsayo) {
-        for (const QString& r : mEnsayados) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + r);
-        if (mConResumen && !mEnsayados.isEmpty()) rt::addRunNote(QStringLiteral("Ensayo: se escribiría ") + mManifiesto);
+        for (const QString& r : mEnsayados) mResultado.notes << QStringLiteral("Ensayo: se escribiría ") + r;
+        if (mConResumen && !mEnsayados.isEmpty()) mResultado.notes << QStringLiteral("Ensayo: se escribiría ") + mManifiesto;
     }
     if (mEnsayo || !mConResumen || mArchivos.isEmpty()) return;
 
@@ -105,8 +119,7 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
         m.summary = rt::Manifest::summaryOf(mResumen);
         m.accounts = rt::Manifest::accountsOf(mResumen);
     }
-    // Whole files that lack movements must not pass for the whole date.
-    m.complete = !mIncompleta && !(mRecorrido && mResumen.leftOutCount() > 0);
+    m.complete = completo;
     m.set = mConjunto;
     m.files = mArchivos;
     try {

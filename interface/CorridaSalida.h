@@ -2,6 +2,7 @@
 
 #include "runtime/FileDigest.h"
 #include "runtime/Manifest.h"
+#include "runtime/RunState.h"
 #include "runtime/RunSummary.h"
 
 #include <QByteArray>
@@ -34,12 +35,16 @@ public:
     /// `tipo`: the process type as the operator knows it ("Generar Archivo Plano");
     /// `manifiesto`: where the manifest goes; `conjunto`: a wildcard of the names in the
     /// manifest's folder that belong to runs of this kind (empty: only the files listed).
-    CorridaSalida(QString tipo, QString manifiesto, QString conjunto = QString());
+    /// `solicitud`: the run's request (company, date, dry run); `resultado`: the run's
+    /// result, which terminar() fills with the summary, the comparison, the balance and the
+    /// dry run's notes. Both outlive this object.
+    CorridaSalida(QString tipo, QString manifiesto, const rt::RunRequest& solicitud, rt::RunResult& resultado,
+                  QString conjunto = QString());
     ~CorridaSalida();
     CorridaSalida(const CorridaSalida&) = delete;
     CorridaSalida& operator=(const CorridaSalida&) = delete;
 
-    /// The dry-run switch as it stood when the run started.
+    /// Whether the run is a dry run (its request's).
     bool ensayo() const { return mEnsayo; }
     /// False when summaries are turned off (measurements): nothing is counted, digested
     /// or written beyond the output files themselves.
@@ -72,17 +77,18 @@ public:
         mRecorrido = true;
     }
 
-    /// Ends the run: closes the counts, leaves the report for the host (the summary line in
-    /// the regional number format, the balance per account; in a dry run also the names of
-    /// the files it would have written) and shows the summary in `ventana` (may be null).
-    /// When a file was completed (or, in a dry run, would have been) and the manifest's
-    /// place holds the manifest of an earlier export of the same company, date and type,
-    /// the report also gets the accounts whose totals changed since (rt::changeLines); an
+    /// Ends the run: closes the counts, puts in the run's result the summary line in the
+    /// regional number format and the balance per account (in a dry run also the names of
+    /// the files it would have written), and shows the summary in `ventana` (may be null).
+    /// When a file was completed (or, in a dry run, would have been), the run is complete
+    /// and the manifest's place holds the manifest of an earlier complete export of the same
+    /// company, date and type (or of a run that carries one on), the result also gets the
+    /// accounts whose totals changed since (rt::changeLines); an
     /// earlier manifest that cannot be read, or that lists no accounts, gives no comparison.
     /// Then, when a file was completed and this is no dry run, writes the manifest listing
     /// the completed files in the order they were completed, the balance per account, the
     /// earlier export it replaced, and whether the run wrote every movement it walked
-    /// ("completo": false when any was left out); a failed write removes any older manifest, so none
+    /// ("completo": false when any was left out or failed); a failed write removes any older manifest, so none
     /// is left describing files it no longer matches. Raises rt::EInOutError when the
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);
@@ -94,10 +100,13 @@ private:
     friend class ArchivoSalida;
     void completado(const QString& ruta, const rt::FileFacts& datos, const Pendientes& pendientes);
     void ensayado(const QString& ruta, const Pendientes& pendientes);
-    /// The earlier manifest of this run's file, when it is one of the same export.
-    std::optional<rt::Manifest> anterior(const rt::Manifest& actual) const;
+    /// The last complete export of this run's file, from the manifest in its place: that
+    /// manifest when it is complete and of the same export, else the export it carries on.
+    std::optional<rt::Manifest::Previous> anterior(const rt::Manifest& actual) const;
 
     QString mTipo, mManifiesto, mConjunto;
+    const rt::RunRequest& mSolicitud;
+    rt::RunResult& mResultado;
     bool mEnsayo, mConResumen;
     QString mInicio;
     rt::RunSummary mResumen;

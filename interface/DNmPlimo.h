@@ -9,6 +9,7 @@
 #include "http/HttpClient.h"
 #include "runtime/CodePage.h"
 #include "runtime/DateTime.h"
+#include "runtime/RunState.h"
 
 #include <QHash>
 #include <QObject>
@@ -52,8 +53,21 @@ public:
     // ---- export driver and web-service sender (GenerarJson.cpp, EnviarJson.cpp,
     // AddValorJson.cpp) ----
     /// One interface run of process type pSmAccion (0 flat file, 1 JSON file, 2 post a
-    /// JSON file) to the destination pSmRuta, for the movements of gDtFechaProceso.
+    /// JSON file) to the destination pSmRuta, for the movements of gDtFechaProceso, in
+    /// the session's company, under the host's dry-run switch: Exportar of that request.
+    /// Its result is ultimoResultado().
     void GenerarJson(int16_t pSmAccion, const QString& pSmRuta);
+    /// The export run of `solicitud` (its type, destination, date, company and dry run):
+    /// sets the unit variables from it at the start (gDtFechaProceso; gStRutaDestino for a
+    /// type that writes files), runs, ends with the final message and returns what it did.
+    rt::RunResult Exportar(const rt::RunRequest& solicitud);
+    /// The ledger run of `solicitud` over CdsNmNcmov, which the caller opened on its date:
+    /// sets gDtFechaProceso, gStRutaDestino and gStCuentaPuente from it, then as procesar().
+    rt::RunResult GenerarComprobantes(const rt::RunRequest& solicitud);
+    /// What the last run started through GenerarJson or procesar did.
+    const rt::RunResult& ultimoResultado() const { return mUltimoResultado; }
+    /// A request from the unit variables, the session's company and the dry-run switch.
+    rt::RunRequest SolicitudDeVariables(int16_t tipo, const QString& ruta) const;
     /// Posts a JSON document to the company's accounting web service.
     void EnviarJson(const QString& pJson);
     /// The code page of the post's body: UTF-8 under Cabeceras=estandar, else the regional one.
@@ -62,10 +76,11 @@ public:
     /// sent) as EnviarDocumentoJson does, kept in the record
     /// of posts (EnvioRegistrado.cpp): a document this address already accepted is posted
     /// again only when the operator confirms, with a fresh Idempotency-Key; a record that
-    /// cannot be written fails the post before anything is sent; a dry run posts and
-    /// records nothing and says what it would post. Raises what EnviarJson raises, and
+    /// cannot be written fails the post before anything is sent; a dry run (the request's)
+    /// posts and records nothing and says in the result's notes what it would post. Raises what EnviarJson raises, and
     /// rt::Exception for a refused repeat or a record that cannot be written.
-    void EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo);
+    void EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo, const rt::RunRequest& solicitud,
+                              rt::RunResult& resultado);
     /// The service address of the current company: WES_URLU + "/employees". Raises the
     /// missing-settings error when the company has no type "C" row.
     QString DireccionServicio();
@@ -221,6 +236,7 @@ private:
     /// The key of the current record, read into the same text every time.
     CuentaClave mClaveActual{0, 0, QString()};
     nmplimo::CuentasComprobantes mComprobantes;
+    rt::RunResult mUltimoResultado;
 };
 
 /// Unit variables shared with the process form.

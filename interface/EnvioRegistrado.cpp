@@ -25,14 +25,15 @@ QByteArray claveIdempotencia(const QByteArray& sha256, int repeticion) {
 
 } // namespace
 
-void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo) {
+void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo, const rt::RunRequest& solicitud,
+                                       rt::RunResult& resultado) {
     const QString url = DireccionServicio();
     // What the operator sees and the journal keeps: a password in the address is neither
     // shown nor stored, and does not make the same service a different one.
     const QString direccion = nmplimo::BitacoraEnvios::direccionSinCredenciales(url);
     const QByteArray& body = pCuerpo;
     const QByteArray sha = rt::sha256Hex(body);
-    const bool ensayo = rt::dryRun();
+    const bool ensayo = solicitud.dryRun;
 
     // Opened (and locked) before anything is sent: a record that cannot be written stops
     // the post, and a second run waits here until this one has recorded its reply.
@@ -54,7 +55,7 @@ void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString&
 
     nmplimo::BitacoraEnvios::Entrada e;
     e.hora = rt::isoNow();
-    e.empresa = ui::currentCompany();
+    e.empresa = solicitud.company;
     if (DtmGnLibre) e.usuario = DtmGnLibre->gStCodUsua;
     e.direccion = direccion;
     e.archivo = QFileInfo(pStArchivo).absoluteFilePath();
@@ -64,7 +65,7 @@ void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString&
     e.clave = QString::fromLatin1(clave);
 
     if (ensayo) {
-        rt::addRunNote(QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(direccion));
+        resultado.notes << QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(pStArchivo).arg(body.size()).arg(direccion);
         return;
     }
 

@@ -47,13 +47,13 @@ QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos) {
         .arg(leidos);
 }
 
-void MostrarMensajeFinal(bool conErrores, const QStringList& archivos) {
+void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado) {
     QStringList partes;
-    const rt::RunReport& informe = rt::lastRunReport();
-    if (!informe.summary.isEmpty()) partes << QStringList(QStringList{informe.summary} + informe.changes).join(QLatin1Char('\n'));
-    if (!archivos.isEmpty()) {
+    if (!resultado.summary.isEmpty())
+        partes << QStringList(QStringList{resultado.summary} + resultado.changes).join(QLatin1Char('\n'));
+    if (!resultado.files.isEmpty()) {
         QStringList rutas;
-        for (const QString& a : archivos) rutas << QDir::toNativeSeparators(QFileInfo(a).absoluteFilePath());
+        for (const QString& a : resultado.files) rutas << QDir::toNativeSeparators(QFileInfo(a).absoluteFilePath());
         partes << (rutas.size() == 1 ? QStringLiteral("Archivo escrito:\n") : QStringLiteral("Archivos escritos:\n")) +
                       rutas.join(QLatin1Char('\n'));
     }
@@ -65,9 +65,10 @@ void MostrarMensajeFinal(bool conErrores, const QStringList& archivos) {
             bloque += QStringLiteral("\n(y %1 más en el reporte de errores)").arg(total - errores.size());
         partes << bloque;
     }
-    // Recorded before the message: the host maps the outcome, never the message's text,
-    // and a modal box may stay up a while.
-    rt::setRunOutcome(conErrores ? rt::RunOutcome::EndedWithErrors : rt::RunOutcome::Succeeded);
+    // Set before the message: the host maps the outcome, never the message's text, and a
+    // modal box may stay up a while.
+    resultado.outcome = conErrores ? rt::RunOutcome::EndedWithErrors : rt::RunOutcome::Succeeded;
+    if (DtmGnLibre) resultado.errors = DtmGnLibre->ErroresRegistrados();
     ui::ShowMessage(conErrores ? kMsgConErrores : kMsgSinErrores,
                     conErrores ? ui::MessageKind::Warning : ui::MessageKind::Information, partes.join(QStringLiteral("\n\n")));
 }

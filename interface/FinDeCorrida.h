@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/RunState.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,11 +21,11 @@ QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos);
 
 /// The run's one final message: "Proceso terminado con errores" (warning) or "Proceso
 /// terminado satisfactoriamente" (information), carrying as its details the run's summary
-/// with the lines comparing it with the earlier export,
-/// the files written (full paths) and the first five entries of the client error list.
-/// Batch mode prints the message alone, as it always has. Every run ends here: the outcome
-/// (ended with errors or succeeded) is recorded in the run report before the message shows,
-/// and the host maps that outcome, never the message's text.
-void MostrarMensajeFinal(bool conErrores, const QStringList& archivos);
+/// with the lines comparing it with the earlier export, the files written (full paths)
+/// and the first five entries of the client error list. Batch mode prints the message
+/// alone, as it always has. Every run ends here: the outcome (ended with errors or
+/// succeeded) and the entries of the error list go into `resultado` before the message
+/// shows; the host maps that outcome, never the message's text.
+void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado);
 
 } // namespace nmplimo

@@ -17,6 +17,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 #include "runtime/Text.h"
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>
@@ -106,10 +107,14 @@ private:
 
 } // namespace
 
-// What the branches of one run share.
+// What the branches of one run share: its request, its result as it builds up, and its
+// files' summary and manifest.
 struct TDtmNmPlimo::CorridaExport {
+    explicit CorridaExport(const rt::RunRequest& s) : solicitud(s) {}
+    const rt::RunRequest& solicitud;
+    rt::RunResult resultado;
     int32_t errores = 0;
-    std::unique_ptr<nmplimo::CorridaSalida> corrida;  // the run's files, summary and manifest
+    std::unique_ptr<nmplimo::CorridaSalida> corrida;
     nmplimo::IProgressWindow* progreso = nullptr;
     void registrar(const QString& mensaje) {
         ++errores;
@@ -117,8 +122,29 @@ struct TDtmNmPlimo::CorridaExport {
     }
 };
 
+rt::RunRequest TDtmNmPlimo::SolicitudDeVariables(int16_t tipo, const QString& ruta) const {
+    rt::RunRequest s;
+    s.company = ui::currentCompany();
+    s.processDate = gDtFechaProceso;
+    s.destination = ruta;
+    s.type = tipo;
+    s.bridgeAccount = gStCuentaPuente;
+    s.dryRun = rt::dryRun();
+    return s;
+}
+
 void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
-    CorridaExport c;
+    mUltimoResultado = Exportar(SolicitudDeVariables(pSmAccion, pSmRuta));
+}
+
+rt::RunResult TDtmNmPlimo::Exportar(const rt::RunRequest& solicitud) {
+    // The unit variables, as the process form has always left them for a run.
+    gDtFechaProceso = solicitud.processDate;
+    if (solicitud.type != 2) gStRutaDestino = solicitud.destination;
+    const int16_t pSmAccion = solicitud.type;
+    const QString& pSmRuta = solicitud.destination;
+
+    CorridaExport c(solicitud);
     std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
     c.progreso = progreso.get();
 
@@ -152,14 +178,16 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
         } catch (const std::exception& e) {
             c.registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
         }
+        c.resultado.files = c.corrida->completados();
     }
     TerminarLectura();
 
     // The window stays up behind the message, finished, with the run's summary in its details.
     progreso->Finalizar();
     if (mForm) mForm->setErroresEnabled(c.errores > 0);
-    nmplimo::MostrarMensajeFinal(c.errores > 0, c.corrida ? c.corrida->completados() : QStringList());
+    nmplimo::MostrarMensajeFinal(c.errores > 0, c.resultado);
     progreso.reset();
+    return std::move(c.resultado);
 }
 
 // A named JSON file is posted as it stands, in the record of posts.
@@ -171,7 +199,7 @@ void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, co
         // A document the service cannot read is not sent at all.
         if (!nmplimo::documentoJsonValido(documento.bytes, cp))
             throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
-        EnviarJsonRegistrado(documento.bytes, pSmRuta);
+        EnviarJsonRegistrado(documento.bytes, pSmRuta, c.solicitud, c.resultado);
     } catch (const std::exception& e) {
         c.registrar(rt::messageOf(e));
     }
@@ -181,8 +209,9 @@ void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, co
 void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
                                      const QString& pSmRuta, CorridaExport& c) {
     const rt::CodePage& cp = rt::CodePage::current();
-    const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), gDtFechaProceso, 1);
-    c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre));
+    const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
+    c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
+                                                         c.resultado);
     nmplimo::ArchivoSalida salida(nombre, *c.corrida);
     salida.write(documento.bytes);
     salida.commit();
@@ -214,8 +243,9 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
     data::TDataSet& mov = propia ? static_cast<data::TDataSet&>(*CdsCorrida) : consulta;
     {
         // Written through a temporary beside the final file, renamed only when complete.
-        const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), gDtFechaProceso, 1);
-        c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre));
+        const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
+        c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
+                                                             c.resultado);
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);
         CuentaDelRecorrido cuenta(mov, *c.corrida, *c.progreso);
         salida.writeText(formato.apertura(), cp);
@@ -231,6 +261,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         mov.First();
 
         const nmplimo::ConstructorRegistro constructor(mov);
+        const rt::TDateTime fecha = c.solicitud.processDate;
         const QChar sep = rt::formatSettings().DecimalSeparator;
         // Records become text and bytes on a thread of their own, in the order built.
         nmplimo::SalidaEnFondo fondo(salida, formato);
@@ -246,9 +277,9 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             if (mov.RecNo() != recorridos) enOrden = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
             try {
-                const QString& periodo = constructor.periodo(gDtFechaProceso);
+                const QString& periodo = constructor.periodo(fecha);
                 c.progreso->EmpleadoActual(mov.RecNo(), QStringLiteral(" "));
-                constructor.construir(gDtFechaProceso, periodo, posicion, sep, registro);
+                constructor.construir(fecha, periodo, posicion, sep, registro);
                 formato.comprobar(registro, mov.RecNo());
                 ++posicion;
                 construido = true;

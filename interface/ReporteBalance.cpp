@@ -10,10 +10,10 @@
 
 namespace nmplimo {
 
-bool HayBalance() { return rt::lastRunReport().balance.has_value(); }
+bool HayBalance(const rt::RunResult& corrida) { return corrida.balance.has_value(); }
 
-void MostrarBalance(data::TDataSet* empresa, QWidget* padre) {
-    const std::optional<rt::RunBalance>& balance = rt::lastRunReport().balance;
+void MostrarBalance(const rt::RunResult& corrida, data::TDataSet* empresa, QWidget* padre) {
+    const std::optional<rt::RunBalance>& balance = corrida.balance;
     if (!balance) return;
     const rt::FormatSettings& fs = rt::formatSettings();
     rpt::BalanceReport reporte(*balance, fs.DecimalSeparator, fs.ThousandSeparator, [](const QString& nombre) -> rt::Variant {

@@ -2,16 +2,17 @@
 
 class QWidget;
 namespace data { class TDataSet; }
+namespace rt { struct RunResult; }
 
 namespace nmplimo {
 
-/// Whether the last run left a balance to print: it walked movements.
-bool HayBalance();
+/// Whether a run's result has a balance to print: the run walked movements.
+bool HayBalance(const rt::RunResult& corrida);
 
-/// Prints the balance of the last run (rpt::BalanceReport) under the company record
+/// Prints the balance of a run's result (rpt::BalanceReport) under the company record
 /// `empresa` (may be null: the header then has no company): previewed over `padre` in
 /// window mode, written to the host's file in batch mode (rpt::showReport). Does nothing
 /// when HayBalance() is false. Raises what rpt::showReport raises.
-void MostrarBalance(data::TDataSet* empresa, QWidget* padre);
+void MostrarBalance(const rt::RunResult& corrida, data::TDataSet* empresa, QWidget* padre);
 
 } // namespace nmplimo

@@ -3,7 +3,7 @@
 
 #include "report/ReportOutput.h"
 #include "runtime/NumberFormat.h"
-#include "runtime/RunState.h"
+#include "runtime/Variant.h"
 #include "runtime/Text.h"
 
 #include <QStringList>
@@ -53,8 +53,6 @@ void TDtmGnLibre::agregarError(const QString& texto) {
         CdsRptErrores->Cancel();
         throw;
     }
-    // The host tells every entry after the run (batch mode has no errors button to press).
-    rt::addRunError(guardado);
 }
 
 void TDtmGnLibre::InicLog() {
@@ -62,7 +60,14 @@ void TDtmGnLibre::InicLog() {
     gBoIndErro = false;
     if (!CdsRptErrores->Active()) CdsRptErrores->CreateDataSet();
     CdsRptErrores->EmptyDataSet();
-    rt::clearRunErrors();
+}
+
+QStringList TDtmGnLibre::ErroresRegistrados() const {
+    QStringList r;
+    if (!CdsRptErrores || !CdsRptErrores->Active()) return r;
+    const int campo = CdsRptErrores->FieldByName(QStringLiteral("TXT_ERRO"))->Index();
+    for (int i = 1; i <= CdsRptErrores->RecordCount(); ++i) r << rt::VarToStr(CdsRptErrores->valueAt(i, campo));
+    return r;
 }
 
 void TDtmGnLibre::GrabarLogQ2Cli(const QString& pStMenErro) {

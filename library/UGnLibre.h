@@ -109,6 +109,8 @@ public:
     /// Resets the client error list (creating it the first time) and the error indicator;
     /// nothing else of the module's state changes.
     void InicLog();
+    /// The entries of the client error list, as recorded, in order (empty before any).
+    QStringList ErroresRegistrados() const;
     /// Records a failure message: driver prefixes deleted, trimmed, cut to 1024 characters.
     void GrabarLogQ2Cli(const QString& pStMenErro);
     /// Records "<b>" + code + ":</b>" + two blanks + the cleaned, trimmed message. A code

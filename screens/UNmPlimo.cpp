@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 TFrmNmPlimo* FrmNmPlimo = nullptr;
 
 namespace {
@@ -76,11 +78,9 @@ QHash<QString, QString> formatosDeGrilla() {
     return f;
 }
 
-// A check of the form's input stops the run before it starts; the run report says so.
-[[noreturn]] void rechazar(const QString& mensaje) {
-    rt::setRunOutcome(rt::RunOutcome::StoppedByCheck);
-    throw rt::ECheckError(mensaje);
-}
+// A check of the form's input stops the run before it starts; the press's handler records
+// that in the form's result as the check leaves it.
+[[noreturn]] void rechazar(const QString& mensaje) { throw rt::ECheckError(mensaje); }
 
 rt::TDateTime leerFecha(const QString& text) {
     // The runtime's reader also takes "/", "-" and "."; the box takes the regional
@@ -109,13 +109,8 @@ QString rutaDestino(const QString& text) {
     return text;
 }
 
-// The run whose errors the list now holds, named as its balance names it: the process
-// date and the type (a run that walked no movements leaves no balance: the type chosen
-// for it).
-QString subtituloDeCorrida(const controls::TRadioGroup& tipos) {
-    const std::optional<rt::RunBalance>& balance = rt::lastRunReport().balance;
-    const QString fecha = balance ? balance->processDate : rt::FormatDateTime(rt::formatSettings().ShortDateFormat, gDtFechaProceso);
-    const QString tipo = balance ? balance->type : tipos.Items().value(tipos.ItemIndex());
+// The error report's line naming a run, as the balance names it.
+QString subtituloDeCorrida(const QString& fecha, const QString& tipo) {
     return QStringLiteral("Fecha de proceso: %1 - %2").arg(fecha, tipo);
 }
 
@@ -360,11 +355,39 @@ void TFrmNmPlimo::SpeedButton1Click(QObject*) {
 
 void TFrmNmPlimo::QVDBQbe1Click(QObject*) {
     if (mGuarda.enCurso()) throw rt::EAbort();
-    rt::beginRunReport();
+    nuevaCorrida();
+    comprobando([&] {
+        const QString texto = ui->EdtFecProc->text();
+        if (texto.isEmpty()) rechazar(kSinFecha);
+        gDtFechaProceso = leerFecha(texto);
+    });
+}
+
+void TFrmNmPlimo::nuevaCorrida() {
+    // A press that starts the operator's work drops the last run's result (its balance
+    // with it), so nothing of two runs is ever mixed.
+    mResultadoCorrida = rt::RunResult();
     habilitarBalance();
-    const QString texto = ui->EdtFecProc->text();
-    if (texto.isEmpty()) rechazar(kSinFecha);
-    gDtFechaProceso = leerFecha(texto);
+}
+
+void TFrmNmPlimo::comprobando(const std::function<void()>& pasos) {
+    try {
+        pasos();
+    } catch (const rt::ECheckError&) {
+        mResultadoCorrida.outcome = rt::RunOutcome::StoppedByCheck;
+        throw;
+    }
+}
+
+rt::RunRequest TFrmNmPlimo::solicitud(rt::TDateTime fecha) const {
+    rt::RunRequest s;
+    s.company = ui::currentCompany();
+    s.processDate = fecha;
+    s.destination = ui->EdtPathFiles->text();
+    s.type = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
+    s.bridgeAccount = rt::Trim(ui->EdtCtaPte->text());
+    s.dryRun = rt::dryRun();
+    return s;
 }
 
 void TFrmNmPlimo::QVDBQbe1SetupParametros() {
@@ -374,81 +397,94 @@ void TFrmNmPlimo::QVDBQbe1SetupParametros() {
 
 void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    rt::beginRunReport();
-    habilitarBalance();
-    const rt::TDateTime fecha = fechaDeProceso(ui->EdtFecProc->text());
-    const int16_t tipo = static_cast<int16_t>(ui->RgpTipProc->ItemIndex());
-    const QString ruta = ui->EdtPathFiles->text();
-    // The run walks the movements the query loaded: under another date it would write them
-    // with that date. A named JSON file is not a walk of them.
-    // The same for another company's, and for movements payroll changed since the query.
-    const bool recorre = tipo != 2 && !nmplimo::nombraArchivoJson(ruta);
-    const auto cargada = DtmNmPlimo ? DtmNmPlimo->consultaCargada() : std::nullopt;
-    if (recorre && cargada && cargada->fecha != fecha) rechazar(kFechaCambiada);
-    if (recorre && cargada && cargada->empresa != ui::currentCompany()) rechazar(kEmpresaCambiada);
-    gDtFechaProceso = fecha;
-    if (tipo != 2) gStRutaDestino = rutaDestino(ruta);
+    nuevaCorrida();
+    rt::RunRequest pedido;
+    comprobando([&] {
+        pedido = solicitud(fechaDeProceso(ui->EdtFecProc->text()));
+        // The run walks the movements the query loaded: under another date it would write
+        // them with that date, under another company another's. A named JSON file is not a
+        // walk of them. Movements payroll changed since the query are queried again first.
+        const bool recorre = pedido.type != 2 && !nmplimo::nombraArchivoJson(pedido.destination);
+        const auto cargada = DtmNmPlimo ? DtmNmPlimo->consultaCargada() : std::nullopt;
+        if (recorre && cargada && cargada->fecha != pedido.processDate) rechazar(kFechaCambiada);
+        if (recorre && cargada && cargada->empresa != pedido.company) rechazar(kEmpresaCambiada);
+        gDtFechaProceso = pedido.processDate;
+        if (pedido.type != 2) gStRutaDestino = rutaDestino(pedido.destination);
+        if (recorre && DtmNmPlimo && DtmNmPlimo->MovimientosCambiaron()) rechazar(kMovimientosCambiaron);
+    });
     if (!DtmNmPlimo) return;
-    if (recorre && DtmNmPlimo->MovimientosCambiaron()) rechazar(kMovimientosCambiaron);
-    const auto ejecucion = mGuarda.iniciar();
-    DtmNmPlimo->GenerarJson(tipo, ruta);
+    {
+        const auto ejecucion = mGuarda.iniciar();
+        mResultadoCorrida = DtmNmPlimo->Exportar(pedido);
+    }
     habilitarBalance();
 }
 
 void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    rt::beginRunReport();
-    habilitarBalance();
-    gDtFechaProceso = fechaDeProceso(ui->EdtFecProc->text());
-    gStRutaDestino = rutaDestino(ui->EdtPathFiles->text());
-    gStCuentaPuente = rt::Trim(ui->EdtCtaPte->text());
-    // An account that would break the bridge line is refused like a missing one.
-    try {
-        nmplimo::comprobarCuentaPuente(gStCuentaPuente);
-    } catch (const rt::Exception& e) {
-        rechazar(e.Message());
-    }
+    nuevaCorrida();
+    rt::RunRequest pedido;
+    comprobando([&] {
+        pedido = solicitud(fechaDeProceso(ui->EdtFecProc->text()));
+        gDtFechaProceso = pedido.processDate;
+        gStRutaDestino = rutaDestino(pedido.destination);
+        gStCuentaPuente = pedido.bridgeAccount;
+        // An account that would break the bridge line is refused like a missing one.
+        try {
+            nmplimo::comprobarCuentaPuente(pedido.bridgeAccount);
+        } catch (const rt::Exception& e) {
+            rechazar(e.Message());
+        }
+    });
     if (!DtmNmPlimo) return;
     data::SClientDataSet* movimientos = DtmNmPlimo->CdsNmNcmov;
     movimientos->Close();
-    movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+    movimientos->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(pedido.processDate);
     try {
         movimientos->Open();
     } catch (const rt::Exception& e) {
-        // Movements that cannot be read (a server failure; in the window, also a value its
-        // column cannot hold, which a batch run's forward read leaves to its movement) fail
-        // the run: reported the way the run reports its own failures.
+        // Movements that cannot be read (a server failure) fail the run: reported the way
+        // the run reports its own failures.
         if (DtmGnLibre) {
             DtmGnLibre->InicLog();
             DtmGnLibre->GrabarLogQ2Cli(e.Message());
         }
         setErroresEnabled(true);
-        nmplimo::MostrarMensajeFinal(true, QStringList());
+        nmplimo::MostrarMensajeFinal(true, mResultadoCorrida);
         return;
     }
     // More than one file needs the bridge account on every bridge line.
-    if (movimientos->RecordCount() > nmplimo::kMovimientosPorComprobante && gStCuentaPuente.isEmpty()) {
-        movimientos->Close();
-        rechazar(kSinCuentaPuente);
+    comprobando([&] {
+        if (movimientos->RecordCount() > nmplimo::kMovimientosPorComprobante && pedido.bridgeAccount.isEmpty()) {
+            movimientos->Close();
+            rechazar(kSinCuentaPuente);
+        }
+    });
+    {
+        const auto ejecucion = mGuarda.iniciar();
+        mResultadoCorrida = DtmNmPlimo->GenerarComprobantes(pedido);
     }
-    const auto ejecucion = mGuarda.iniciar();
-    DtmNmPlimo->procesar();
     habilitarBalance();
 }
 
 void TFrmNmPlimo::MnuBalanceClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    nmplimo::MostrarBalance(CdsGnEmpre(), this);
+    nmplimo::MostrarBalance(mResultadoCorrida, CdsGnEmpre(), this);
 }
 
 void TFrmNmPlimo::habilitarBalance() {
-    // Follows the run report: a new press drops the last run's balance, a run leaves its own.
-    if (mMnuBalance) mGuarda.habilitar(mMnuBalance, nmplimo::HayBalance());
+    // Follows the form's result: a new press drops the last run's balance, a run leaves its own.
+    if (mMnuBalance) mGuarda.habilitar(mMnuBalance, nmplimo::HayBalance(mResultadoCorrida));
 }
 
 void TFrmNmPlimo::BitBtnErroresClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    if (DtmGnLibre) DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
+    if (!DtmGnLibre) return;
+    // The last run's balance names it exactly (the ledger run too); without one, the line
+    // kept as the run ended stands.
+    if (const std::optional<rt::RunBalance>& balance = mResultadoCorrida.balance)
+        DtmGnLibre->gStSubtituloRpt = subtituloDeCorrida(balance->processDate, balance->type);
+    DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
 }
 
 bool TFrmNmPlimo::eventFilter(QObject* watched, QEvent* e) {
@@ -489,9 +525,13 @@ void TFrmNmPlimo::setConsultaCargada(const QString& texto) {
     mLblConsulta->setVisible(!texto.isEmpty());
 }
 void TFrmNmPlimo::setErroresEnabled(bool enabled) {
-    // Told as each run ends, so a query or another choice made before the errors are
-    // printed does not rename the run they belong to.
-    if (DtmGnLibre) DtmGnLibre->gStSubtituloRpt = subtituloDeCorrida(*ui->RgpTipProc);
+    // Told as each run ends (its date is the run's), so a query or another date typed
+    // before the errors are printed does not rename the run they belong to.
+    if (DtmGnLibre) {
+        const controls::TRadioGroup& tipos = *ui->RgpTipProc;
+        DtmGnLibre->gStSubtituloRpt = subtituloDeCorrida(rt::FormatDateTime(rt::formatSettings().ShortDateFormat, gDtFechaProceso),
+                                                         tipos.Items().value(tipos.ItemIndex()));
+    }
     mGuarda.habilitar(ui->BitBtnErrores, enabled);
 }
 

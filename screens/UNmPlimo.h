@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -104,6 +105,12 @@ private:
     void configurarGrillas();
     void ordenarTabulacion();
     void habilitarBalance();
+    /// Starts a press's work: the last run's result goes.
+    void nuevaCorrida();
+    /// Runs the checks of a press: one that stops it leaves StoppedByCheck in the result.
+    void comprobando(const std::function<void()>& pasos);
+    /// The run the controls ask for, on `fecha`.
+    rt::RunRequest solicitud(rt::TDateTime fecha) const;
 
     std::unique_ptr<Ui::FrmNmPlimo> ui;
     nmplimo::GuardaEjecucion mGuarda;

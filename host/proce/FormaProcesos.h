@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/RunState.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -99,7 +101,14 @@ public:
     /// controls is hidden (empty: no least size). The base asks for none.
     virtual QSize tamanoMinimo() const { return QSize(); }
 
+    /// What the form's last run did: empty before any, and from the moment a press starts
+    /// the operator's next piece of work (a check that stops a press leaves its outcome);
+    /// batch mode tells it after the final message.
+    const rt::RunResult& resultadoCorrida() const { return mResultadoCorrida; }
+
 protected:
+    rt::RunResult mResultadoCorrida;
+
     void resizeEvent(QResizeEvent* e) override;
     /// Gives the embedding window the form's least size.
     void showEvent(QShowEvent* e) override;

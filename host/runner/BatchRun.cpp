@@ -2,6 +2,7 @@
 
 #include "StartError.h"
 
+#include "proce/FormaProcesos.h"
 #include "report/ReportOutput.h"
 #include "runtime/Exceptions.h"
 #include "runtime/RunState.h"
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 
 namespace runner {
@@ -82,8 +84,14 @@ QAction* BatchRun::menuItem(const QString& text, bool enabledOnly) const {
     throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
 }
 
-int BatchRun::failedStatus() {
-    return rt::lastRunReport().outcome == rt::RunOutcome::StoppedByCheck ? 2 : 1;
+int BatchRun::failedStatus() const {
+    return resultado().outcome == rt::RunOutcome::StoppedByCheck ? 2 : 1;
+}
+
+const rt::RunResult& BatchRun::resultado() const {
+    static const rt::RunResult ninguno;
+    const auto* proceso = qobject_cast<const TFrmFormaProcesos*>(mForm);
+    return proceso ? proceso->resultadoCorrida() : ninguno;
 }
 
 int BatchRun::run() {
@@ -121,12 +129,17 @@ int BatchRun::run() {
     }
     // After the final message: the summary and what changed since the earlier export, then
     // (dry run) what would have been done.
-    const rt::RunReport& report = rt::lastRunReport();
+    const rt::RunResult report = resultado();
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
     for (const QString& line : report.changes) mDialogs.ShowMessage(line);
     for (const QString& note : report.notes) mDialogs.ShowMessage(note);
-    const int status = statusOf(report.outcome);
-    printErrors(rt::runErrors());
+    int status = statusOf(report.outcome);
+    printErrors(report.errors);
+    // An output the operator asked for that could not be written fails the run.
+    const auto noEscrito = [&](const QString& que) {
+        note(que);
+        status = std::max(status, 1);
+    };
 
     if (mOptions.errores) {
         auto* errores = control<QAbstractButton>("BitBtnErrores");
@@ -138,7 +151,7 @@ int BatchRun::run() {
         } else {
             rpt::setBatchReportFile(*mOptions.errores);
             errores->click();
-            if (failed()) note(QStringLiteral("the error report could not be written"));
+            if (failed()) noEscrito(QStringLiteral("the error report could not be written"));
         }
     }
     if (mOptions.balance) {
@@ -151,7 +164,7 @@ int BatchRun::run() {
             mFailed = false;
             rpt::setBatchReportFile(*mOptions.balance);
             balance->trigger();
-            if (failed()) note(QStringLiteral("the balance could not be written"));
+            if (failed()) noEscrito(QStringLiteral("the balance could not be written"));
         }
     }
     return status;

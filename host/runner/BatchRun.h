@@ -2,6 +2,7 @@
 
 #include "RunnerOptions.h"
 
+#include "runtime/RunState.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
@@ -28,13 +29,13 @@ using RunnerDialogs = ui::BatchDialogs;
 /// dry-run switch follows
 /// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
 ///
-/// run() returns the exit status, mapped from the outcome the run leaves in its report
-/// (rt::lastRunReport()): 2 as soon as a check of the form stopped a step (its message is
+/// run() returns the exit status, mapped from the outcome of the result the form's run
+/// leaves (TFrmFormaProcesos::resultadoCorrida()): 2 as soon as a check of the form stopped a step (its message is
 /// printed on standard output); 1 when a step failed for another reason (a database
 /// failure loading the movements: the reason, then "Proceso terminado con errores");
 /// otherwise 0 when the run succeeded, 1 when it ended with errors or left no outcome (told
-/// on standard error). A failure writing the --errores report keeps the run's status and is
-/// told on standard error (so does one writing the --balance report); a dry run writes no
+/// on standard error). A failure writing the --errores report, or the --balance report, is
+/// told on standard error and makes the status 1; a dry run writes no
 /// report and prints "Ensayo: se escribiría FILE".
 ///
 /// Errors: StartError when the form lacks one of the controls a step needs.
@@ -52,7 +53,9 @@ private:
     QAction* menuItem(const QString& text, bool enabledOnly = true) const;
     bool failed() const { return mFailed; }
     /// Status of a step a handler stopped: 2 when a check of the form stopped it, 1 otherwise.
-    static int failedStatus();
+    int failedStatus() const;
+    /// The result the form's last run left (empty for a form that keeps none).
+    const rt::RunResult& resultado() const;
 
     QWidget* mForm;
     const RunnerOptions& mOptions;

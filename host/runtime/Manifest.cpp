@@ -51,6 +51,10 @@ public:
     /// list (a later one replaces an earlier), then onAccount with each entry once whole.
     std::function<void()> onAccounts;
     std::function<void(const json& account)> onAccount;
+    /// The same for the accounts of "anterior" (the last complete export's, which a run
+    /// that did not complete carries on).
+    std::function<void()> onPreviousAccounts;
+    std::function<void(const json& account)> onPreviousAccount;
 
     bool null() override { return value(json()); }
     bool boolean(bool v) override { return value(json(v)); }
@@ -81,6 +85,10 @@ public:
             root["cuentas"].push_back(json::object());
             mAt.push_back(At::Account);
             return true;
+        case At::PreviousAccounts:
+            root["anterior"]["cuentas"].push_back(json::object());
+            mAt.push_back(At::PreviousAccount);
+            return true;
         case At::Files:
             files().push_back(json::object());
             mAt.push_back(At::File);
@@ -107,6 +115,12 @@ public:
             mAt.push_back(At::Accounts);
             return true;
         }
+        if (mAt.back() == At::Previous && mKey == "cuentas") {
+            root["anterior"][mKey] = json::array();
+            if (onPreviousAccounts) onPreviousAccounts();
+            mAt.push_back(At::PreviousAccounts);
+            return true;
+        }
         if (mAt.back() == At::Previous && mKey == "sha256") {
             root["anterior"][mKey] = json::array();
             mAt.push_back(At::Digests);
@@ -121,7 +135,7 @@ public:
     int lists() const { return mList; }
 
 private:
-    enum class At { Root, Summary, Files, File, Accounts, Account, Previous, Digests };
+    enum class At { Root, Summary, Files, File, Accounts, Account, Previous, Digests, PreviousAccounts, PreviousAccount };
 
     json& files() { return root["archivos"]; }
     // The place a value goes, or null when it is not one a manifest has.
@@ -135,6 +149,8 @@ private:
         case At::Account: return &root["cuentas"].back()[mKey];
         case At::Previous: return &root["anterior"][mKey];
         case At::Digests: return &root["anterior"]["sha256"].emplace_back();
+        case At::PreviousAccounts: return &root["anterior"]["cuentas"].emplace_back();
+        case At::PreviousAccount: return &root["anterior"]["cuentas"].back()[mKey];
         }
         return nullptr;
     }
@@ -151,12 +167,14 @@ private:
         if (json* s = slot()) *s = std::move(v);
         if (mAt.back() == At::Files) fileDone();
         if (mAt.back() == At::Accounts) accountDone();
+        if (mAt.back() == At::PreviousAccounts) previousAccountDone();
         return true;
     }
     bool placeholder(json empty) {
         if (json* s = slot()) *s = std::move(empty);
         if (mAt.back() == At::Files) fileDone();
         if (mAt.back() == At::Accounts) accountDone();
+        if (mAt.back() == At::PreviousAccounts) previousAccountDone();
         mSkip = 1;
         return true;
     }
@@ -169,6 +187,7 @@ private:
         mAt.pop_back();
         if (was == At::File) fileDone();
         if (was == At::Account) accountDone();
+        if (was == At::PreviousAccount) previousAccountDone();
         return true;
     }
     void fileDone() {
@@ -178,6 +197,11 @@ private:
     void accountDone() {
         json& accounts = root["cuentas"];
         if (onAccount) onAccount(accounts.back());
+        accounts.clear();
+    }
+    void previousAccountDone() {
+        json& accounts = root["anterior"]["cuentas"];
+        if (onPreviousAccount) onPreviousAccount(accounts.back());
         accounts.clear();
     }
 
@@ -274,6 +298,13 @@ void writeManifest(const QString& path, const Manifest& m) {
         json digests = json::array();
         for (const QString& d : m.previous->sha256) digests.push_back(u8(d));
         j["anterior"] = {{"fin", u8(m.previous->end)}, {"sha256", digests}};
+        if (m.previous->accounts) {
+            json accounts = json::array();
+            for (const Manifest::Account& a : *m.previous->accounts)
+                accounts.push_back(
+                    {{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
+            j["anterior"]["cuentas"] = accounts;
+        }
     }
     json files = json::array();
     for (const Manifest::File& f : m.files)
@@ -375,6 +406,12 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
     sax.onAccount = [&](const json& a) {
         accounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")), qs(a.at("creditos"))};
     };
+    QList<Manifest::Account> previousAccounts;
+    sax.onPreviousAccounts = [&] { previousAccounts.clear(); };
+    sax.onPreviousAccount = [&](const json& a) {
+        previousAccounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")),
+                                              qs(a.at("creditos"))};
+    };
     try {
         if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
             throw bad(QStringLiteral("no es un documento JSON"));
@@ -405,6 +442,10 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
             Manifest::Previous previous{qs(p.at("fin")), {}};
             if (!p.at("sha256").is_array()) throw bad(QStringLiteral("\"anterior\" no lista sus SHA-256"));
             for (const json& d : p.at("sha256")) previous.sha256 << qs(d);
+            if (p.contains("cuentas")) {
+                if (!p.at("cuentas").is_array()) throw bad(QStringLiteral("\"anterior\" no lista sus cuentas"));
+                previous.accounts = previousAccounts;
+            }
             m.previous = previous;
         }
         if (!j.at("archivos").is_array()) throw bad(QStringLiteral("\"archivos\" no es una lista"));
@@ -488,7 +529,12 @@ QList<ManifestCheck> verifyManifest(const QString& path) {
         ManifestCheck c;
         c.name = QFileInfo(path).fileName();
         c.status = ManifestCheck::Status::Incomplete;
-        c.detail = QStringLiteral("%1 movimientos omitidos").arg(m.summary ? m.summary->leftOut : 0);
+        // What is missing from the files: movements left out, and movements that failed.
+        const int64_t omitidos = m.summary ? m.summary->leftOut : 0, fallidos = m.summary ? m.summary->failed : 0;
+        QStringList faltan;
+        if (omitidos > 0 || fallidos == 0) faltan << QStringLiteral("%1 movimientos omitidos").arg(omitidos);
+        if (fallidos > 0) faltan << QStringLiteral("%1 con errores").arg(fallidos);
+        c.detail = faltan.join(QStringLiteral(", "));
         checks << c;
     }
     return checks;

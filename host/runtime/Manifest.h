@@ -34,12 +34,13 @@ class RunSummary;
 /// "version" is the product version that wrote the manifest (absent in older ones).
 /// Amounts are exact decimal texts with a point and no grouping. "resumen" and "cuentas"
 /// are absent for a run that walked no movements; "cuentas" lists every account written,
-/// in account order, and sums to the totals of "resumen". "anterior" names the earlier
-/// export of the same file that this run replaced: its end and the SHA-256 of its files,
-/// in its order. "conjunto", when present, is a wildcard of the names in
+/// in account order, and sums to the totals of "resumen". "anterior" names the last
+/// complete export of the same file before this run: its end and the SHA-256 of its files,
+/// in its order; a run that is not complete also lists that export's "cuentas" there, so
+/// the run after it compares with the last complete export. "conjunto", when present, is a wildcard of the names in
 /// the folder that belong to runs of this kind, so a file of that kind the manifest does
 /// not list is reported as extra. "completo" is false for a run that did not write every
-/// movement (stopped, a file that could not be saved, movements left out): its files are
+/// movement (stopped, a file that could not be saved, movements left out or failed): its files are
 /// whole but do not hold the whole date. Manifests written before it existed lack it.
 struct Manifest {
     struct File {
@@ -55,9 +56,13 @@ struct Manifest {
         int64_t movements = 0;
         QString debits, credits;
     };
+    /// The export this one replaced: the last complete export of the same company, date and
+    /// type. A run that did not complete also carries that export's accounts, so the next
+    /// run compares with it, never with a partial one.
     struct Previous {
         QString end;
         QStringList sha256;
+        std::optional<QList<Account>> accounts;
     };
 
     QString program;

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "AccountBalance.h"
+#include "DateTime.h"
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace rt {
 
-/// What the host and the plug-in share about the current process run, beyond the session:
-/// the host sets the switches before it presses the form's accept button, the run's walks
-/// read them before they write or post anything, and a finished run leaves its report for
-/// the host to tell after the final message. One user-interface thread uses all of it.
+/// The host's switches for the runs it starts, and the shape of one run: its request and
+/// its result. A run is a value: it takes its request and returns its result; nothing of
+/// it is left in the process for another to read.
 
-/// Dry run: everything up to writing and posting is done; nothing is written or posted.
+/// Dry run (batch mode's --ensayo): the form puts it in the requests it builds; such a run
+/// does everything up to writing and posting, and writes and posts nothing.
 bool dryRun();
 void setDryRun(bool on);
 
@@ -30,8 +32,21 @@ enum class RunOutcome {
     StoppedByCheck,   ///< a check of the form's input stopped the run before it started
 };
 
-/// What a run tells beyond its final message.
-struct RunReport {
+/// What the operator asks of one run: the form builds it from its controls when a press
+/// starts the run (batch mode types into the controls first), and the run reads nothing
+/// else of the form's.
+struct RunRequest {
+    int16_t company = 0;
+    TDateTime processDate = 0;
+    QString destination;     ///< the destination box as typed (a folder, or a named file)
+    int16_t type = 0;        ///< the process type's index in the form (the ledger run: none)
+    QString bridgeAccount;   ///< the ledger's bridge account, trimmed
+    bool dryRun = false;
+};
+
+/// What one run did, as its result: the form keeps the last one (for the balance menu and
+/// the host), and batch mode tells it after the final message.
+struct RunResult {
     RunOutcome outcome = RunOutcome::None;
     QString summary;    ///< the summary line; empty when the run walked no movements
     /// The lines comparing the run with the earlier export of the same file; empty for a
@@ -40,30 +55,8 @@ struct RunReport {
     QStringList notes;  ///< further lines: in a dry run, what would have been written or posted
     /// The balance per account of a run that walked movements.
     std::optional<RunBalance> balance;
+    QStringList errors;  ///< the entries of the run's error list, as recorded
+    QStringList files;   ///< the files completed, as their paths were given
 };
-
-/// The report of the last run (empty before any run).
-const RunReport& lastRunReport();
-
-/// Writing the report. Its owner is the process form: each press that starts the
-/// operator's work (the query, the accept button, a menu item that runs a process) begins
-/// a report, dropping the previous run's (its error entries below included), so a report
-/// never mixes two runs; nothing else clears it. While the run goes on, its parts add to
-/// it: the output's summary line, the notes of a dry run; its final message sets the
-/// outcome (as does a check of the form that stops it).
-/// The output's summary line, the lines comparing it with the earlier export and its
-/// balance are set together when the run ends.
-void beginRunReport();
-void setRunSummary(const QString& line);
-void setRunChanges(const QStringList& lines);
-void setRunBalance(const RunBalance& balance);
-void addRunNote(const QString& line);
-void setRunOutcome(RunOutcome outcome);
-
-/// The entries of the run's error list, as recorded, for the host to tell after the final
-/// message. The list's own reset starts them afresh.
-const QStringList& runErrors();
-void addRunError(const QString& entry);
-void clearRunErrors();
 
 } // namespace rt

@@ -5,11 +5,14 @@
 #include "testmain/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -50,6 +53,13 @@ QMap<QString, Totals> databaseBalance(const Workspace& ws) {
         (c[1] == QLatin1String("D") ? t.debits : t.credits) << c[2];
     }
     return balance;
+}
+
+// A manifest's end as the operator reads it: the workspace's dd/mm/yyyy and his clock.
+QString leido(const nlohmann::json& manifest) {
+    return QDateTime::fromString(q(manifest["fin"].get<std::string>()), Qt::ISODateWithMs)
+        .toLocalTime()
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 nlohmann::json manifestOf(const Workspace& ws) {
@@ -96,11 +106,7 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
         if (step.change) ws.sql(QString::fromLatin1(step.change));
         const bool first = !QFile::exists(ws.out() + kFile + QStringLiteral(".manifest.json"));
         const nlohmann::json before = first ? nlohmann::json() : manifestOf(ws);
-        // The earlier export's end as the operator reads it: his date format and clock.
-        const QString end = first ? QString()
-                                  : QDateTime::fromString(q(before["fin"].get<std::string>()), Qt::ISODateWithMs)
-                                        .toLocalTime()
-                                        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        const QString end = first ? QString() : leido(before);
         const QString pdf = ws.path(QStringLiteral("balance.pdf"));
         QFile::remove(pdf);
 
@@ -189,6 +195,94 @@ TEST(BatchBalancePrint, OnlyARunThatWalkedMovementsWritesIt) {
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
     EXPECT_EQ(r.outLines().last(), QStringLiteral("Ensayo: se escribiría ") + pdf);
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A balance asked for that cannot be written fails the run (1), with the reason, whatever
+// stands at its name; a FIFO is left as it was.
+TEST(BatchBalancePrint, ABalanceThatCannotBeWrittenFailsTheRun) {
+    Workspace ws;
+    const QString fifo = ws.path(QStringLiteral("balance.fifo"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct { const char* nombre; QString ruta; } casos[] = {
+        {"a missing folder", ws.path(QStringLiteral("no-such-folder/balance.pdf"))},
+        {"a folder", ws.root()},
+        {"a full device", QStringLiteral("/dev/full")},
+        {"a FIFO", fifo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const RunResult r = ws.run(batch(0, ws.out()) << QStringLiteral("--balance") << c.ruta);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kOk);
+        EXPECT_TRUE(r.err.contains("the balance could not be written")) << r.describe().toStdString();
+    }
+    QFileInfo quedo(fifo);
+    EXPECT_FALSE(quedo.isFile());
+    EXPECT_TRUE(quedo.exists());
+}
+
+// The earlier export is the last complete one: a run that fails a movement, or cannot save
+// a ledger file, neither prints a comparison of its partial totals nor becomes the
+// baseline; its manifest carries the last complete export on, so the next complete run of
+// the same data finds nothing changed since it.
+TEST(BatchBalanceBaseline, ARunThatDidNotCompleteIsNeverTheBaseline) {
+    struct Caso {
+        const char* nombre;
+        Workspace::Data datos;
+        QString fecha;
+        QStringList opciones;   // the run's options besides the date and the destination
+        const char* manifiesto;
+        const char* romper;     // SQL that makes the second run fail, or null
+        std::function<void(const Workspace&)> estorbar;  // or what stands in the way of a file
+        const char* reparar;
+        std::function<void(const Workspace&)> despejar;
+    };
+    const Caso casos[] = {
+        {"flat file, a failed movement", Workspace::Data::Cases, kDate, {QStringLiteral("--tipo"), QStringLiteral("0")},
+         "ArchivoPlano_QNmPlimo_20112020.txt.manifest.json", "UPDATE NM_DNCMO SET VAL_TRAN = 'doce' WHERE NRO_DOCU = 'B2'",
+         nullptr, "UPDATE NM_DNCMO SET VAL_TRAN = 0.2 WHERE NRO_DOCU = 'B2'", nullptr},
+        // The demo's ledger date fills two files: the second cannot take its name.
+        {"ledger files, a file that cannot be saved", Workspace::Data::Demo, kFecha,
+         {QStringLiteral("--puente"), QStringLiteral("2815"), QStringLiteral("--comprobantes")}, "Comprobantes.manifest.json",
+         nullptr,
+         [](const Workspace& ws) {
+             QFile::remove(ws.out() + QStringLiteral("02-Comprobantes"));
+             QDir().mkdir(ws.out() + QStringLiteral("02-Comprobantes"));
+         },
+         nullptr, [](const Workspace& ws) { QDir().rmdir(ws.out() + QStringLiteral("02-Comprobantes")); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, {}, c.datos);
+        if (c.datos == Workspace::Data::Cases)
+            addMovements(ws, {{"1105", "100.1", 'D'}, {"1105", "0.2", 'D'}, {"2370", "100.3", 'C'}});
+        const QStringList opciones = QStringList{QStringLiteral("--fecha"), c.fecha, QStringLiteral("--ruta"), ws.out()} + c.opciones;
+        const QString manifiesto = ws.out() + QString::fromLatin1(c.manifiesto);
+        const auto leer = [&] { return nlohmann::json::parse(readBytes(manifiesto).toStdString()); };
+
+        RunResult r = ws.run(opciones);
+        ASSERT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        const nlohmann::json primero = leer();
+        ASSERT_TRUE(primero["completo"].get<bool>());
+
+        if (c.romper) ws.sql(QString::fromLatin1(c.romper));
+        if (c.estorbar) c.estorbar(ws);
+        r = ws.run(opciones);
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_FALSE(r.out.contains("frente a la exportación anterior")) << r.describe().toStdString();
+        const nlohmann::json segundo = leer();
+        EXPECT_FALSE(segundo["completo"].get<bool>());
+        EXPECT_EQ(segundo["anterior"]["fin"], primero["fin"]);
+        EXPECT_EQ(segundo["anterior"]["cuentas"], primero["cuentas"]);
+
+        if (c.reparar) ws.sql(QString::fromLatin1(c.reparar));
+        if (c.despejar) c.despejar(ws);
+        r = ws.run(opciones);
+        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Sin cambios frente a la exportación anterior (%1)").arg(leido(primero)).toUtf8()))
+            << r.describe().toStdString();
+    }
 }
 
 } // namespace

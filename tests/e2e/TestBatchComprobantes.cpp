@@ -54,14 +54,17 @@ QStringList files(const QString& dir) {
 }
 
 // Every file of the oracle's folder is in `dir` with the same bytes, and nothing else is;
-// the run's manifest lists them, in order, and they check out against it.
-void sameFiles(const QString& dir, const QString& expected) {
+// the run's manifest lists them, in order, and they check out against it (with
+// `incompleto`, the manifest's own line when the run failed movements).
+void sameFiles(const QString& dir, const QString& expected, const QString& incompleto = QString()) {
     EXPECT_EQ(files(dir), entries(expected)) << "a temporary file was left behind, or a file is missing";
     QByteArray out;
-    EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), dir + kManifest}, &out), 0)
+    EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), dir + kManifest}, &out),
+              incompleto.isEmpty() ? 0 : 1)
         << out.toStdString();
     QStringList want;
     for (const QString& f : entries(expected)) want << QStringLiteral("correcto: ") + f;
+    if (!incompleto.isEmpty()) want << incompleto;
     EXPECT_EQ(QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), want);
     for (const QString& f : entries(expected)) {
         if (!QFile::exists(dir + f)) continue;
@@ -255,7 +258,9 @@ TEST(BatchComprobantes, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
         ASSERT_EQ(errors.size(), 1) << r.describe().toStdString();
         EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Movimiento "))) << errors[0].toStdString();
         ws.sql(QStringLiteral("DELETE FROM NM_NCMOV WHERE NRO_DOCU = 'M0005'"));
-        sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")));
+        // The files hold every other movement; the manifest says one is missing.
+        sameFiles(ws.out(), oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle")),
+                  QStringLiteral("incompleto: Comprobantes.manifest.json (1 con errores)"));
         ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
         const QString report = pdfText(pdf);
         EXPECT_TRUE(report.contains(QString::fromUtf8(c.message))) << report.toStdString();

@@ -205,6 +205,12 @@ TEST(BatchErrors, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
         EXPECT_TRUE(report.contains(QString::fromUtf8(c.mensaje))) << report.toStdString();
         EXPECT_TRUE(report.contains(QStringLiteral("Movimiento "))) << report.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.mensaje))) << r.describe().toStdString();
+        // The file is whole, but a movement is missing from it: its manifest says so.
+        QByteArray verificado;
+        EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), ws.out() + kFlat + QStringLiteral(".manifest.json")},
+                             &verificado),
+                  1);
+        EXPECT_TRUE(verificado.contains("incompleto: " + kFlat.toUtf8() + ".manifest.json (1 con errores)")) << verificado.toStdString();
     }
 }
 

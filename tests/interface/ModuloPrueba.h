@@ -51,8 +51,6 @@ protected:
             return std::make_unique<VentanaPrueba>(visto, detenerTras, alTerminar);
         };
         out = dir.path() + QStringLiteral("/");
-        // The form begins a report at each press; these cases drive the module directly.
-        rt::beginRunReport();
     }
 
     /// Puts back what montar() changed; harmless when it never ran (a skipped case).

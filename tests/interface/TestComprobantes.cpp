@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -277,6 +279,39 @@ TEST_F(ComprobantesTest, MovementColumnsFollowTheLedgerRules) {
 
 // The operator's stop right after a full file: that file stays as written, and the next one
 // holds what the run had, its bridge line and the totals as they stand.
+// The ledger run counts the movements it walks too: a walk moved under it (a movement
+// walked twice, the rest skipped) ends with errors and its manifest is not complete.
+TEST_F(ComprobantesTest, AWalkThatDoesNotMatchItsReadEndsWithErrors) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(data::TDataSet&)> mover;
+        const char* entrada;
+    };
+    const Caso casos[] = {
+        {"back to the first", [](data::TDataSet& ds) { ds.First(); },
+         "El recorrido no corresponde a la lectura: se recorrieron 12 movimientos de 10 leídos"},
+        {"on to the last", [](data::TDataSet& ds) { ds.Last(); },
+         "El recorrido no corresponde a la lectura: se recorrieron 2 movimientos de 10 leídos"},
+    };
+    movimientos(10);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        bool movido = false;
+        alTerminar = [&](int terminados) {
+            if (terminados == 2 && !movido) {
+                movido = true;
+                c.mover(*module->CdsNmNcmov);
+            }
+        };
+        correr();
+        alTerminar = nullptr;
+        EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
+        EXPECT_TRUE(errores().contains(QString::fromUtf8(c.entrada))) << errores().join(QLatin1Char('|')).toStdString();
+        const auto m = nlohmann::json::parse(qvtest::readFile(out + QStringLiteral("/Comprobantes.manifest.json")).toStdString());
+        EXPECT_FALSE(m["completo"].get<bool>());
+    }
+}
+
 TEST_F(ComprobantesTest, AStopBetweenFilesWritesTheTotalsAsTheyStand) {
     movimientos(1500);
     detenerTras = 992;

@@ -155,7 +155,7 @@ TEST_F(EnvioRegistradoTest, ADryRunPostsAndRecordsNothing) {
     EXPECT_FALSE(QFile::exists(nmplimo::BitacoraEnvios::rutaPredeterminada()));
     EXPECT_EQ(dialogs->messages, QStringList{kOk});
     const QString url = QString::fromStdString(http.url("/api")) + QStringLiteral("/employees");
-    EXPECT_EQ(rt::lastRunReport().notes,
+    EXPECT_EQ(module->ultimoResultado().notes,
               QStringList{QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(archivo).arg(kDoc.size()).arg(url)});
 }
 
@@ -187,7 +187,7 @@ TEST_F(EnvioRegistradoTest, APasswordInTheAddressIsNeitherShownNorKept) {
     rt::setDryRun(true);
     dialogs->confirmAnswers = {true};
     enviar();
-    EXPECT_EQ(rt::lastRunReport().notes,
+    EXPECT_EQ(module->ultimoResultado().notes,
               QStringList{QStringLiteral("Ensayo: se enviaría \"%1\" (%2 bytes) a %3").arg(archivo).arg(kDoc.size()).arg(url)});
     EXPECT_FALSE(qvtest::readFile(ruta).contains("nueva"));
 }

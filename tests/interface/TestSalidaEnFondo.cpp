@@ -51,7 +51,9 @@ QString fallo(const std::function<void()>& paso) {
 TEST(SalidaEnFondo, AFailedHandOverLeavesItSpentAndEveryCallRaisesThatFailure) {
     QTemporaryDir dir;
     const QString ruta = dir.path() + QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt");
-    nmplimo::CorridaSalida corrida(QStringLiteral("Generar Archivo Plano"), nmplimo::manifiestoDe(ruta));
+    const rt::RunRequest solicitud;
+    rt::RunResult resultado;
+    nmplimo::CorridaSalida corrida(QStringLiteral("Generar Archivo Plano"), nmplimo::manifiestoDe(ruta), solicitud, resultado);
     QString primero;
     {
         const LimiteDeArchivo limite(100 * 1024);

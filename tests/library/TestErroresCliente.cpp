@@ -90,7 +90,7 @@ TEST_F(ErroresCliente, TextKeepsEveryCharacterWhateverTheCodePage) {
         const QStringList got = lista();
         ASSERT_EQ(got.size(), int(std::size(textos)));
         for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], textos[i]);
-        EXPECT_EQ(rt::runErrors(), got);
+        EXPECT_EQ(lib->ErroresRegistrados(), got);
     }
     // The cut at 1024 characters does not split a character in two.
     lib->InicLog();
@@ -139,7 +139,7 @@ TEST_F(ErroresCliente, ResetEmptiesTheListAndTheIndicatorOnly) {
     ASSERT_TRUE(lib->gBoIndErro);
     lib->InicLog();
     EXPECT_TRUE(lista().isEmpty());
-    EXPECT_TRUE(rt::runErrors().isEmpty()) << "the host would tell the last run's errors";
+    EXPECT_TRUE(lib->ErroresRegistrados().isEmpty()) << "a run would tell the last run's errors";
     EXPECT_FALSE(lib->gBoIndErro);
     EXPECT_EQ(lib->gSmCodigoEmpresa, 3);
     EXPECT_EQ(lib->gStCodUsua, QStringLiteral("ADMIN"));
@@ -147,8 +147,8 @@ TEST_F(ErroresCliente, ResetEmptiesTheListAndTheIndicatorOnly) {
     lib->GrabarLogQ2Cli(QStringLiteral("tres"));
     lib->GrabarLogCli(rt::Variant(int32_t(15)), QStringLiteral("cuatro"));
     EXPECT_EQ(lista(), (QStringList{QStringLiteral("tres"), QStringLiteral("<b>15:</b>  cuatro")}));
-    // What batch mode tells after the run is what the list holds.
-    EXPECT_EQ(rt::runErrors(), lista());
+    // What a run puts in its result is what the list holds.
+    EXPECT_EQ(lib->ErroresRegistrados(), lista());
 }
 
 TEST(ErroresClienteSinLista, RecordingBeforeTheFirstResetFails) {

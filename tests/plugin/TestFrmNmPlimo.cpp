@@ -206,7 +206,7 @@ TEST_F(FrmNmPlimoTest, TheQueryChecksTheDateAndLoadsItsMovements) {
         fecha->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(raised([&] { form->QVDBQbe1Click(form->QVDBQbe1()); }), QString::fromUtf8(c.error));
         // A check's stop is the outcome of this press only; a query that goes through ends no run.
-        EXPECT_EQ(rt::lastRunReport().outcome, *c.error ? rt::RunOutcome::StoppedByCheck : rt::RunOutcome::None);
+        EXPECT_EQ(form->resultadoCorrida().outcome, *c.error ? rt::RunOutcome::StoppedByCheck : rt::RunOutcome::None);
     }
     EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
     {
@@ -259,7 +259,7 @@ TEST_F(FrmNmPlimoTest, AcceptChecksItsInputsInOrder) {
         EXPECT_EQ(raised([&] { form->BitBtnAceptaClick(form->BitBtnAcepta()); }), QString::fromUtf8(c.error));
         EXPECT_EQ(gDtFechaProceso, c.fechaGuardada ? rt::EncodeDate(2020, 10, 31) : 0.0);
         EXPECT_EQ(gStRutaDestino, QString::fromUtf8(c.rutaGuardada));
-        EXPECT_EQ(rt::lastRunReport().outcome, c.outcome);
+        EXPECT_EQ(form->resultadoCorrida().outcome, c.outcome);
     }
 }
 
@@ -404,8 +404,8 @@ TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
     EXPECT_TRUE(habilitados.isEmpty()) << habilitados.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
     // The presses the guard turned away began no report of their own.
-    EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::Succeeded);
-    EXPECT_FALSE(rt::lastRunReport().summary.isEmpty());
+    EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::Succeeded);
+    EXPECT_FALSE(form->resultadoCorrida().summary.isEmpty());
     EXPECT_EQ(lineas(), movimientos);
     EXPECT_EQ(DtmNmPlimo->CdsNmDncmo->RecordCount(), movimientos);
     EXPECT_EQ(ui::currentCompany(), 1);
@@ -552,7 +552,7 @@ TEST_F(RunTest, AcceptRefusesMovementsChangedSinceTheQuery) {
         aceptar([](QWidget*) {});
         EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Los movimientos de la fecha cambiaron desde la consulta: "
                                                                 "presione Consultar para cargarlos de nuevo")});
-        EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::StoppedByCheck);
+        EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::StoppedByCheck);
         EXPECT_FALSE(QFile::exists(archivo));
         // Queried again, they are the database's and the run goes on.
         QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
@@ -628,21 +628,21 @@ TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
     rt::setDryRun(true);
     aceptar([](QWidget*) {});
     rt::setDryRun(false);
-    const rt::RunReport ensayo = rt::lastRunReport();
+    const rt::RunResult ensayo = form->resultadoCorrida();
     EXPECT_EQ(ensayo.outcome, rt::RunOutcome::Succeeded);
     EXPECT_TRUE(ensayo.summary.startsWith(QStringLiteral("Resumen (ensayo): "))) << ensayo.summary.toStdString();
     EXPECT_EQ(ensayo.notes.size(), 2) << ensayo.notes.join(QLatin1Char('|')).toStdString();
 
     w<QLineEdit>("EdtPathFiles")->setText(out.path() + QStringLiteral("/no-such-folder/"));
     aceptar([](QWidget*) {});
-    EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::EndedWithErrors);
-    EXPECT_TRUE(rt::lastRunReport().notes.isEmpty()) << rt::lastRunReport().notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::EndedWithErrors);
+    EXPECT_TRUE(form->resultadoCorrida().notes.isEmpty()) << form->resultadoCorrida().notes.join(QLatin1Char('|')).toStdString();
 
     w<QLineEdit>("EdtPathFiles")->setText(QString());
     aceptar([](QWidget*) {});
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Por favor asigne la ruta en la que se va a guardar el archivo")});
-    EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::StoppedByCheck);
-    EXPECT_TRUE(rt::lastRunReport().summary.isEmpty());
+    EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::StoppedByCheck);
+    EXPECT_TRUE(form->resultadoCorrida().summary.isEmpty());
 }
 
 // The process menu's balance: nothing before a run; after one, the run's accounts; a second
@@ -668,8 +668,8 @@ TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     balance->trigger();
     rpt::setReportPresenter(nullptr);
     EXPECT_EQ(titulos, QStringList{QStringLiteral("Balance de la Exportación")});
-    ASSERT_TRUE(rt::lastRunReport().balance.has_value());
-    EXPECT_EQ(cuentas, rt::lastRunReport().balance->accounts.size());
+    ASSERT_TRUE(form->resultadoCorrida().balance.has_value());
+    EXPECT_EQ(cuentas, form->resultadoCorrida().balance->accounts.size());
     EXPECT_GT(cuentas, 1);
 
     aceptar([](QWidget*) {});
@@ -950,7 +950,7 @@ TEST_F(FrmNmPlimoTest, AcceptRefusesADateOtherThanTheLoadedOne) {
         w<controls::TRadioGroup>("RgpTipProc")->setItemIndex(tipo);
         EXPECT_EQ(raised([&] { form->BitBtnAceptaClick(form->BitBtnAcepta()); }),
                   QStringLiteral("La fecha de proceso cambió: presione Consultar para cargar sus movimientos"));
-        EXPECT_EQ(rt::lastRunReport().outcome, rt::RunOutcome::StoppedByCheck);  // batch mode's exit 2
+        EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::StoppedByCheck);  // batch mode's exit 2
         EXPECT_EQ(gDtFechaProceso, rt::EncodeDate(2020, 10, 31));
         EXPECT_TRUE(QDir(out.path()).isEmpty());
     }
