@@ -124,6 +124,7 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     m.files = mArchivos;
     try {
         rt::writeManifest(mManifiesto, m);
+        mResultado.manifest = mManifiesto;
     } catch (...) {
         QFile::remove(mManifiesto);
         throw;

@@ -17,6 +17,7 @@
 #include "interface/FinDeCorrida.h"
 #include "interface/FormatoComprobantes.h"
 #include "interface/ReporteBalance.h"
+#include "interface/ReporteConciliacion.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
@@ -189,6 +190,14 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
         proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, balance);
         mMnuBalance = balance;
         connect(balance, &QAction::triggered, this, [this, balance] { ui::runHandler([this, balance] { MnuBalanceClick(balance); }); });
+        // What the books took against what the export wrote: the last run's manifest, or
+        // one the operator picks.
+        auto* conciliar = new QAction(QStringLiteral("Co&nciliar con la Contabilidad…"), proceso);
+        conciliar->setObjectName(QStringLiteral("MnuConciliar"));
+        proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, conciliar);
+        mMnuConciliar = conciliar;
+        connect(conciliar, &QAction::triggered, this,
+                [this, conciliar] { ui::runHandler([this, conciliar] { MnuConciliarClick(conciliar); }); });
     }
 
     mGuarda.incluir(BitBtnAcepta());
@@ -200,6 +209,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     mGuarda.incluir(BitBtnCancela());
     if (mMnuGenerarComprobantes) mGuarda.incluir(mMnuGenerarComprobantes);
     if (mMnuBalance) mGuarda.incluir(mMnuBalance);
+    if (mMnuConciliar) mGuarda.incluir(mMnuConciliar);
     for (QAction* menu : MnMnuPrincipal()->actions())
         if (menu->menu())
             for (QAction* a : menu->menu()->actions())
@@ -470,6 +480,24 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
 void TFrmNmPlimo::MnuBalanceClick(QObject*) {
     if (mGuarda.enCurso()) return;
     nmplimo::MostrarBalance(mResultadoCorrida, CdsGnEmpre(), this);
+}
+
+void TFrmNmPlimo::MnuConciliarClick(QObject*) {
+    if (mGuarda.enCurso()) return;
+    QString manifiesto = mResultadoCorrida.manifest;
+    if (manifiesto.isEmpty()) {
+        QString elegido = ui->EdtPathFiles->text();
+        if (!ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el manifiesto de la exportación"),
+                                          QStringLiteral("Manifiestos (*.manifest.json)"), elegido))
+            return;
+        manifiesto = elegido;
+    }
+    // The books' trial balance, looked for beside the export first.
+    QString saldos = QFileInfo(manifiesto).absolutePath() + kPathDelim;
+    if (!ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el balance de comprobación de la contabilidad"),
+                                      QStringLiteral("Balances de comprobación (*.csv *.txt);;Todos los archivos (*)"), saldos))
+        return;
+    nmplimo::MostrarConciliacion(manifiesto, saldos, CdsGnEmpre(), this);
 }
 
 void TFrmNmPlimo::habilitarBalance() {

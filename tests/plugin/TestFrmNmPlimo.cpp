@@ -17,6 +17,9 @@
 #include "proce/SessionGlobals.h"
 #include "report/ReportOutput.h"
 #include "runtime/DateTime.h"
+#include "report/ReportData.h"
+#include "report/Report.h"
+#include "runtime/ExactDecimal.h"
 #include "runtime/Exceptions.h"
 #include "runtime/NumberFormat.h"
 #include "runtime/Regional.h"
@@ -47,6 +50,7 @@
 #include <limits>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -680,6 +684,70 @@ TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     w<QLineEdit>("EdtPathFiles")->setText(QString());
     aceptar([](QWidget*) {});
     EXPECT_FALSE(balance->isEnabled());
+}
+
+// The process menu's reconciliation: after a run, its manifest against the books' trial
+// balance the operator picks, previewed as a report with one row per account; before any
+// run (or after a press that stopped at a check), the manifest is picked first.
+TEST_F(RunTest, TheReconciliationMenuComparesTheExportWithTheBooks) {
+    QAction* conciliar = nullptr;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (a->objectName() == QLatin1String("MnuConciliar")) conciliar = a;
+    ASSERT_NE(conciliar, nullptr);
+    EXPECT_EQ(conciliar->text(), QStringLiteral("Co&nciliar con la Contabilidad…"));
+
+    aceptar([](QWidget*) {});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    const QString manifiesto = form->resultadoCorrida().manifest;
+    ASSERT_TRUE(QFile::exists(manifiesto)) << manifiesto.toStdString();
+    // The books as the export left them, but one account booked 1.00 short.
+    const nlohmann::json m = nlohmann::json::parse(qvtest::readFile(manifiesto).toStdString());
+    QByteArray csv = "cuenta;saldo\n";
+    int n = 0;
+    for (const auto& c : m["cuentas"]) {
+        rt::ExactDecimal d, h;
+        rt::ExactDecimal::parse(QString::fromStdString(c["debitos"]), QLatin1Char('.'), d);
+        rt::ExactDecimal::parse(QString::fromStdString(c["creditos"]), QLatin1Char('.'), h);
+        rt::ExactDecimal saldo = d - h;
+        if (n++ == 0) {
+            rt::ExactDecimal uno;
+            rt::ExactDecimal::parse(QStringLiteral("1"), QLatin1Char('.'), uno);
+            saldo = saldo - uno;
+        }
+        csv += "\"" + QByteArray::fromStdString(c["cuenta"]) + "\";" + saldo.format(QLatin1Char('.'), QChar()).toUtf8() + "\n";
+    }
+    const QString saldos = out.path() + QStringLiteral("/saldos.csv");
+    qvtest::writeFile(saldos, csv);
+
+    struct Visto {
+        QString titulo;
+        QStringList estados;
+    } visto;
+    rpt::setReportPresenter([&](rpt::Report& r) {
+        visto.titulo = r.title();
+        rpt::ReportData* d = r.data(QStringLiteral("Cuentas"));
+        for (d->First(); !d->Eof(); d->Next()) visto.estados << d->fieldText(QStringLiteral("ESTADO"));
+    });
+    dialogs->openAnswers = {saldos};
+    conciliar->trigger();
+    EXPECT_EQ(visto.titulo, QStringLiteral("Conciliación con la Contabilidad"));
+    ASSERT_EQ(visto.estados.size(), n);
+    EXPECT_EQ(visto.estados.first(), QStringLiteral("difiere"));
+    EXPECT_EQ(visto.estados.count(QStringLiteral("correcto")), n - 1);
+    EXPECT_EQ(dialogs->openTitles, QStringList{QStringLiteral("Seleccione el balance de comprobación de la contabilidad")});
+
+    // Without a run of its own, the manifest is asked for first.
+    w<QLineEdit>("EdtPathFiles")->setText(QString());
+    aceptar([](QWidget*) {});
+    ASSERT_TRUE(form->resultadoCorrida().manifest.isEmpty());
+    dialogs->openTitles.clear();
+    visto = {};
+    dialogs->openAnswers = {manifiesto, saldos};
+    conciliar->trigger();
+    rpt::setReportPresenter(nullptr);
+    EXPECT_EQ(dialogs->openTitles, (QStringList{QStringLiteral("Seleccione el manifiesto de la exportación"),
+                                                QStringLiteral("Seleccione el balance de comprobación de la contabilidad")}));
+    EXPECT_EQ(visto.estados.size(), n);
 }
 
 // Each amount of the grid has the digits the file writes of it, on every row: the grid's
