@@ -107,6 +107,9 @@ private:
     void ajustarComponentesBase();
     void configurarGrillas();
     void ordenarTabulacion();
+    void ponerAtajos();
+    /// The field a check's message names (nullptr: none).
+    QWidget* campoDeLaComprobacion(const QString& mensaje) const;
     void habilitarBalance();
     /// Starts a press's work: the last run's result goes.
     void nuevaCorrida();

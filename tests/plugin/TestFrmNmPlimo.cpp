@@ -122,7 +122,8 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
         QString caption;
         if (auto* g = qobject_cast<QGroupBox*>(x)) caption = g->title();
         else if (auto* b = qobject_cast<QAbstractButton*>(x)) caption = b->text();
-        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+        // The captions read as they always have; their Alt letters are marked apart.
+        EXPECT_EQ(caption.remove(QLatin1Char('&')), QString::fromUtf8(c.caption));
     }
     EXPECT_EQ(w("ProgressBar1")->width(), 834);
     EXPECT_TRUE(w("GrbDatos")->isHidden());
@@ -136,16 +137,81 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
     EXPECT_EQ(form->DCOMCnction()->ServerName, QStringLiteral("QNmPlimo.QNmPlimoDmr"));
 }
 
-TEST_F(FrmNmPlimoTest, TabOrderFollowsTheContainers) {
-    const char* chain[] = {"EdtFecProc", "QvFecProc", "EdtCtaPte", "EdtPathFiles", "SpeedButton1",
-                           "QuorvatDBgrid1", "QVDBQbe1", "BitBtnAcepta", "BitBtnErrores",
-                           "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2", "QuorvatDBgrid2"};
-    for (size_t i = 1; i < std::size(chain); ++i) {
-        SCOPED_TRACE(chain[i]);
-        QWidget* next = w(chain[i - 1])->nextInFocusChain();
-        // Controls that take no tab focus (the grid's inner widgets) may sit in between.
-        while (next && next != w(chain[i]) && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-        EXPECT_EQ(next, w(chain[i]));
+// The keyboard reads the screen in order: Tab goes company, date, calendar, bridge, path,
+// "…", the process type as one stop (the arrows choose inside it), the grid, then the
+// buttons, and Shift+Tab back; no stop shows no focus; each button and box has its own Alt
+// letter, and a check's message leaves the keyboard on the field it names.
+TEST_F(FrmNmPlimoTest, TheKeyboardFollowsTheScreen) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->setErroresEnabled(true);
+    const char* const vuelta[] = {"cmbEmpresa", "EdtFecProc", "QvFecProc", "EdtCtaPte", "EdtPathFiles", "SpeedButton1",
+                                  "RgpTipProc_0", "QuorvatDBgrid2", "QVDBQbe1", "BitBtnAcepta", "BitBtnErrores", "cmbEmpresa"};
+    const auto foco = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    w("cmbEmpresa")->setFocus();
+    for (size_t i = 1; i < std::size(vuelta); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(foco(), QString::fromLatin1(vuelta[i])) << "after " << vuelta[i - 1];
+    }
+    for (size_t i = std::size(vuelta) - 1; i > 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(foco(), QString::fromLatin1(vuelta[i - 1])) << "back from " << vuelta[i];
+    }
+
+    // Inside the type group the arrows choose; Tab into it lands on the chosen item.
+    auto* tipos = w<controls::TRadioGroup>("RgpTipProc");
+    w("RgpTipProc_0")->setFocus();
+    QTest::keyClick(w("RgpTipProc_0"), Qt::Key_Down);
+    EXPECT_EQ(tipos->ItemIndex(), 1);
+    QTest::keyClick(w("RgpTipProc_1"), Qt::Key_Down);
+    EXPECT_EQ(tipos->ItemIndex(), 2);
+    QTest::keyClick(w("RgpTipProc_2"), Qt::Key_Tab);
+    EXPECT_EQ(foco(), QStringLiteral("QuorvatDBgrid2"));
+    QTest::keyClick(w("QuorvatDBgrid2"), Qt::Key_Backtab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(foco(), QStringLiteral("RgpTipProc_2"));
+    QTest::keyClick(w("RgpTipProc_2"), Qt::Key_Up);
+    EXPECT_EQ(tipos->ItemIndex(), 1);
+
+    // One Alt letter each.
+    QStringList letras;
+    const auto letra = [&](const QString& texto, const char* quien) {
+        const qsizetype at = texto.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << quien << " has no Alt letter";
+        letras << texto.mid(at + 1, 1).toLower();
+    };
+    for (const char* b : {"QVDBQbe1", "BitBtnAcepta", "BitBtnErrores", "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2"})
+        letra(w<QAbstractButton>(b)->text(), b);
+    for (const char* g : {"GroupBox2", "GroupBox3", "GroupBox4", "RgpTipProc"}) letra(w<QGroupBox>(g)->title(), g);
+    letra(w<QLabel>("LEmpresa")->text(), "LEmpresa");
+    for (QAction* m : form->MnMnuPrincipal()->actions()) letra(m->text(), "a menu");
+    EXPECT_EQ(QSet<QString>(letras.begin(), letras.end()).size(), letras.size()) << letras.join(QLatin1Char(' ')).toStdString();
+    QStringList deMenu;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (!a->isSeparator()) {
+            const qsizetype at = a->text().indexOf(QLatin1Char('&'));
+            EXPECT_GE(at, 0) << a->text().toStdString();
+            deMenu << a->text().mid(at + 1, 1).toLower();
+        }
+    EXPECT_EQ(QSet<QString>(deMenu.begin(), deMenu.end()).size(), deMenu.size()) << deMenu.join(QLatin1Char(' ')).toStdString();
+
+    // A check's message leaves the keyboard on the field it names.
+    struct Caso {
+        const char* fecha;
+        const char* ruta;
+        const char* campo;
+    };
+    for (const Caso& c : {Caso{"", "/tmp/", "EdtFecProc"}, Caso{"31/13/2020", "/tmp/", "EdtFecProc"},
+                          Caso{"31/10/2020", "", "EdtPathFiles"}}) {
+        SCOPED_TRACE(c.campo);
+        w<QLineEdit>("EdtFecProc")->setText(QString::fromLatin1(c.fecha));
+        w<QLineEdit>("EdtPathFiles")->setText(QString::fromLatin1(c.ruta));
+        tipos->setItemIndex(0);
+        form->BitBtnAcepta()->setFocus();
+        QTest::keyClick(form->BitBtnAcepta(), Qt::Key_Space);
+        EXPECT_EQ(foco(), QString::fromLatin1(c.campo));
     }
 }
 
@@ -654,7 +720,7 @@ TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
 TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     QAction* balance = nullptr;
     for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
-        if (a->text() == QStringLiteral("Balance de la Exportación")) balance = a;
+        if (a->objectName() == QLatin1String("MnuBalanceExportacion")) balance = a;
     ASSERT_NE(balance, nullptr);
     EXPECT_FALSE(balance->isEnabled());
 
@@ -1065,5 +1131,6 @@ TEST_F(FrmNmPlimoTest, TheCalendarAndQtsDialogsSpeakSpanish) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
 }
+
 
 } // namespace
