@@ -11,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +36,20 @@ TempSlot gSlots[kSlots];
 // Terminating signals that come from outside (an operator, a scheduler, a resource limit).
 constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
+// A terminating signal is being handled: no new temporary may be created, and the handler
+// waits for those being created (their threads run them with the signals blocked, so the
+// handler never waits for its own thread).
+std::atomic<bool> gDying{false};
+std::atomic<int> gCreating{0};
+
 extern "C" void removeTempsAndDie(int sig) {
+    gDying.store(true);
+    // Bounded: a creation is a few system calls, but a stalled file system must not keep
+    // the process from dying.
+    for (int i = 0; i < 5000 && gCreating.load() > 0; ++i) {
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (TempSlot& s : gSlots)
         if (s.state.load() == 2) ::unlink(s.path);
     // Die of the same signal, as if it had not been caught: it stays pending while the
@@ -73,6 +88,34 @@ int registerTemp(const QByteArray& path) {
     }
     return -1;  // more temporaries at once than slots: these rely on the stale clean-up
 }
+
+// Creating and registering a temporary is one step for the signal handler: the signals are
+// blocked in this thread meanwhile, and a handler running on another thread waits for it,
+// so no temporary exists that the handler does not know of.
+class CreationGuard {
+public:
+    CreationGuard() {
+        sigemptyset(&mBlocked);
+        for (int sig : kSignals) sigaddset(&mBlocked, sig);
+        ::pthread_sigmask(SIG_BLOCK, &mBlocked, &mBefore);
+        gCreating.fetch_add(1);
+        if (gDying.load()) {
+            // The process is about to die of a signal another thread handles; creating
+            // now would leave a file the handler has already passed.
+            gCreating.fetch_sub(1);
+            for (;;) ::pause();
+        }
+    }
+    ~CreationGuard() {
+        gCreating.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
+    }
+    CreationGuard(const CreationGuard&) = delete;
+    CreationGuard& operator=(const CreationGuard&) = delete;
+
+private:
+    sigset_t mBlocked, mBefore;
+};
 
 void unregisterTemp(int& slot) {
     if (slot >= 0) gSlots[slot].state.store(0);
@@ -157,14 +200,17 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     const QByteArray prefix = '.' + QFile::encodeName(fi.fileName()) + ".tmp-";
     removeStaleTemps(dir, prefix);
     QByteArray tmpl = dir + '/' + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
-    mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (mFd < 0) {
-        const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(err)), err);
+    {
+        const CreationGuard guard;
+        mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (mFd < 0) {
+            const int err = errno;
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(err)), err);
+        }
+        mSlot = registerTemp(tmpl);
     }
     // Held until close: tells a later run's clean-up that this temporary is in use.
     ::flock(mFd, LOCK_EX | LOCK_NB);
-    mSlot = registerTemp(tmpl);
     mTempPath = QFile::decodeName(tmpl);
 
     struct stat old {};

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -296,6 +298,45 @@ TEST(AtomicFile, ACatchableSignalRemovesTheTemporary) {
         EXPECT_EQ(waitSignal(pid), sig);
         EXPECT_EQ(entries(dir.path()), QStringList{"out.txt"});
         EXPECT_EQ(qvtest::readFile(path), QByteArray("old"));
+    }
+}
+
+// Threads that keep creating files while the signal comes (a ledger run's savers): no
+// temporary survives, whichever thread the signal strikes and whatever the others are
+// doing at that moment. Repeated, since a single strike rarely falls inside a creation.
+TEST(AtomicFile, ASignalAmongThreadsCreatingFilesLeavesNoTemporary) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            std::vector<std::thread> savers;
+            for (int t = 0; t < 4; ++t)
+                savers.emplace_back([&dir, t] {
+                    const QString path = dir.path() + QStringLiteral("/%1-Comprobantes").arg(t);
+                    for (;;) {
+                        try {
+                            AtomicFile f(path);
+                            f.write("x", 1);
+                        } catch (...) {
+                        }
+                    }
+                });
+            (void)!::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::usleep(useconds_t(2000 + round * 500));
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(waitSignal(pid), SIGTERM);
+        EXPECT_EQ(entries(dir.path()), QStringList());
     }
 }
 
