@@ -77,6 +77,7 @@ ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRut
         mBuffer.reserve(kBloque + 4096);
         return;
     }
+    corrida.reservarDestino();
     mArchivo = std::make_unique<rt::AtomicFile>(ruta);
     if (corrida.conResumen()) {
         mDigest = std::make_unique<rt::FileDigest>();

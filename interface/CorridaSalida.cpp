@@ -6,6 +6,7 @@
 #include "library/UGnLibre.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
+#include "runtime/FolderLock.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
 #include "runtime/Timestamp.h"
@@ -27,6 +28,12 @@ CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
       mEnsayo(rt::dryRun()), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
 
 CorridaSalida::~CorridaSalida() = default;
+
+void CorridaSalida::reservarDestino() {
+    if (mReservado || mEnsayo) return;
+    mReservado = true;
+    mBloqueo = std::make_unique<rt::FolderLock>(QFileInfo(mManifiesto).absolutePath(), rt::FolderLock::waitFromEnvironment());
+}
 
 void CorridaSalida::completado(const QString& ruta, const rt::FileFacts& datos, const Pendientes& pendientes) {
     mResumen.confirm(pendientes.cuentas);

@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace rt {
+class FolderLock;
+}
+
 namespace nmplimo {
 
 class ArchivoSalida;
@@ -87,6 +91,14 @@ public:
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);
 
+    /// Waits for the destination folder (the manifest's) until no other run writes there,
+    /// and keeps it until the run is gone, so its files and its manifest are all of this
+    /// run (rt::FolderLock, QUORVAT_ESPERA_DESTINO). A dry run writes nothing and takes no
+    /// lock. Only the first call waits; the first file calls it (ArchivoSalida), and a run
+    /// whose files are created on other threads calls it on the walk's thread before them.
+    /// Raises rt::EInOutError, naming the folder, when another run kept it too long.
+    void reservarDestino();
+
     /// The files completed so far, as their paths were given, in the order completed.
     const QStringList& completados() const { return mCompletados; }
 
@@ -107,6 +119,8 @@ private:
     QList<rt::Manifest::File> mArchivos;
     QStringList mCompletados;
     QStringList mEnsayados;
+    bool mReservado = false;
+    std::unique_ptr<rt::FolderLock> mBloqueo;
 };
 
 /// The manifest of a single output file: "<file>.manifest.json" beside it.
