@@ -92,6 +92,7 @@ void ComprobarValoresLeidos(const data::TDataSet& ds) {
     case data::Storage::Int: case data::Storage::Float: que = "no es un número"; break;
     case data::Storage::DateTime: que = "no es una fecha"; break;
     case data::Storage::Bool: que = "no es un valor lógico"; break;
+    case data::Storage::Text: que = "no es un texto UTF-8 válido"; break;  // its bad bytes shown as \xHH
     default: que = "no se puede leer"; break;
     }
     // A long stored text is named by its start.

@@ -100,7 +100,8 @@ private:
 double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds);
 
 /// For a movement read forward only: raises rt::EConvertError "Movimiento N: el valor 'X'
-/// de C no es un número" (", no es una fecha", ...) when a stored value of the current
+/// de C no es un número" (", no es una fecha", "no es un texto UTF-8 válido" with the bad
+/// bytes as \xHH, ...) when a stored value of the current
 /// movement could not be read as its column's type (TDataSet::RecordFault); N is its
 /// record number, C the column. The builder checks it first, so such a movement fails on
 /// its own and the walk goes on.
