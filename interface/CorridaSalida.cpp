@@ -4,6 +4,7 @@
 #include "ProgressWindow.h"
 
 #include "library/UGnLibre.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/FolderLock.h"
@@ -16,6 +17,17 @@
 #include <QFileInfo>
 
 namespace nmplimo {
+
+namespace {
+
+// An older manifest (or a link to one) goes with a failed write; a FIFO or a device at its
+// name is not ours.
+void quitarManifiestoAnterior(const QString& ruta) {
+    const QFileInfo f(ruta);
+    if (f.isSymLink() || f.isFile()) QFile::remove(ruta);
+}
+
+} // namespace
 
 QString manifiestoDe(const QString& archivo) { return archivo + QStringLiteral(".manifest.json"); }
 
@@ -30,8 +42,10 @@ CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, QString conjunto)
 CorridaSalida::~CorridaSalida() = default;
 
 void CorridaSalida::reservarDestino() {
-    if (mReservado || mEnsayo) return;
+    if (mReservado) return;
     mReservado = true;
+    rt::AtomicFile::refuseSpecial(mManifiesto);
+    if (mEnsayo) return;
     mBloqueo = std::make_unique<rt::FolderLock>(QFileInfo(mManifiesto).absolutePath(), rt::FolderLock::waitFromEnvironment());
 }
 
@@ -119,7 +133,7 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     try {
         rt::writeManifest(mManifiesto, m);
     } catch (...) {
-        QFile::remove(mManifiesto);
+        quitarManifiestoAnterior(mManifiesto);
         throw;
     }
 }

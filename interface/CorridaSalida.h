@@ -91,10 +91,12 @@ public:
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);
 
-    /// Waits for the destination folder (the manifest's) until no other run writes there,
-    /// and keeps it until the run is gone, so its files and its manifest are all of this
-    /// run (rt::FolderLock, QUORVAT_ESPERA_DESTINO). A dry run writes nothing and takes no
-    /// lock. Only the first call waits; the first file calls it (ArchivoSalida), and a run
+    /// Before the first file: refuses a manifest's name that is a FIFO, a device or a socket
+    /// (rt::AtomicFile::refuseSpecial; it is left as it is), also in a dry run. Then waits
+    /// for the destination folder (the manifest's) until no other run writes there, and
+    /// keeps it until the run is gone, so its files and its manifest are all of this run
+    /// (rt::FolderLock, QUORVAT_ESPERA_DESTINO); a dry run writes nothing and takes no lock.
+    /// Only the first call does anything; the first file calls it (ArchivoSalida), and a run
     /// whose files are created on other threads calls it on the walk's thread before them.
     /// Raises rt::EInOutError, naming the folder, when another run kept it too long.
     void reservarDestino();

@@ -22,7 +22,6 @@ namespace rt {
 namespace {
 
 
-const QString kNotRegular = QStringLiteral("Not a regular file");
 
 // The temporaries this process is writing, for the signal handler. Fixed storage: the
 // handler may neither allocate nor follow pointers that another thread frees.
@@ -149,12 +148,15 @@ void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
     ::closedir(d);
 }
 
-// A name that exists as something other than a file or a link is not ours to replace:
-// renaming over /dev/null would swap the machine's device for our output.
-bool isSpecial(const QByteArray& path) {
+// What a name that is neither a file, a link nor a folder is, for the operator; empty for
+// any other (or none).
+QString specialKind(const QByteArray& path) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (::lstat(path.constData(), &st) != 0) return QString();
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("una FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("un dispositivo");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("un socket");
+    return QString();
 }
 
 // The process umask, read without changing it: umask() can only be read by setting it,
@@ -185,14 +187,23 @@ bool currentUmask(mode_t& out) {
 
 } // namespace
 
+// A name that exists as something other than a file or a link is not ours to replace:
+// renaming over /dev/null would swap the machine's device for our output, and removing a
+// FIFO would take away another program's channel.
+void AtomicFile::refuseSpecial(const QString& path) {
+    const QString kind = specialKind(QFile::encodeName(path));
+    if (!kind.isEmpty())
+        throw EInOutError(QStringLiteral("No se puede escribir \"%1\": es %2, no un archivo regular; se deja como está").arg(path, kind),
+                          EINVAL);
+}
+
 AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     : mFinalPath(finalPath), mBufferSize(size_t(bufferSize > 0 ? bufferSize : 1 << 16)) {
     const QFileInfo fi(finalPath);
     if (fi.isDir())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(EISDIR)), EISDIR);
     const QByteArray target = QFile::encodeName(finalPath);
-    if (isSpecial(target))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, kNotRegular));
+    refuseSpecial(finalPath);
 
     installSignalHandlers();
     // The temporary lives beside the final file so the rename never crosses file systems.
@@ -323,9 +334,11 @@ void AtomicFile::publish() {
     mPrepared = false;
     const QByteArray from = QFile::encodeName(mTempPath), to = QFile::encodeName(mFinalPath);
     // Checked again: the name may have become a device or a FIFO while the file was written.
-    if (isSpecial(to)) {
+    try {
+        refuseSpecial(mFinalPath);
+    } catch (...) {
         removeTemp();
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, kNotRegular));
+        throw;
     }
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;

@@ -158,9 +158,11 @@ TEST(AtomicFile, ANameThatIsNoRegularFileIsRefused) {
         const char* name;
         std::function<bool(const QByteArray&)> make;  // false: cannot be made here
         mode_t type;
+        const char* kind;
     } cases[] = {
-        {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }, S_IFIFO},
-        {"null-device", [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR},
+        {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }, S_IFIFO, "es una FIFO"},
+        {"null-device", [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR,
+         "es un dispositivo"},
         {"socket",
          [](const QByteArray& p) {
              const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -172,7 +174,7 @@ TEST(AtomicFile, ANameThatIsNoRegularFileIsRefused) {
              ::close(s);
              return ok;
          },
-         S_IFSOCK},
+         S_IFSOCK, "es un socket"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +185,7 @@ TEST(AtomicFile, ANameThatIsNoRegularFileIsRefused) {
         }
         const std::string m = message(path);
         EXPECT_NE(m.find(path.toStdString()), std::string::npos) << m;
-        EXPECT_NE(m.find("Not a regular file"), std::string::npos) << m;
+        EXPECT_NE(m.find(std::string(c.kind) + ", no un archivo regular; se deja como está"), std::string::npos) << m;
         EXPECT_EQ(typeOf(path), c.type);
     }
     EXPECT_EQ(entries(dir.path()).filter(QStringLiteral(".tmp-")), QStringList());
