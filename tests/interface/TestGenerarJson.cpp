@@ -384,6 +384,24 @@ TEST_F(GenerarJsonTest, ANamedJsonFileIsReusedWithoutWalkingTheMovements) {
     EXPECT_EQ(errores(), QStringList{QStringLiteral("No hay movimientos para procesar en la fecha de proceso")});
 }
 
+// An empty named file is refused by every process type, and nothing is written: an empty
+// copy would pass for a day without postings.
+TEST_F(GenerarJsonTest, AnEmptyNamedJsonFileIsRefusedByEveryType) {
+    gDtFechaProceso = k31Oct2020;
+    for (const QByteArray& content : {QByteArray(), QByteArray("  \r\n")}) {
+        for (const int16_t tipo : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(tipo) + " '" + content.toStdString() + "'");
+            const QString path = out + QStringLiteral("vacio.json");
+            qvtest::writeFile(path, content);
+            dialogs->messages.clear();
+            module->GenerarJson(tipo, path);
+            EXPECT_EQ(errores(), QStringList{QStringLiteral("El archivo JSON \"%1\" está vacío").arg(path)});
+            EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+            EXPECT_EQ(archivos(), QStringList{QStringLiteral("vacio.json")});
+        }
+    }
+}
+
 TEST_F(GenerarJsonTest, SendingNeedsAValidNamedJsonFile) {
     struct Caso { const char* name; QByteArray content; const char* error; };
     const Caso casos[] = {
