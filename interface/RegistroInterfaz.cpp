@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "runtime/Exceptions.h"
+#include "runtime/ExactDecimal.h"
 #include "runtime/NumberFormat.h"
 #include "runtime/Text.h"
 
@@ -81,6 +82,17 @@ double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds) {
         throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
                                     .arg(ds.RecNo())
                                     .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    // The run sums the amounts exactly as the file writes them: one beyond what an exact
+    // sum holds would leave the totals and the manifest without a number. Only amounts near
+    // that bound are written out to be sure.
+    if (std::fabs(v) >= 1e37) {
+        const QString escrito = rt::FloatToStrSep(v, QLatin1Char('.'));
+        rt::ExactDecimal exacto;
+        if (!rt::ExactDecimal::parse(escrito, QLatin1Char('.'), exacto) || exacto.outOfRange())
+            throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 está fuera del rango de los importes (%3)")
+                                        .arg(ds.RecNo())
+                                        .arg(f->FieldName(), escrito));
+    }
     return v;
 }
 
@@ -288,6 +300,7 @@ qsizetype largoEscapado(QStringView v) {
         const char16_t u = ch.unicode();
         if (u == '"' || u == '\\') n += 1;
         else if (u < 0x20) n += (u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t') ? 1 : 5;
+        else if (u >= 0x7F && u <= 0x9F) n += 5;
     }
     return n;
 }
@@ -296,7 +309,8 @@ char16_t* escribirEscapado(QStringView v, char16_t* p) {
     static const char kHex[] = "0123456789abcdef";
     for (QChar ch : v) {
         const char16_t u = ch.unicode();
-        if (u >= 0x20 && u != '"' && u != '\\') {
+        // Every control character is escaped, so none reaches the file as it is.
+        if (u >= 0x20 && u != '"' && u != '\\' && (u < 0x7F || u > 0x9F)) {
             *p++ = u;
             continue;
         }
@@ -313,7 +327,7 @@ char16_t* escribirEscapado(QStringView v, char16_t* p) {
             *p++ = 'u';
             *p++ = '0';
             *p++ = '0';
-            *p++ = char16_t(kHex[u >> 4]);
+            *p++ = char16_t(kHex[(u >> 4) & 15]);
             *p++ = char16_t(kHex[u & 15]);
         }
     }
@@ -333,23 +347,38 @@ const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
 
 } // namespace
 
-// A tab, CR or LF in the text. Every record is scanned and control characters are rare, so
-// four UTF-16 units are tested at a time for one below 0x20 and only such a word is looked
+namespace {
+
+// A control character (Unicode's Cc: below U+0020, U+007F to U+009F): a tab or line break
+// would add a column or a line, a NUL cuts the line short for many readers, and none of
+// them is a character an account or a text of the ledger holds.
+inline bool esControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+} // namespace
+
+// Every record is scanned and control characters are rare, so four UTF-16 units are tested
+// at a time for one below U+0020, at U+007F or above U+007F, and only such a word is looked
 // at unit by unit.
-bool rompeLinea(QStringView s) {
+qsizetype controlEn(QStringView s) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
+    constexpr uint64_t kUnos = 0x0001000100010001ull, kAltos = 0x8000800080008000ull;
     qsizetype i = 0;
-    while (i + 4 <= n) {
+    for (; i + 4 <= n; i += 4) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        if ((w - 0x0020002000200020ull) & ~w & 0x8000800080008000ull) break;
-        i += 4;
+        const uint64_t del = w ^ (0x7F * kUnos);
+        if (!((w - 0x20 * kUnos) & ~w & kAltos) && !(w & 0xFF80FF80FF80FF80ull) && !((del - kUnos) & ~del & kAltos))
+            continue;
+        for (qsizetype k = i; k < i + 4; ++k)
+            if (esControl(p[k])) return k;
     }
     for (; i < n; ++i)
-        if (p[i] == u'\t' || p[i] == u'\r' || p[i] == u'\n') return true;
-    return false;
+        if (esControl(p[i])) return i;
+    return -1;
 }
+
+bool rompeLinea(QStringView s) { return controlEn(s) >= 0; }
 
 int campoQueRompeLinea(const TRegistroInterfaz& r) {
     for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
