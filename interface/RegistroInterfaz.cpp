@@ -300,7 +300,6 @@ qsizetype largoEscapado(QStringView v) {
         const char16_t u = ch.unicode();
         if (u == '"' || u == '\\') n += 1;
         else if (u < 0x20) n += (u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t') ? 1 : 5;
-        else if (u >= 0x7F && u <= 0x9F) n += 5;
     }
     return n;
 }
@@ -309,8 +308,7 @@ char16_t* escribirEscapado(QStringView v, char16_t* p) {
     static const char kHex[] = "0123456789abcdef";
     for (QChar ch : v) {
         const char16_t u = ch.unicode();
-        // Every control character is escaped, so none reaches the file as it is.
-        if (u >= 0x20 && u != '"' && u != '\\' && (u < 0x7F || u > 0x9F)) {
+        if (u >= 0x20 && u != '"' && u != '\\') {
             *p++ = u;
             continue;
         }
@@ -327,7 +325,7 @@ char16_t* escribirEscapado(QStringView v, char16_t* p) {
             *p++ = 'u';
             *p++ = '0';
             *p++ = '0';
-            *p++ = char16_t(kHex[(u >> 4) & 15]);
+            *p++ = char16_t(kHex[u >> 4]);
             *p++ = char16_t(kHex[u & 15]);
         }
     }

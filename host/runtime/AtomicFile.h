@@ -21,7 +21,9 @@ namespace rt {
 ///   and group where the process may set them; a new name gets 0644 less the umask.
 /// - The temporary is named ".<name>.tmp-<pid>-XXXXXX" and holds a lock while it lives. A
 ///   terminating signal the process does not otherwise handle (HUP, INT, QUIT, TERM, ALRM,
-///   USR1, USR2, XCPU, XFSZ) removes the temporaries of the process before it dies; the
+///   USR1, USR2, XCPU, XFSZ) removes the temporaries of the process before it dies, also
+///   those other threads are creating at that moment (a temporary is created and registered
+///   with those signals blocked, and the handler waits for such a step to end); the
 ///   temporaries of the same final name that a killed process left (its process gone and
 ///   its lock free) are removed when the next AtomicFile of that name is created.
 /// - The mode is set on the open temporary (fchmod); the process umask is read, never

@@ -348,20 +348,21 @@ TEST_F(ValoresHostiles, TheJsonFileEscapesLineBreaksAndRefusesNonFiniteAmounts) 
     const auto parsed = nlohmann::json::parse(doc.toStdString(), nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << doc.toStdString();
     ASSERT_EQ(parsed.size(), 7u);
+    EXPECT_EQ(parsed[6]["CAMPO19"], "E01?");
     EXPECT_EQ(parsed[1]["CAMPO25"], "510 - SUEL\tDOS");
     EXPECT_EQ(parsed[2]["CAMPO19"], "E\r01");
     EXPECT_EQ(parsed[3]["CAMPO17"], "153");
     EXPECT_EQ(parsed[4]["CAMPO17"], "156");
-    // Every control character is escaped, none is in the file as it is.
+    // What JSON escapes is escaped (a NUL among them); a control character it allows in a
+    // text stays one, in the code page ("?" where the code page lacks it).
     EXPECT_EQ(parsed[5]["CAMPO25"], std::string("510 - SUEL\0DOS", 14));
-    EXPECT_EQ(parsed[6]["CAMPO19"], "E01\u0085");
-    EXPECT_TRUE(doc.contains("SUEL\\u0000DOS") && doc.contains("E01\\u0085")) << doc.toStdString();
-    for (const char c : doc) EXPECT_FALSE((uchar(c) < 0x20 && c != '\r' && c != '\n') || (uchar(c) >= 0x7F && uchar(c) <= 0x9F));
+    EXPECT_TRUE(doc.contains("SUEL\\u0000DOS")) << doc.toStdString();
+    for (const char c : doc) EXPECT_FALSE(uchar(c) < 0x20 && c != '\r' && c != '\n');
     EXPECT_EQ(errores(), (QStringList{
         QStringLiteral("Movimiento 5: el valor de VAL_TRAN no es un número finito (inf)"),
         QStringLiteral("Movimiento 6: el valor de VAL_TRAN no es un número finito (nan)"),
         QStringLiteral("Movimiento 8: el valor de VAL_TRAN está fuera del rango de los importes (1E308)"),
-        QStringLiteral("Se escribieron como \"?\" 2 caracteres de 1 movimientos que la página de códigos 1252 no puede representar"),
+        QStringLiteral("Se escribieron como \"?\" 3 caracteres de 2 movimientos que la página de códigos 1252 no puede representar"),
     }));
 }
 
