@@ -234,8 +234,12 @@ void TFrmNmPlimo::ajustarComponentesBase() {
     Panel3()->setGeometry(Panel3()->x(), 493, 836, Panel3()->height());
     ProgressBar1()->resize(834, ProgressBar1()->height());
     PnlStatus()->setGeometry(PnlStatus()->x(), 518, 836, PnlStatus()->height());
-    anclar(ui->GrbDatos, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-    anclar(ui->GrpbxJSON, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    // The grid takes the room a larger window gives, in both directions; the buttons and
+    // the progress bar under it keep their distance from the bottom.
+    anclar(ui->GrbDatos, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    anclar(ui->GrpbxJSON, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    anclar(PnlOkCancel(), Qt::BottomEdge);
+    anclar(Panel3(), Qt::BottomEdge);
 }
 
 void TFrmNmPlimo::configurarGrillas() {
@@ -572,7 +576,9 @@ void TFrmNmPlimo::showEvent(QShowEvent* e) {
     }
 }
 
-QSize TFrmNmPlimo::tamanoMinimo() const { return QSize(850, 610); }
+// Shorter than the design: the work area then scrolls, so the window also fits a laptop's
+// screen at a larger display scale (1366×768 at 125% leaves about 580 points of height).
+QSize TFrmNmPlimo::tamanoMinimo() const { return QSize(850, 540); }
 
 void TFrmNmPlimo::setCaptionGrbDatos(const QString& caption) { ui->GrbDatos->setTitle(caption); }
 void TFrmNmPlimo::setCaptionGrpbxJSON(const QString& caption) { ui->GrpbxJSON->setTitle(caption); }

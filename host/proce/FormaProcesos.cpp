@@ -276,8 +276,11 @@ void TFrmFormaProcesos::aplicarAnclas() {
     const int dy = ui->ScBFrmContenido->height() - mAreaDiseno.height();
     for (const Ancla& a : mAnclas) {
         QRect g = a.diseno;
-        if (a.edges & Qt::RightEdge) g.setWidth(g.width() + dx);
-        if (a.edges & Qt::BottomEdge) g.setHeight(g.height() + dy);
+        // Anchored on both sides a control grows; on the far side only, it moves.
+        if ((a.edges & Qt::RightEdge) && (a.edges & Qt::LeftEdge)) g.setWidth(g.width() + dx);
+        else if (a.edges & Qt::RightEdge) g.translate(dx, 0);
+        if ((a.edges & Qt::BottomEdge) && (a.edges & Qt::TopEdge)) g.setHeight(g.height() + dy);
+        else if (a.edges & Qt::BottomEdge) g.translate(0, dy);
         a.control->setGeometry(g);
     }
 }

@@ -118,7 +118,8 @@ protected:
     /// sizes the work area: never below its design size, else as large as ScBFrm.
     void ubicarBandas();
     /// Keeps a control of the work area at its design distance from the given edges of
-    /// the work area when the area grows (the platform's anchors; left and top always).
+    /// the work area when the area grows (the platform's anchors): anchored on opposite
+    /// edges it grows with the area, on the right or bottom edge alone it moves with it.
     void anclar(QWidget* control, Qt::Edges edges);
 
 private:

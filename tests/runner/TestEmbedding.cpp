@@ -71,12 +71,22 @@ TEST_F(Embedding, TheFormFillsTheHostWindowAndFollowsItsSize) {
         QTest::qWait(50);
         save(&window, "embedded-form-movements.png");
 
+        // A larger window gives the grid the room in both directions; the buttons keep
+        // their distance from the bottom.
+        QWidget* grilla = form->findChild<QWidget*>(QStringLiteral("GrpbxJSON"));
+        QWidget* botones = form->findChild<QWidget*>(QStringLiteral("PnlOkCancel"));
+        ASSERT_TRUE(grilla && botones);
+        const QSize grillaAntes = grilla->size();
+        const int botonesAntes = botones->y();
         window.resize(1000, 700);
         EXPECT_EQ(form->size(), QSize(1000, 700));
-        // Below the form's least size its controls would hide behind one another.
+        EXPECT_EQ(grilla->size(), grillaAntes + QSize(150, 90));
+        EXPECT_EQ(botones->y(), botonesAntes + 90);
+        // Below the form's least size its controls would hide behind one another; shorter
+        // than the design, the work area scrolls.
         window.resize(600, 400);
-        EXPECT_EQ(window.size(), QSize(850, 610));
-        EXPECT_EQ(form->size(), QSize(850, 610));
+        EXPECT_EQ(window.size(), QSize(850, 540));
+        EXPECT_EQ(form->size(), QSize(850, 540));
     }
     host.stop();
     EXPECT_EQ(ui::Application()->FindComponent(QStringLiteral("FrmNmPlimo")), nullptr);
