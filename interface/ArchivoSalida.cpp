@@ -139,6 +139,21 @@ void ArchivoSalida::commit() {
     informar(mCorrida.apartar());
 }
 
+void ArchivoSalida::volcarAlSistema() {
+    if (!mArchivo) return;
+    if (mDigest) {
+        if (mEscritor) {
+            vaciar();
+            mEscritor->esperar();
+        } else if (!mBuffer.isEmpty()) {
+            mDigest->add(mBuffer);
+            mArchivo->write(mBuffer);
+            mBuffer.resize(0);
+        }
+    }
+    mArchivo->flush();
+}
+
 void ArchivoSalida::prepararAparte() {
     if (!mArchivo) return;
     if (!mDigest) {

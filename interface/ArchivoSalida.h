@@ -62,6 +62,9 @@ public:
     /// may meanwhile be taking the movements of its next file on another thread: the file
     /// whole on disk under its temporary name (several may be at once), then under its own
     /// name (in the order the run wants them). Raise as commit() does.
+    /// Hands every byte written so far to the system, without syncing: a full disk shows
+    /// here, in the order the files are handed over.
+    void volcarAlSistema();
     void prepararAparte();
     void publicarAparte();
     /// After publicarAparte, on the walk's thread: the run counts the file complete, with

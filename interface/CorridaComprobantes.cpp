@@ -157,12 +157,24 @@ void CorridaComprobantes::guardar() {
     std::swap(mLineas, lineas);
     lineas.resize(size_t(mUsadas));
     std::shared_future<bool> anterior = mEnFondo.empty() ? std::shared_future<bool>() : mEnFondo.back().nombrado;
+    std::shared_future<void> anteriorEscrito = mEnFondo.empty() ? std::shared_future<void>() : mEnFondo.back().escrito;
     auto nombrar = std::make_shared<std::promise<bool>>();
+    auto escribir = std::make_shared<std::promise<void>>();
     f.nombrado = nombrar->get_future().share();
-    f.hecho = std::async(std::launch::async, [this, nombre = f.nombre, lineas = std::move(lineas), anterior, nombrar]() mutable {
+    f.escrito = escribir->get_future().share();
+    f.hecho = std::async(std::launch::async, [this, nombre = f.nombre, lineas = std::move(lineas), anterior, nombrar,
+                                              anteriorEscrito, escribir]() mutable {
         Guardado g;
         bool nombrado = false;
+        // The files are written out one after the other, in their order, and only their
+        // syncs overlap: a disk that fills up fails the same file whatever the threads do.
+        bool avisado = false;
+        const auto avisar = [&] {
+            if (!avisado) escribir->set_value();
+            avisado = true;
+        };
         try {
+            if (anteriorEscrito.valid()) anteriorEscrito.wait();
             // Through a temporary beside the final file: never half a file, and an earlier
             // file of the same name stays whole when this one fails. Characters the code
             // page cannot hold are written as "?" and the run says how many.
@@ -171,6 +183,8 @@ void CorridaComprobantes::guardar() {
             for (const QString& l : lineas) g.salida->writeText(l, cp);
             g.reemplazados = g.salida->reemplazados();
             g.lineasAfectadas = g.salida->textosConReemplazos();
+            g.salida->volcarAlSistema();
+            avisar();
             g.salida->prepararAparte();
             // Named in order, and never after a file that could not be.
             if (anterior.valid() && !anterior.get()) {
@@ -180,9 +194,11 @@ void CorridaComprobantes::guardar() {
                 nombrado = true;
             }
         } catch (...) {
+            avisar();
             g.fallo = std::current_exception();
             if (anterior.valid() && !anterior.get()) g.omitido = true;
         }
+        avisar();
         nombrar->set_value(nombrado);
         g.lineas = std::move(lineas);
         return g;

@@ -92,6 +92,7 @@ private:
         int32_t agregados = 0;
         std::future<Guardado> hecho;
         std::shared_future<bool> nombrado;  // whether the file took its final name
+        std::shared_future<void> escrito;   // its bytes are with the system (or it failed)
     };
     static constexpr size_t kEnFondo = 4;
     std::vector<std::vector<QString>> mLibres;  // line buffers to reuse

@@ -1,6 +1,8 @@
 // The web-service sender: posts a JSON document to the company's accounting service.
 #include "DNmPlimo.h"
 
+#include "EnvioComprobado.h"
+
 #include "ServicioWeb.h"
 
 #include "http/Redaction.h"
@@ -15,8 +17,6 @@
 
 namespace {
 
-constexpr qsizetype kLargoRespuesta = 500;
-
 // The reply as far as anything of it leaves the sender: the status line, the headers and
 // the body read (the client reads at most HttpRequest::MaxReplyBody of it, far more than
 // an excerpt needs) with no form of the credentials the post carried, should the service
@@ -29,16 +29,6 @@ http::HttpResponse sinCredenciales(http::HttpResponse r, const http::Secrets& se
     return r;
 }
 
-// What the service said, as far as an error entry can hold it: one line of plain
-// characters. A body cut off in the middle of a character leaves that character out.
-QString extractoRespuesta(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString texto = utf8.decode(bytes);
-    if (utf8.hasError()) texto = rt::CodePage::current().decode(bytes);
-    texto.truncate(kLargoRespuesta);
-    return rt::BlankControls(texto).trimmed();
-}
-
 // What a failed reply says: its status line, where a redirect points (it is not
 // followed), and the start of its body.
 QString motivoRespuesta(const http::HttpResponse& r) {
@@ -46,9 +36,9 @@ QString motivoRespuesta(const http::HttpResponse& r) {
     if (r.StatusCode >= 300 && r.StatusCode < 400) {
         const QByteArray destino = r.header("Location");
         motivo += destino.isNull() ? QStringLiteral("; redirección sin Location (no se sigue)")
-                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(extractoRespuesta(destino));
+                                   : QStringLiteral("; redirige a %1 (no se sigue)").arg(nmplimo::ExtractoRespuesta(destino));
     }
-    const QString cuerpo = extractoRespuesta(r.Body);
+    const QString cuerpo = nmplimo::ExtractoRespuesta(r.Body);
     if (!cuerpo.isEmpty()) motivo += QStringLiteral("; respuesta del servicio: ") + cuerpo;
     return motivo;
 }

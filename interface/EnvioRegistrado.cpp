@@ -2,6 +2,8 @@
 #include "BitacoraEnvios.h"
 #include "DNmPlimo.h"
 
+#include "EnvioComprobado.h"
+
 #include "library/UGnLibre.h"
 #include "runtime/CodePage.h"
 #include "runtime/Exceptions.h"
@@ -73,8 +75,9 @@ void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString&
     bitacora.agregar(e);
 
     e.fase = QStringLiteral("respuesta");
+    http::HttpResponse reply;
     try {
-        const http::HttpResponse reply = EnviarCuerpo(url, body, clave);
+        reply = EnviarCuerpo(url, body, clave);
         e.hora = rt::isoNow();
         e.codigo = reply.StatusCode;
         e.estado = reply.StatusLine;
@@ -96,4 +99,6 @@ void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString&
         throw rt::Exception(QStringLiteral("El servicio aceptó el envío (%1), pero no quedó en la bitácora de envíos: %2")
                                 .arg(e.estado, err.Message()));
     }
+    // The operator hears what went and what the service said.
+    resultado.notes << nmplimo::LineasEnviado(body, CodigoCuerpoJson(), direccion, reply);
 }

@@ -51,6 +51,8 @@ void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado) {
     QStringList partes;
     if (!resultado.summary.isEmpty())
         partes << QStringList(QStringList{resultado.summary} + resultado.changes).join(QLatin1Char('\n'));
+    // What a post sent and heard; in a dry run, what would have been written or posted.
+    if (!resultado.notes.isEmpty()) partes << resultado.notes.join(QLatin1Char('\n'));
     if (!resultado.files.isEmpty()) {
         QStringList rutas;
         for (const QString& a : resultado.files) rutas << QDir::toNativeSeparators(QFileInfo(a).absoluteFilePath());

@@ -4,6 +4,7 @@
 #include "ArchivoJson.h"
 #include "ArchivoSalida.h"
 #include "CorridaSalida.h"
+#include "EnvioComprobado.h"
 #include "FinDeCorrida.h"
 #include "FormatoSalida.h"
 #include "ProgressWindow.h"
@@ -199,6 +200,10 @@ void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, co
         // A document the service cannot read is not sent at all.
         if (!nmplimo::documentoJsonValido(documento.bytes, cp))
             throw rt::Exception(QStringLiteral("El archivo \"%1\" no contiene un documento JSON válido").arg(pSmRuta));
+        // A file changed since its export, of another company or date, or in another code
+        // page than it is read in, is never posted.
+        nmplimo::ComprobarArchivoAEnviar(pSmRuta, c.solicitud, rt::CodePage::current(),
+                                         nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
         EnviarJsonRegistrado(documento.bytes, pSmRuta, c.solicitud, c.resultado);
     } catch (const std::exception& e) {
         c.registrar(rt::messageOf(e));

@@ -50,6 +50,10 @@ public:
     /// The text in the given code page, no line ending; returns as writeLine.
     qsizetype writeText(const QString& text, const CodePage& cp);
 
+    /// Hands what is buffered to the system (no sync): a full disk shows here.
+    void flush() {
+        if (mFd >= 0) flushBuffer();
+    }
     /// Flush, fsync, close, rename over the final name, fsync the folder.
     void commit() {
         prepare();

@@ -201,7 +201,10 @@ TEST(BatchRecordOfPosts, ASecondPostIsRefusedUnlessAskedFor) {
 
     RunResult r = ws.run(post(file));
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    const QString enviado = QStringLiteral("Enviado: 1 registro a %1/employees (HTTP/1.1 200 OK); débitos 0.00; créditos 0.00")
+                                .arg(q(service.base()));
+    const QString respuesta = QStringLiteral("Respuesta del servicio: {\"resultado\":\"ok\"}");
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, enviado, respuesta}));
 
     const QString question = QStringLiteral("El archivo \"%1\" ya fue enviado a %2/employees el ").arg(file, q(service.base()));
     r = ws.run(post(file));
@@ -215,9 +218,9 @@ TEST(BatchRecordOfPosts, ASecondPostIsRefusedUnlessAskedFor) {
     r = ws.run(post(file) << QStringLiteral("--reenviar"));
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
     lines = r.outLines();
-    ASSERT_EQ(lines.size(), 3) << r.describe().toStdString();
+    ASSERT_EQ(lines.size(), 5) << r.describe().toStdString();
     EXPECT_TRUE(lines[0].startsWith(question)) << lines[0].toStdString();
-    EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("Sí"), kOk}));
+    EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("Sí"), kOk, enviado, respuesta}));
     const auto got = service.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].value("Idempotency-Key"), sha(doc));

@@ -63,7 +63,11 @@ TEST(BatchPg, PostsTheNamedFile) {
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    EXPECT_EQ(r.outLines().value(0), kOk);
+    // Then what went: the records, where to, the service's status line.
+    EXPECT_TRUE(r.outLines().value(1).startsWith(QStringLiteral("Enviado: 323 registros a ") + q(service.base()) +
+                                                 QStringLiteral("/employees (HTTP/1.1 200 OK); débitos ")))
+        << r.describe().toStdString();
     const auto got = service.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].path, "/employees");

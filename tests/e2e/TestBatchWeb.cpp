@@ -44,7 +44,8 @@ TEST_P(BatchPost, SendsTheNamedFileAsItsLines) {
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), QStringList{kOk});
+    EXPECT_EQ(r.outLines().value(0), kOk);
+    EXPECT_TRUE(r.outLines().value(1).startsWith(QStringLiteral("Enviado: "))) << r.describe().toStdString();
     EXPECT_EQ(entries(ws.out()), QStringList{QStringLiteral("enviar.json")}) << "type 2 writes no file";
     const auto got = service.received();
     ASSERT_EQ(got.size(), 1u);
