@@ -15,7 +15,7 @@ with the exact difference. A movement whose indicator is neither debit nor credi
 goes to a suspense account named after its own, never to the account itself. Amounts are
 read exactly as written (1E16, 1E-6, 1.23456789012346E15) and written in full, so the
 tools sum the file's own digits. Every posting carries its indicator as metadata
-("naturaleza"). Python 3 standard library only; gnucash.py uses the same reader.
+("naturaleza"). Python 3 standard library only; libro_gnucash.py uses the same reader.
 """
 
 import argparse
