@@ -107,17 +107,28 @@ def leer(archivos, codificacion="utf-8", separador="."):
     return list(asientos.values())
 
 
-def cifra(valor):
-    """Every digit of an exact decimal, never an exponent."""
+def cifra(valor, decimales=None):
+    """Every digit of an exact decimal, never an exponent; with `decimales`, padded with
+    zeros to that many decimals."""
+    if decimales is not None:
+        valor = valor.quantize(decimal.Decimal(1).scaleb(-decimales), context=decimal.Context(prec=60))
     texto = format(valor, "f")
-    return "0" if texto in ("-0", "0", "-0.0") else texto
+    return texto[1:] if texto.startswith("-") and not valor else texto
+
+
+def decimales(asientos):
+    """The decimals of the most precise amount. Every amount of a journal is written with
+    that many, so that Beancount's reports, which show a currency with the number of
+    decimals its amounts most often have, show every digit of every sum."""
+    return max([-m.importe.as_tuple().exponent for a in asientos for m in a.movimientos] + [0])
 
 
 def escribir_ledger(asientos, out):
+    d = decimales(asientos)
     for a in asientos:
         out.write("%s * %s\n" % (a.fecha.replace("-", "/"), a.descripcion))
         for m in a.movimientos:
-            out.write("    %-40s  %s COP\n" % (m.cuenta, cifra(m.importe)))
+            out.write("    %-40s  %s COP\n" % (m.cuenta, cifra(m.importe, d)))
             if m.naturaleza:
                 out.write("    ; naturaleza: %s\n" % m.naturaleza)
         out.write("\n")
@@ -144,12 +155,13 @@ def escribir_beancount(asientos, out):
     if not asientos:
         return
     desde = min(a.fecha for a in asientos)
+    d = decimales(asientos)
     for cuenta in sorted({cuenta_beancount(m.cuenta) for a in asientos for m in a.movimientos}):
         out.write("%s open %s COP\n" % (desde, cuenta))
     for a in asientos:
         out.write("\n%s * %s\n" % (a.fecha, cadena(a.descripcion)))
         for m in a.movimientos:
-            out.write("  %-40s  %s COP\n" % (cuenta_beancount(m.cuenta), cifra(m.importe)))
+            out.write("  %-40s  %s COP\n" % (cuenta_beancount(m.cuenta), cifra(m.importe, d)))
             out.write("    naturaleza: %s\n" % cadena(m.naturaleza))
             if m.texto:
                 out.write("    texto: %s\n" % cadena(m.texto))

@@ -57,8 +57,9 @@ def cuenta(libro, cop, nombre):
 def centavos(valor, m):
     c = int((valor * CENTAVOS).to_integral_value(rounding=decimal.ROUND_HALF_UP))
     if decimal.Decimal(c) / CENTAVOS != valor:
-        print("redondeado: %s cuenta %s: %s -> %s" % (m.linea, m.cuenta, asientos.cifra(valor),
-                                                     asientos.cifra(decimal.Decimal(c) / CENTAVOS)), file=sys.stderr)
+        print("redondeado: %s: %s -> %s (cuenta %s, %s)" % (
+            m.linea, asientos.cifra(valor), asientos.cifra(decimal.Decimal(c) / CENTAVOS), m.cuenta,
+            "indicador " + m.naturaleza if m.naturaleza else "sin indicador"), file=sys.stderr)
     return c
 
 
