@@ -6,6 +6,7 @@
 #include "runtime/Variant.h"
 #include "runtime/Text.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace {
@@ -106,6 +107,11 @@ void TDtmGnLibre::RptErroresGetValue(const QString& VarName, rt::Variant& Value)
         Value = gStCodProg;
     else if (VarName == QLatin1String("gStTituloReporte"))
         Value = gStTituloRpt == QLatin1String(" ") ? QStringLiteral("Reporte Errores") : gStTituloRpt;
-    else if (VarName == QLatin1String("gStRptDefinicion"))
-        Value = gStRptDefinicion;
+    else if (VarName == QLatin1String("gStRptDefinicion")) {
+        // The run's line goes first under the title, in the definition's growing cell.
+        QStringList lineas;
+        for (const QString* l : {&gStSubtituloRpt, &gStRptDefinicion})
+            if (!l->isEmpty()) lineas << *l;
+        Value = lineas.join(QLatin1Char('\n'));
+    }
 }

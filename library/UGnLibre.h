@@ -96,6 +96,10 @@ public:
     QString gStCodProg;
     QString gStRptDefinicion;
     QString gStTituloRpt;
+    /// A line under the error report's title naming the run whose errors the list holds
+    /// ("Fecha de proceso: 31/10/2020 - Generar Archivo Plano"); empty: none. The process
+    /// form sets it as each run ends.
+    QString gStSubtituloRpt;
     rt::TDateTime gDtFecProc = 0;
     int32_t gInRmtLogP = 0;
     int32_t gInRmtThrd = 0;
@@ -122,7 +126,8 @@ public:
     /// written there instead. pBoCliente has no effect.
     void GenerarRptError(int32_t pInSessionID, data::SClientDataSet* pQryGnEmpre, bool pBoCliente);
     /// The report engine's request for a variable (names compared exactly); Value is left
-    /// untouched for names the module does not answer.
+    /// untouched for names the module does not answer. gStRptDefinicion, the line under the
+    /// title, prints gStSubtituloRpt and then gStRptDefinicion, each on a line when given.
     void RptErroresGetValue(const QString& VarName, rt::Variant& Value) const;
 
     // ---- database error log (GN_DLOGE) ----

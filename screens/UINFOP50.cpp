@@ -97,7 +97,7 @@ void TFrmInfoP50::AsignarNumeroDeErroresProducidos(int32_t n) {
 
 void TFrmInfoP50::MostrarUltimoTiempo() {
     uint16_t h = 0, m = 0, s = 0, ms = 0;
-    rt::DecodeTime(mClock() - FHoraDeInicioItem, h, m, s, ms);
+    rt::DecodeTime(mTiempoUltimoItem, h, m, s, ms);
     // Hours are not part of this display.
     ponerTexto(ui->LUltimoTiempo, QString::number(m) + QStringLiteral("m:") + QString::number(s)
                                       + QStringLiteral("s:") + QString::number(ms) + QStringLiteral("ms"));
@@ -267,6 +267,9 @@ void TFrmInfoP50::terminarItem(int32_t posicion) {
     mTiemposPendientes = true;
     const Gauge* barra = ui->GBarraDeAvance;
     const rt::TDateTime ahora = mClock();
+    // Measured now: the labels may be painted later (the pace, a stop, Finalizar), and the
+    // wait until then is no part of the item.
+    mTiempoUltimoItem = ahora - FHoraDeInicioItem;
     // A bar with no count yet (it may come in during the walk) is not full.
     const bool llena = barra->MaxValue() > 0 && barra->Progress() >= barra->MaxValue();
     if (mPintarItem || llena || paso(ahora, mUltimaPintura, kIntervaloPintura)) {

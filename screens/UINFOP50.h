@@ -135,6 +135,7 @@ private:
     bool FHoraDeInicioTransAsignada = false;
     rt::TDateTime FHoraDeInicioTrans = 0;
     rt::TDateTime FHoraDeInicioItem = 0;
+    rt::TDateTime mTiempoUltimoItem = 0;  // the last item walked, from its start to its end
     int32_t FNumeroDeErroresProducidos = 0;
     bool FVerDetalles = false;
     double FColorRojo = 0;

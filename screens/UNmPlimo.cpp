@@ -64,9 +64,10 @@ const QString kEmpresaCambiada =
 const QString kMovimientosCambiaron = QStringLiteral(
     "Los movimientos de la fecha cambiaron desde la consulta: presione Consultar para cargarlos de nuevo");
 
-// The grid shows amounts in the regional form with grouping, and identifications whole,
-// never in exponent form; the fields and the files keep their values as they are.
-const QString kMascaraImporte = QStringLiteral("#,##0.00##");
+// The grid shows each amount with the digits the files write of it (grouped when it has
+// no exponent), so what the operator checks is what the accounting system will read;
+// identifications whole, never in exponent form. The fields keep their values as they are.
+const QString& kMascaraImporte = controls::DataSetModel::kGeneralFormat;
 const QString kMascaraIdentificacion = QStringLiteral("0");
 
 QHash<QString, QString> formatosDeGrilla() {
@@ -106,6 +107,11 @@ rt::TDateTime fechaDeProceso(const QString& text) {
 QString rutaDestino(const QString& text) {
     if (rt::Trim(text).isEmpty()) rechazar(kSinRuta);
     return text;
+}
+
+// The error report's line naming a run, as the balance names it.
+QString subtituloDeCorrida(const QString& fecha, const QString& tipo) {
+    return QStringLiteral("Fecha de proceso: %1 - %2").arg(fecha, tipo);
 }
 
 // Moves the controls of a layout placeholder into their place in the base form, keeping
@@ -326,9 +332,17 @@ void TFrmNmPlimo::QvFecProcClick(QObject*) {
 }
 
 void TFrmNmPlimo::SpeedButton1Click(QObject*) {
+    const QString actual = ui->EdtPathFiles->text();
+    // "Enviar JSON" posts a file: the button picks one, starting where the box points.
+    if (ui->RgpTipProc->ItemIndex() == 2) {
+        QString archivo = actual;
+        if (ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el archivo JSON a enviar"),
+                                         QStringLiteral("Archivos JSON (*.json)"), archivo))
+            ui->EdtPathFiles->setText(archivo);
+        return;
+    }
     // The browser starts at the current destination (its folder when it names a file).
     QString carpeta;
-    const QString actual = ui->EdtPathFiles->text();
     if (!actual.isEmpty()) {
         const QFileInfo fi(actual);
         if (fi.isDir()) carpeta = actual;
@@ -465,7 +479,12 @@ void TFrmNmPlimo::habilitarBalance() {
 
 void TFrmNmPlimo::BitBtnErroresClick(QObject*) {
     if (mGuarda.enCurso()) return;
-    if (DtmGnLibre) DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
+    if (!DtmGnLibre) return;
+    // The last run's balance names it exactly (the ledger run too); without one, the line
+    // kept as the run ended stands.
+    if (const std::optional<rt::RunBalance>& balance = mResultadoCorrida.balance)
+        DtmGnLibre->gStSubtituloRpt = subtituloDeCorrida(balance->processDate, balance->type);
+    DtmGnLibre->GenerarRptError(gInSessionID, CdsGnEmpre(), true);
 }
 
 bool TFrmNmPlimo::eventFilter(QObject* watched, QEvent* e) {
@@ -505,7 +524,16 @@ void TFrmNmPlimo::setConsultaCargada(const QString& texto) {
     mLblConsulta->setText(texto);
     mLblConsulta->setVisible(!texto.isEmpty());
 }
-void TFrmNmPlimo::setErroresEnabled(bool enabled) { mGuarda.habilitar(ui->BitBtnErrores, enabled); }
+void TFrmNmPlimo::setErroresEnabled(bool enabled) {
+    // Told as each run ends (its date is the run's), so a query or another date typed
+    // before the errors are printed does not rename the run they belong to.
+    if (DtmGnLibre) {
+        const controls::TRadioGroup& tipos = *ui->RgpTipProc;
+        DtmGnLibre->gStSubtituloRpt = subtituloDeCorrida(rt::FormatDateTime(rt::formatSettings().ShortDateFormat, gDtFechaProceso),
+                                                         tipos.Items().value(tipos.ItemIndex()));
+    }
+    mGuarda.habilitar(ui->BitBtnErrores, enabled);
+}
 
 QGroupBox* TFrmNmPlimo::GroupBox2() const { return ui->GroupBox2; }
 QLineEdit* TFrmNmPlimo::EdtFecProc() const { return ui->EdtFecProc; }

@@ -4,6 +4,7 @@
 #include "data/Field.h"
 #include "data/SDataSource.h"
 #include "runtime/NumberFormat.h"
+#include "runtime/Regional.h"
 #include "runtime/Variant.h"
 #include "ui/Application.h"
 
@@ -68,6 +69,10 @@ void DataSetModel::setDisplayFormats(const QHash<QString, QString>& formats) {
 QString DataSetModel::formatNumber(const QString& mask, double value) {
     if (std::isnan(value)) return QStringLiteral("no es un número");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-infinito") : QStringLiteral("infinito");
+    if (mask == kGeneralFormat) {
+        const rt::FormatSettings& fs = rt::formatSettings();
+        return rt::FloatToStrGrouped(value, fs.DecimalSeparator, fs.ThousandSeparator);
+    }
     return rt::FormatFloat(mask, value);
 }
 
@@ -195,7 +200,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         if (role == Qt::DisplayRole) return section == currentRow() ? QStringLiteral("\u25B6") : QString();
         return {};
     }
-    if (role != Qt::DisplayRole) return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     if (section < mColumnTitles.size() && !mColumnTitles[section].isEmpty()) return mColumnTitles[section];
     if (data::TField* f = fieldAt(section)) return f->DisplayLabel();
     return fieldNameAt(section);

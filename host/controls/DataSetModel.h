@@ -22,7 +22,8 @@ namespace controls {
 /// shows what CalculatedText gives for it (computed for that row, without moving the data
 /// set), or nothing when it is not set. A numeric field with a display format shows its
 /// value through that picture mask in the regional separators (the grid only: the fields
-/// and what is written from them are unchanged). Writing a cell (when editing is allowed)
+/// and what is written from them are unchanged). A column's title is also its header's
+/// tooltip, so a title cut by a narrow column can still be read. Writing a cell (when editing is allowed)
 /// moves to its record, edits it and posts it.
 ///
 /// Errors: reading never raises (a closed or vanished data set shows no rows); a failed
@@ -55,8 +56,13 @@ public:
     using CalculatedText = std::function<QString(data::TDataSet& dataSet, int recNo, data::TField& field)>;
     void setCalculatedText(CalculatedText provider);
 
-    /// Picture masks ("#,##0.00") by field name (letter case ignored) for numeric fields.
+    /// Picture masks ("#,##0.00") by field name (letter case ignored) for numeric fields;
+    /// kGeneralFormat shows a value with the digits the general form writes, grouped.
     void setDisplayFormats(const QHash<QString, QString>& formats);
+    /// The display format of an amount the files write in the general form (15 significant
+    /// digits, exponent beyond them): the same digits on screen, the whole part grouped
+    /// when there is no exponent, in the regional separators.
+    static inline const QString kGeneralFormat = QStringLiteral("General");
     /// What the grid shows for a numeric value under `mask`: the regional form, and a plain
     /// word for a value that is not a number.
     static QString formatNumber(const QString& mask, double value);

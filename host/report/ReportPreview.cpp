@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +17,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -22,6 +26,20 @@
 #include <algorithm>
 
 namespace rpt {
+
+namespace {
+// Room the window manager's frame takes around a window (title bar and borders), which the
+// window's own size leaves out until it is shown.
+const QSize kMarcoVentana(16, 48);
+
+// Qt's Spanish catalogue leaves the type its file dialog gives a folder in English.
+class TiposEnEspanol : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Carpeta") : QFileIconProvider::type(info);
+    }
+};
+} // namespace
 
 /// Paints the pages, one under the other, only those the view exposes.
 class PreviewCanvas : public QWidget {
@@ -107,8 +125,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     connect(mScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePageLabel(); });
 
     mFileName = [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"), QString(),
-                                                    QStringLiteral("Archivos PDF (*.pdf)"));
+        QFileDialog box(this, QStringLiteral("Exportar a PDF"), QString(), QStringLiteral("Archivos PDF (*.pdf)"));
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setOptions(QFileDialog::DontUseNativeDialog);
+        // Asked from the dialog's file gatherer thread, also after the dialog closes.
+        static TiposEnEspanol tipos;
+        box.setIconProvider(&tipos);
+        QString path = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty() ? box.selectedFiles().constFirst() : QString();
         if (!path.isEmpty() && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         return path;
@@ -121,7 +144,20 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     mError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
 
     setZoom(1.0);
-    resize(mCanvas->width() + 40, 800);
+    // A page wide and as tall as the screen lets it be: on a 768-pixel screen a taller
+    // window would hide its own toolbar or bottom under the panel. The operator resizes it.
+    setSizeGripEnabled(true);
+    const QScreen* pantalla = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    QSize tamano(mCanvas->width() + 40, 800);
+    if (pantalla) {
+        const QRect disponible = pantalla->availableGeometry();
+        tamano = tamano.boundedTo(disponible.size() - kMarcoVentana);
+        resize(tamano);
+        const QSize conMarco = tamano + kMarcoVentana;
+        move(disponible.x() + (disponible.width() - conMarco.width()) / 2, disponible.y() + (disponible.height() - conMarco.height()) / 2);
+    } else {
+        resize(tamano);
+    }
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -94,7 +94,8 @@ RunnerOptions parseOptions(const QStringList& args) {
             value = args[++i];
         }
         if (isBatchStep(name)) steps << name;
-        if (name == QLatin1String("--conciliar") || name == QLatin1String("--columnas") || name == QLatin1String("--prefijo")) {
+        if (name == QLatin1String("--conciliar") || name == QLatin1String("--columnas") || name == QLatin1String("--prefijo") ||
+            name == QLatin1String("--conciliacion")) {
             reconciling << name;
             reconcilingArgs += inline_ ? 1 : 2;
         }
@@ -129,6 +130,9 @@ RunnerOptions parseOptions(const QStringList& args) {
         } else if (name == QLatin1String("--prefijo")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --prefijo needs a value"));
             o.prefijo = value;
+        } else if (name == QLatin1String("--conciliacion")) {
+            if (value.isEmpty()) throw StartError(QStringLiteral("Option --conciliacion needs a file name"));
+            o.conciliacion = value;
         } else if (name == QLatin1String("--errores")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
             o.errores = value;
@@ -145,7 +149,8 @@ RunnerOptions parseOptions(const QStringList& args) {
     if (!reconciling.isEmpty()) {
         if (!o.conciliar) throw StartError(QStringLiteral("Option %1 needs --conciliar").arg(reconciling.first()));
         if (reconcilingArgs != args.size())
-            throw StartError(QStringLiteral("Option --conciliar takes no other option than --columnas and --prefijo, and no PROGRAM"));
+            throw StartError(QStringLiteral(
+                "Option --conciliar takes no other option than --columnas, --prefijo and --conciliacion, and no PROGRAM"));
         return o;
     }
     if (!o.batch && !steps.isEmpty())

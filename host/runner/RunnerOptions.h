@@ -33,6 +33,7 @@ struct RunnerOptions {
     QString saldos;                    ///< the trial balance --conciliar compares with ("-": standard input)
     std::optional<QString> columnas;   ///< --columnas: the trial balance's columns
     std::optional<QString> prefijo;    ///< --prefijo: stripped from the books' account names
+    std::optional<QString> conciliacion;  ///< --conciliacion FILE: the reconciliation as PDF
 };
 
 /// Reads the arguments (without the program name). Options take their value as the next

@@ -14,7 +14,7 @@ using K = UsageEntry::Kind;
 constexpr std::array<const char*, 4> kSynopsis = {
     "[options] PROGRAM",
     "--verificar MANIFEST",
-    "--conciliar MANIFEST SALDOS.csv [--columnas LIST] [--prefijo TEXT]",
+    "--conciliar MANIFEST SALDOS.csv [--columnas LIST] [--prefijo TEXT] [--conciliacion FILE]",
     "--version",
 };
 
@@ -114,6 +114,10 @@ constexpr UsageEntry kEntries[] = {
      "column number from 1 (--columnas 1,4; --columnas cuenta,debe,haber)"},
     {K::Option, "--prefijo TEXT",
      "with --conciliar: stripped from the start of the CSV's account names that begin with it (--prefijo gastos:)"},
+    {K::Option, "--conciliacion FILE",
+     "with --conciliar: also writes the reconciliation to FILE as PDF (company, date and type of the export, each "
+     "account's exported and booked balances, their difference and verdict); a file that cannot be written makes "
+     "the status 1"},
 
     {K::Section, "OTHER OPTIONS", "Other options"},
     {K::Option, "--version", "prints the product's version, and the commit it was built from when known"},

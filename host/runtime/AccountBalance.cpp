@@ -1,6 +1,7 @@
 #include "AccountBalance.h"
 
 #include "Manifest.h"
+#include "Timestamp.h"
 
 namespace rt {
 
@@ -38,7 +39,8 @@ QList<AccountChange> accountChanges(const QList<AccountTotals>& before, const QL
 }
 
 QStringList changeLines(const QString& previousEnd, const QList<AccountChange>& changes, QChar sep, QChar thousands) {
-    const QString end = escapeControls(previousEnd);
+    // The manifest keeps its ISO time; the operator reads his own date and clock.
+    const QString end = escapeControls(readableTimestamp(previousEnd));
     if (changes.isEmpty()) return {QStringLiteral("Sin cambios frente a la exportación anterior (%1)").arg(end)};
     QStringList lines;
     lines << QStringLiteral("Cambios frente a la exportación anterior (%1): %2 %3")

@@ -35,7 +35,8 @@ inline bool accountBefore(const AccountTotals& a, const AccountTotals& b) { retu
 QList<AccountChange> accountChanges(const QList<AccountTotals>& before, const QList<AccountTotals>& after);
 
 /// The lines that compare a run with the earlier export of the same file, whose end time
-/// is `previousEnd`: "Sin cambios frente a la exportación anterior (END)" when `changes` is
+/// is `previousEnd` (the manifest's ISO text; END is its readableTimestamp, "01/11/2020
+/// 08:15:03"): "Sin cambios frente a la exportación anterior (END)" when `changes` is
 /// empty; otherwise "Cambios frente a la exportación anterior (END): N cuentas" ("1
 /// cuenta"), then per account "  ACCOUNT: débitos B → A; créditos B → A" with the given
 /// separators. Control characters of an account are written as escapes, so each stays one

@@ -439,7 +439,7 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
         }
         if (j.contains("anterior")) {
             const json& p = j.at("anterior");
-            Manifest::Previous previous{qs(p.at("fin")), {}};
+            Manifest::Previous previous{qs(p.at("fin")), {}, std::nullopt};
             if (!p.at("sha256").is_array()) throw bad(QStringLiteral("\"anterior\" no lista sus SHA-256"));
             for (const json& d : p.at("sha256")) previous.sha256 << qs(d);
             if (p.contains("cuentas")) {

@@ -204,6 +204,16 @@ void FloatToStrSepInto(Extended value, QChar sep, QString& text) {
     std::memcpy(static_cast<void*>(text.data()), out, size_t(n) * sizeof(char16_t));
 }
 
+QString FloatToStrGrouped(Extended value, QChar sep, QChar thousands) {
+    QString text = FloatToStrSep(value, sep);
+    if (thousands.isNull() || !std::isfinite(double(value)) || text.contains(QLatin1Char('E'))) return text;
+    const qsizetype first = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype end = text.indexOf(sep, first);
+    if (end < 0) end = text.size();
+    for (qsizetype at = end - 3; at > first; at -= 3) text.insert(at, thousands);
+    return text;
+}
+
 QString FloatToStr(Extended value) { return FloatToStrSep(value, formatSettings().DecimalSeparator); }
 
 namespace {

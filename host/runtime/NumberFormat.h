@@ -17,6 +17,11 @@ QString FloatToStrSep(Extended value, QChar decimalSeparator);
 /// Same text, written into `text` in the room it already has (the export's hot path: an
 /// amount per movement without an allocation).
 void FloatToStrSepInto(Extended value, QChar decimalSeparator, QString& text);
+/// The general form's text (the digits and exponent rule of FloatToStrSep) with the whole
+/// part grouped in threes by `thousandSeparator` when it is written without exponent
+/// ("1,234,567.891", "1.23456789012346E15"); no grouping when the separator is null. What
+/// a screen shows of an amount the files write in the general form.
+QString FloatToStrGrouped(Extended value, QChar decimalSeparator, QChar thousandSeparator);
 
 /// Picture mask: "0" required digit, "#" optional digit, "." decimal separator place,
 /// "," grouping (anywhere in the integer part), "E+"/"E-" exponent, quoted literals, up to

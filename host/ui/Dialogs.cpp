@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
 #include <cstdio>
 
@@ -35,20 +39,68 @@ void QtDialogs::ShowMessage(const QString& text, MessageKind kind, const QString
     box.exec();
 }
 
+namespace {
+
+// Qt's Spanish catalogue leaves the type its file dialog gives a folder in English
+// ("Folder"); files are typed by the MIME database, in the process's language.
+class TiposEnEspanol : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Carpeta");
+        return QFileIconProvider::type(info);
+    }
+};
+
+// Room the window manager's frame takes around a window, left out of its own size.
+const QSize kMarcoVentana(16, 48);
+
+// Runs a file dialog of Qt's own, in Spanish and inside the screen's available room; the
+// first file chosen, or empty on cancel.
+QString ejecutar(QFileDialog& box) {
+    // One for the process: the dialog's file gatherer asks it from a thread of its own,
+    // which may still be at work when the dialog closes.
+    static TiposEnEspanol tipos;
+    box.setOptions(box.options() | QFileDialog::DontUseNativeDialog);
+    box.setIconProvider(&tipos);
+    const QWidget* padre = box.parentWidget();
+    if (const QScreen* pantalla = padre && padre->screen() ? padre->screen() : QGuiApplication::primaryScreen()) {
+        const QRect disponible = pantalla->availableGeometry();
+        box.resize(box.sizeHint().boundedTo(disponible.size() - kMarcoVentana));
+    }
+    const bool aceptado = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty();
+    return aceptado ? box.selectedFiles().constFirst() : QString();
+}
+
+} // namespace
+
 bool QtDialogs::SelectDirectory(const QString& title, QString& folder) {
     QFileDialog box(QApplication::activeWindow(), title, folder);
     box.setFileMode(QFileDialog::Directory);
     // Read-only: no new-folder button and no rename or delete; the browser only picks.
-    box.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog);
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
-    const QString picked = box.selectedFiles().constFirst();
+    box.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
+    const QString picked = ejecutar(box);
     if (picked.isEmpty()) return false;
     folder = picked;
     return true;
 }
 
 bool QtDialogs::SelectSaveFile(const QString& title, const QString& filter, QString& fileName) {
-    const QString picked = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, fileName, filter);
+    QFileDialog box(QApplication::activeWindow(), title, fileName, filter);
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    const QString picked = ejecutar(box);
+    if (picked.isEmpty()) return false;
+    fileName = picked;
+    return true;
+}
+
+bool QtDialogs::SelectOpenFile(const QString& title, const QString& filter, QString& fileName) {
+    QFileDialog box(QApplication::activeWindow(), title, QString(), filter);
+    box.setFileMode(QFileDialog::ExistingFile);
+    box.setOptions(QFileDialog::ReadOnly);
+    const QFileInfo inicio(fileName);
+    if (!fileName.isEmpty() && inicio.isDir()) box.setDirectory(fileName);
+    else if (!fileName.isEmpty()) box.selectFile(fileName);
+    const QString picked = ejecutar(box);
     if (picked.isEmpty()) return false;
     fileName = picked;
     return true;
@@ -91,6 +143,17 @@ bool RecordingDialogs::SelectDirectory(const QString& title, QString& folder) {
 
 bool RecordingDialogs::SelectSaveFile(const QString& title, const QString&, QString& fileName) {
     return SelectDirectory(title, fileName);
+}
+
+bool RecordingDialogs::SelectOpenFile(const QString& title, const QString& filter, QString& fileName) {
+    openTitles << title;
+    openFilters << filter;
+    openStarts << fileName;
+    if (openAnswers.isEmpty()) return false;
+    const QString a = openAnswers.takeFirst();
+    if (a.isEmpty()) return false;
+    fileName = a;
+    return true;
 }
 
 bool RecordingDialogs::Confirm(const QString& text) {

@@ -35,22 +35,30 @@ public:
     /// The save-file dialog: true and the chosen path when the operator confirms; `fileName`
     /// is the proposed name on entry.
     virtual bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) = 0;
+    /// The open-file dialog for one existing file of `filter` (Qt filter text, "Archivos
+    /// JSON (*.json)"): true and the chosen path when the operator confirms, false on
+    /// cancel. `fileName` on entry: the file (or folder) it starts at; empty: none.
+    /// It only picks: it offers no way to create, rename or delete files.
+    virtual bool SelectOpenFile(const QString& title, const QString& filter, QString& fileName) = 0;
     /// A modal question with Yes and No buttons, No the default: true only for Yes.
     virtual bool Confirm(const QString& text) = 0;
 };
 
-/// Window mode: QMessageBox and QFileDialog, parented to the active window.
+/// Window mode: QMessageBox and QFileDialog, parented to the active window. The file
+/// dialogs are Qt's own, in Spanish down to the types they list ("Carpeta"), and open
+/// inside the screen's available room.
 class QtDialogs : public IDialogs {
 public:
     void ShowMessage(const QString& text) override;
     void ShowMessage(const QString& text, MessageKind kind, const QString& details) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
+    bool SelectOpenFile(const QString& title, const QString& filter, QString& fileName) override;
     bool Confirm(const QString& text) override;
 };
 
 /// Batch mode: every message is one line on standard output, flushed at once; the folder
-/// browser answers with a preset folder (empty: cancel); a save-file dialog is cancelled; a
+/// browser answers with a preset folder (empty: cancel); a save- or open-file dialog is cancelled; a
 /// question is printed and answered with the preset answer (No unless set), which is
 /// printed after it.
 class BatchDialogs : public IDialogs {
@@ -60,6 +68,7 @@ public:
     void ShowMessage(const QString& text) override;
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString&, const QString&, QString&) override { return false; }
+    bool SelectOpenFile(const QString&, const QString&, QString&) override { return false; }
     bool Confirm(const QString& text) override;
     void setConfirmAnswer(bool yes) { mYes = yes; }
 
@@ -80,6 +89,9 @@ public:
     }
     bool SelectDirectory(const QString& title, QString& folder) override;
     bool SelectSaveFile(const QString& title, const QString& filter, QString& fileName) override;
+    /// Records its title, filter and start in the open-file lists and answers with the next
+    /// of openAnswers (an empty one, or none, means cancel).
+    bool SelectOpenFile(const QString& title, const QString& filter, QString& fileName) override;
     /// Records the question and answers with the next queued answer (none: No).
     bool Confirm(const QString& text) override;
 
@@ -91,6 +103,10 @@ public:
     QStringList folderTitles;
     QStringList folderStarts;  // the folder each browser started at
     QStringList folderAnswers;  // consumed front first; empty text or none means cancel
+    QStringList openTitles;
+    QStringList openFilters;
+    QStringList openStarts;
+    QStringList openAnswers;  // consumed front first; empty text or none means cancel
 };
 
 /// The process-wide dialogs (QtDialogs until replaced).

@@ -4,6 +4,7 @@
 #include "E2eSupport.h"
 #include "testmain/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,13 @@ QMap<QString, Totals> databaseBalance(const Workspace& ws) {
     return balance;
 }
 
+// A manifest's end as the operator reads it: the workspace's dd/mm/yyyy and his clock.
+QString leido(const nlohmann::json& manifest) {
+    return QDateTime::fromString(q(manifest["fin"].get<std::string>()), Qt::ISODateWithMs)
+        .toLocalTime()
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
 nlohmann::json manifestOf(const Workspace& ws) {
     return nlohmann::json::parse(readBytes(ws.out() + kFile + QStringLiteral(".manifest.json")).toStdString());
 }
@@ -98,7 +106,7 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
         if (step.change) ws.sql(QString::fromLatin1(step.change));
         const bool first = !QFile::exists(ws.out() + kFile + QStringLiteral(".manifest.json"));
         const nlohmann::json before = first ? nlohmann::json() : manifestOf(ws);
-        const QString end = first ? QString() : q(before["fin"].get<std::string>());
+        const QString end = first ? QString() : leido(before);
         const QString pdf = ws.path(QStringLiteral("balance.pdf"));
         QFile::remove(pdf);
 
@@ -272,7 +280,7 @@ TEST(BatchBalanceBaseline, ARunThatDidNotCompleteIsNeverTheBaseline) {
         if (c.despejar) c.despejar(ws);
         r = ws.run(opciones);
         EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-        EXPECT_TRUE(r.out.contains("Sin cambios frente a la exportación anterior (" + primero["fin"].get<std::string>() + ")"))
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Sin cambios frente a la exportación anterior (%1)").arg(leido(primero)).toUtf8()))
             << r.describe().toStdString();
     }
 }

@@ -231,6 +231,21 @@ TEST(ReporteVariables, AnsweredForTheExactNamesOnly) {
         lib.RptErroresGetValue(QString::fromUtf8(c.name), value);
         EXPECT_EQ(value.AsString(), c.value ? QString::fromUtf8(c.value) : QStringLiteral("sin tocar"));
     }
+
+    // The run's line comes first under the title, with or without a definition.
+    const struct { const char* subtitulo; const char* definicion; const char* linea; } lineas[] = {
+        {"Fecha de proceso: 31/10/2020 - Enviar JSON", "", "Fecha de proceso: 31/10/2020 - Enviar JSON"},
+        {"Fecha de proceso: 31/10/2020 - Enviar JSON", "Definición", "Fecha de proceso: 31/10/2020 - Enviar JSON\nDefinición"},
+        {"", "", ""},
+    };
+    for (const auto& l : lineas) {
+        SCOPED_TRACE(l.linea);
+        lib.gStSubtituloRpt = QString::fromUtf8(l.subtitulo);
+        lib.gStRptDefinicion = QString::fromUtf8(l.definicion);
+        rt::Variant value;
+        lib.RptErroresGetValue(QStringLiteral("gStRptDefinicion"), value);
+        EXPECT_EQ(value.AsString(), QString::fromUtf8(l.linea));
+    }
 }
 
 // Every library operation is an operation of the module.

@@ -107,6 +107,7 @@ TEST_F(ReporteErrores, PrintsTheListAndTheLogRowsOfTheSession) {
     lib->GrabarLogCli(rt::Variant(int32_t(15)), QStringLiteral("Cuenta no existe"));
     lib->GrabarLogQ2Cli(QStringLiteral("Error General: <script>alert(1)</script> & más"));
     lib->GrabarLogQ2Cli(QStringLiteral("Campana \x07 y escape \x1b dentro"));
+    lib->gStSubtituloRpt = QStringLiteral("Fecha de proceso: 31/10/2020 - Generar Archivo Plano");
     auto company = empresa(1);
     const QString path = pdf(QStringLiteral("reporte-errores"), company.get());
     const QStringList pages = pdfPages(path);
@@ -123,6 +124,9 @@ TEST_F(ReporteErrores, PrintsTheListAndTheLogRowsOfTheSession) {
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("77:\\s+Cuenta inexistente en el log"))));
     EXPECT_FALSE(page.contains(QStringLiteral("no se imprime")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>")));
+    // Which run: under the title.
+    EXPECT_LT(page.indexOf(QStringLiteral("Reporte de Errores")), page.indexOf(QStringLiteral("Fecha de proceso: 31/10/2020 - Generar Archivo Plano")));
+    EXPECT_GE(page.indexOf(QStringLiteral("Fecha de proceso: 31/10/2020 - Generar Archivo Plano")), 0) << page.toStdString();
     // The list comes before the log rows.
     EXPECT_LT(page.indexOf(QStringLiteral("Cuenta no existe")), page.indexOf(QStringLiteral("Registro del log")));
     EXPECT_EQ(imageCount(path), 1);

@@ -11,12 +11,14 @@
 #include "controls/RadioGroup.h"
 #include "data/SClientDataSet.h"
 #include "data/SDataSource.h"
+#include "interface/ColumnasRegistro.h"
 #include "interface/DNmPlimo.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "report/ReportOutput.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
+#include "runtime/NumberFormat.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
 #include "screens/UINFOP50.h"
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -286,6 +289,33 @@ TEST_F(FrmNmPlimoTest, DatePickerAndFolderButton) {
     w<QToolButton>("SpeedButton1")->click();
     EXPECT_EQ(ruta->text(), QStringLiteral("/"));  // already ends with the delimiter
     EXPECT_EQ(dialogs->folderTitles.value(0), QStringLiteral("Seleccione una carpeta de destino"));
+}
+
+// With "Enviar JSON" chosen the button picks the JSON file to post, starting at the box's
+// path; the other types keep the folder browser.
+TEST_F(FrmNmPlimoTest, WithEnviarJsonTheButtonPicksAJsonFile) {
+    auto* ruta = w<QLineEdit>("EdtPathFiles");
+    auto* tipo = w<controls::TRadioGroup>("RgpTipProc");
+    tipo->setItemIndex(2);
+    ruta->setText(QStringLiteral("/srv/salida/previo.json"));
+    dialogs->openAnswers << QString() << QStringLiteral("/srv/entrada/Json_QNmPlimo_31102020.json");
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/srv/salida/previo.json"));  // cancelled
+    w<QToolButton>("SpeedButton1")->click();
+    EXPECT_EQ(ruta->text(), QStringLiteral("/srv/entrada/Json_QNmPlimo_31102020.json"));  // no delimiter added
+    EXPECT_EQ(dialogs->openTitles, QStringList(2, QStringLiteral("Seleccione el archivo JSON a enviar")));
+    EXPECT_EQ(dialogs->openFilters.value(0), QStringLiteral("Archivos JSON (*.json)"));
+    EXPECT_EQ(dialogs->openStarts.value(0), QStringLiteral("/srv/salida/previo.json"));
+    EXPECT_TRUE(dialogs->folderTitles.isEmpty());
+
+    for (int otro : {0, 1}) {
+        SCOPED_TRACE(otro);
+        tipo->setItemIndex(otro);
+        dialogs->folderTitles.clear();
+        w<QToolButton>("SpeedButton1")->click();
+        EXPECT_EQ(dialogs->folderTitles, QStringList{QStringLiteral("Seleccione una carpeta de destino")});
+        EXPECT_EQ(dialogs->openTitles.size(), 2);
+    }
 }
 
 TEST_F(FrmNmPlimoTest, TheFolderBrowserStartsAtTheCurrentDestination) {
@@ -652,6 +682,103 @@ TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     EXPECT_FALSE(balance->isEnabled());
 }
 
+// Each amount of the grid has the digits the file writes of it, on every row: the grid's
+// text, its grouping taken away, is the record's amount, also for amounts at the edges of
+// the general form (16 whole digits, 17 significant ones, below 0.00001).
+TEST_F(RunTest, TheGridShowsEachAmountWithTheDigitsTheFileCarries) {
+    rt::FormatSettings fs = rt::formatSettings();
+    fs.DecimalSeparator = QLatin1Char(',');
+    fs.ThousandSeparator = QLatin1Char('.');
+    rt::setFormatSettings(fs);
+    const struct { const char* sql; const char* grilla; } importes[] = {
+        {"1234567890123456", "1,23456789012346E15"},
+        {"123456789.12345679", "123.456.789,123457"},
+        {"1E-06", "1E-6"},
+        {"-2907034.99", "-2.907.034,99"},
+        {"0", "0"},
+        {"0.01", "0,01"},
+        {"1234.5", "1.234,5"},
+        {"999999999999999", "999.999.999.999.999"},
+    };
+    std::unique_ptr<data::SDatabase> escritor = session->database().open();
+    escritor->ExecSQL(QStringLiteral("CREATE TABLE IMPORTES_ANTES AS SELECT ROWID AS RID, VAL_TRAN FROM NM_DNCMO"));
+    int fila = 0;
+    for (const auto& c : importes)
+        escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = %1 WHERE ROWID = (SELECT ROWID FROM NM_DNCMO WHERE "
+                                         "COD_EMPR = 1 AND FEC_PROC = '2020-10-31 00:00:00' ORDER BY ROWID LIMIT 1 OFFSET %2)")
+                              .arg(QString::fromLatin1(c.sql))
+                              .arg(fila++ * 7));
+    QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+    aceptar([](QWidget*) {});
+    escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = (SELECT VAL_TRAN FROM IMPORTES_ANTES WHERE RID = NM_DNCMO.ROWID)"));
+    escritor->ExecSQL(QStringLiteral("DROP TABLE IMPORTES_ANTES"));
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+
+    QFile archivo(out.path() + QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt"));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    QStringList lineas = QString::fromLatin1(archivo.readAll()).split(QStringLiteral("\r\n"));
+    lineas.removeLast();  // after the last line's end
+    auto* g = w<controls::TQuorvatDBgrid>("QuorvatDBgrid1");
+    int colValor = -1;
+    for (int i = 0; i < g->ColumnCount(); ++i)
+        if (g->ColumnFieldName(i) == QLatin1String("VAL_TRAN")) colValor = i;
+    ASSERT_GE(colValor, 0);
+    ASSERT_EQ(lineas.size(), g->model()->rowCount());
+    QSet<QString> vistos;
+    for (int r = 0; r < lineas.size(); ++r) {
+        const QString enGrilla = g->model()->data(g->model()->index(r, colValor)).toString();
+        const QString enArchivo = lineas[r].split(QLatin1Char('\t')).value(int(nmplimo::indice(nmplimo::Columna::Amount)));
+        ASSERT_EQ(QString(enGrilla).remove(QLatin1Char('.')), enArchivo) << "row " << r;
+        vistos.insert(enGrilla);
+    }
+    for (const auto& c : importes) EXPECT_TRUE(vistos.contains(QString::fromUtf8(c.grilla))) << c.grilla;
+}
+
+// The error report names the run its errors are of, under its title: the process date and
+// the type, or the ledger run; a query or another type chosen after the run renames nothing.
+TEST_F(RunTest, TheErrorReportNamesItsRun) {
+    QStringList impresos;
+    rpt::setReportPresenter([&](rpt::Report&) {
+        rt::Variant linea;
+        DtmGnLibre->RptErroresGetValue(QStringLiteral("gStRptDefinicion"), linea);
+        impresos << linea.AsString();
+    });
+    const auto imprimir = [&] {
+        impresos.clear();
+        form->BitBtnErroresClick(form->BitBtnErrores());
+        return impresos.value(0);
+    };
+    auto* tipo = w<controls::TRadioGroup>("RgpTipProc");
+    auto* ruta = w<QLineEdit>("EdtPathFiles");
+    const QString carpeta = ruta->text();
+
+    aceptar([](QWidget*) {});
+    EXPECT_EQ(imprimir(), QStringLiteral("Fecha de proceso: 31/10/2020 - Generar Archivo Plano"));
+
+    // "Enviar JSON" without a file: a run with errors that walks nothing.
+    tipo->setItemIndex(2);
+    ruta->clear();
+    aceptar([](QWidget*) {});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    ASSERT_TRUE(form->BitBtnErrores()->isEnabled());
+    w<QLineEdit>("EdtFecProc")->setText(QStringLiteral("30/10/2020"));
+    QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
+    tipo->setItemIndex(1);
+    EXPECT_EQ(imprimir(), QStringLiteral("Fecha de proceso: 31/10/2020 - Enviar JSON"));
+
+    QAction* comprobantes = nullptr;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (a->text() == QLatin1String("Generar &Comprobantes")) comprobantes = a;
+    ASSERT_NE(comprobantes, nullptr);
+    ruta->setText(carpeta);
+    w<QLineEdit>("EdtCtaPte")->setText(QStringLiteral("2815"));
+    dialogs->messages.clear();
+    comprobantes->trigger();
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    EXPECT_EQ(imprimir(), QStringLiteral("Fecha de proceso: 30/10/2020 - Generar Comprobantes"));
+    rpt::setReportPresenter(nullptr);
+}
+
 TEST_F(FrmNmPlimoTest, ACompanyChangeDisablesTheErrorsButton) {
     form->setErroresEnabled(true);
     ui::Application()->setTag((3 << 16) | 2);
@@ -762,7 +889,7 @@ TEST_F(FrmNmPlimoTest, TheGridShowsTheAccountNameOfEveryRowInView) {
 }
 
 // The grid is for review: typing changes nothing, amounts read in the regional form with
-// grouping, identifications whole, and the fields keep their values.
+// grouping, and the fields keep their values.
 TEST_F(FrmNmPlimoTest, TheGridIsForReviewOnly) {
     rt::FormatSettings fs = rt::formatSettings();
     fs.DecimalSeparator = QLatin1Char(',');
@@ -787,22 +914,26 @@ TEST_F(FrmNmPlimoTest, TheGridIsForReviewOnly) {
     QTest::keyClick(g, Qt::Key_Return);
     EXPECT_EQ(mov->State(), data::dsBrowse);
     EXPECT_EQ(mov->valueAt(1, campo).AsDouble(), antes);
-    EXPECT_EQ(g->model()->data(celda).toString(), controls::DataSetModel::formatNumber(QStringLiteral("#,##0.00##"), antes));
+    EXPECT_EQ(g->model()->data(celda).toString(), rt::FloatToStrGrouped(antes, QLatin1Char(','), QLatin1Char('.')));
     EXPECT_EQ(Qt::Alignment(g->model()->data(celda, Qt::TextAlignmentRole).toInt()) & Qt::AlignRight, Qt::AlignRight);
     // The column is as wide as the amounts it shows.
     EXPECT_GE(g->columnWidth(colValor), g->fontMetrics().horizontalAdvance(g->model()->data(celda).toString()));
 
     const struct { double valor; const char* texto; } importes[] = {
-        {150, "150,00"},
-        {2907034.99, "2.907.034,99"},
-        {1e16, "10.000.000.000.000.000,00"},
-        {-0.125, "-0,125"},
         {std::numeric_limits<double>::quiet_NaN(), "no es un número"},
         {-std::numeric_limits<double>::infinity(), "-infinito"},
     };
     for (const auto& c : importes)
-        EXPECT_EQ(controls::DataSetModel::formatNumber(QStringLiteral("#,##0.00##"), c.valor), QString::fromUtf8(c.texto));
+        EXPECT_EQ(controls::DataSetModel::formatNumber(controls::DataSetModel::kGeneralFormat, c.valor), QString::fromUtf8(c.texto));
     EXPECT_EQ(controls::DataSetModel::formatNumber(QStringLiteral("0"), 1030111777.0), QStringLiteral("1030111777"));
+
+    // Every title can be read in full, however narrow its column: the header's tooltip.
+    for (int i = 0; i < g->ColumnCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QString titulo = g->ColumnTitle(i);
+        EXPECT_FALSE(titulo.isEmpty());
+        EXPECT_EQ(g->model()->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString(), titulo);
+    }
 }
 
 // The run walks the movements the query loaded: a date typed after the query is refused

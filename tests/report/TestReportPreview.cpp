@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,6 +103,36 @@ TEST(ReportPreview, ExportAndPrintGiveTheSamePages) {
     preview.exportPdfAction()->trigger();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("carpeta.pdf"))) << errors[0].toStdString();
+}
+
+// The preview opens inside the screen's available room, frame included, as wide as a page
+// where the screen has room for one, and the operator can make it smaller or larger.
+// Registered again for the screens operators have (QV_PANTALLA names the one configured).
+TEST(ReportPreviewScreen, ThePreviewFitsTheAvailableScreenAndResizes) {
+    QScreen* pantalla = QGuiApplication::primaryScreen();
+    ASSERT_NE(pantalla, nullptr);
+    if (const QString esperada = qEnvironmentVariable("QV_PANTALLA"); !esperada.isEmpty()) {
+        const QSize fisica = pantalla->geometry().size() * pantalla->devicePixelRatio();
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(fisica.width()).arg(fisica.height()), esperada);
+    }
+    const QRect disponible = pantalla->availableGeometry();
+    ErrorReportFixture fx;
+    rpt::ReportPreview preview(threePageReport(fx));
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    EXPECT_TRUE(disponible.contains(preview.frameGeometry()))
+        << disponible.width() << "x" << disponible.height() << " " << preview.frameGeometry().width() << "x"
+        << preview.frameGeometry().height() << "+" << preview.frameGeometry().x() << "+" << preview.frameGeometry().y();
+    if (disponible.width() >= 900) {
+        EXPECT_GE(preview.width(), qRound(215.9 / 25.4 * preview.logicalDpiX()) + 24);  // a whole page wide
+    }
+    EXPECT_LT(preview.minimumSizeHint().height(), disponible.height() / 2);
+    const QSize menor = preview.size() - QSize(120, 120);
+    preview.resize(menor);
+    EXPECT_EQ(preview.size(), menor);
+    preview.resize(preview.size() + QSize(60, 60));
+    EXPECT_EQ(preview.size(), menor + QSize(60, 60));
+    preview.close();
 }
 
 // Batch runs name a file instead of showing the preview: the report is written there.

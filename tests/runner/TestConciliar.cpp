@@ -240,13 +240,41 @@ TEST_F(Conciliar, ReadsStandardInputAndFailsWhenItsLinesCannotBeWritten) {
     EXPECT_TRUE(sh.readAllStandardError().contains("standard output could not be written"));
 }
 
+// --conciliacion writes the same comparison as a printed report: the export it is of, each
+// account's balances and verdict; a file that cannot be written makes the status 1, and the
+// lines are printed all the same.
+TEST_F(Conciliar, ThePrintedReconciliationNamesTheExportAndEachAccount) {
+    const QString pdf = dir.filePath(QStringLiteral("conciliacion.pdf"));
+    const QByteArray csv = "cuenta,saldo\n237005,-8929160\n510506,223229000\n110505,1500\n";
+    Result r = reconcile(csv, {QStringLiteral("--conciliacion"), pdf});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(60000));
+    const QString impreso = QString::fromUtf8(texto.readAllStandardOutput()).simplified();
+    for (const char* visto : {"Conciliación con la Contabilidad", "Empresa 1 · Fecha de proceso: 31/10/2020 - Generar Archivo Plano",
+                              "237005 -8,929,160.00 -8,929,160.00 0.00 correcto",
+                              "510506 223,229,015.50 223,229,000.00 15.50 difiere", "falta", "110505 1,500.00 -1,500.00 sobra",
+                              "1 cuenta concuerda de 4"})
+        EXPECT_TRUE(impreso.contains(QString::fromUtf8(visto))) << visto << "\n" << impreso.toStdString();
+
+    r = reconcile(csv, {QStringLiteral("--conciliacion"), dir.filePath(QStringLiteral("no-such-folder/c.pdf"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("correcto: 237005"))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.isEmpty());
+    // Agreeing books with an unwritable report are still a failed run.
+    r = reconcile("cuenta,saldo\n237005,-8929160\n510506,223229015.5\n\"Nómina, por pagar\",-214299755.50\n",
+                  {QStringLiteral("--conciliacion"), QStringLiteral("/dev/full")});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+}
+
 TEST_F(Conciliar, BadOptionsAreStatus3) {
     const struct {
         QStringList args;
         const char* message;
     } cases[] = {
         {{"--conciliar", "m.json"}, "Option --conciliar needs a manifest and a trial balance file"},
-        {{"--conciliar", "m.json", "s.csv", "QNmPlimo"}, "Option --conciliar takes no other option than --columnas and --prefijo"},
+        {{"--conciliar", "m.json", "s.csv", "QNmPlimo"}, "Option --conciliar takes no other option than --columnas, --prefijo and --conciliacion"},
         {{"--batch", "--conciliar", "m.json", "s.csv"}, "Option --conciliar takes no other option"},
         {{"--prefijo", "gastos:", "QNmPlimo"}, "Option --prefijo needs --conciliar"},
         {{"--conciliar", "m.json", "s.csv", "--columnas", "cuenta"}, "Invalid value 'cuenta' for --columnas"},

@@ -27,7 +27,7 @@ TEST(Usage, TheParserTakesEveryOptionTheTableDocuments) {
             args << (number ? QStringLiteral("1") : columns ? QStringLiteral("cuenta,saldo") : QStringLiteral("x"));
         // --conciliar takes two values, and its options need it in place of --batch.
         if (name == QLatin1String("--conciliar")) args << QStringLiteral("s.csv");
-        else if (columns || name == QLatin1String("--prefijo")) args << QStringLiteral("--conciliar") << QStringLiteral("m") << QStringLiteral("s");
+        else if (columns || name == QLatin1String("--prefijo") || name == QLatin1String("--conciliacion")) args << QStringLiteral("--conciliar") << QStringLiteral("m") << QStringLiteral("s");
         else if (name != QLatin1String("--verificar")) args << QStringLiteral("--batch") << QStringLiteral("QNmPlimo");
         try {
             runner::parseOptions(args);

@@ -111,7 +111,7 @@ TEST(Manifest, KeepsTheBalancePerAccountAndTheExportItReplaced) {
     EXPECT_FALSE(m.previous.has_value());
     m.summary = Manifest::summaryOf(s);
     m.accounts = Manifest::accountsOf(s);
-    m.previous = Manifest::Previous{QStringLiteral("2020-11-01T08:15:03.020-05:00"), {QStringLiteral("ab"), QStringLiteral("cd")}};
+    m.previous = Manifest::Previous{QStringLiteral("2020-11-01T08:15:03.020-05:00"), {QStringLiteral("ab"), QStringLiteral("cd")}, std::nullopt};
     writeManifest(c.manifest, m);
 
     const auto j = nlohmann::json::parse(qvtest::readFile(c.manifest).toStdString());

@@ -44,6 +44,30 @@ TEST(NumberFormat, GeneralFormOfAwkwardDoubles) {
     }
 }
 
+// What a screen shows of an amount: the general form's digits, grouped only without exponent.
+TEST(NumberFormat, GroupedGeneralFormKeepsTheDigitsOfTheGeneralForm) {
+    struct Case { double v; const char* grouped; };
+    const Case cases[] = {
+        {1234567890123456.0, "1.23456789012346E15"},
+        {123456789.12345679, "123,456,789.123457"},
+        {1e-6, "1E-6"},
+        {-1234567.891, "-1,234,567.891"},
+        {-123456.5, "-123,456.5"},
+        {999, "999"},
+        {1000, "1,000"},
+        {0, "0"},
+        {0.01, "0.01"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grouped);
+        const QString grouped = FloatToStrGrouped(c.v, QLatin1Char('.'), QLatin1Char(','));
+        EXPECT_EQ(grouped, QString::fromUtf8(c.grouped));
+        EXPECT_EQ(QString(grouped).remove(QLatin1Char(',')), FloatToStrSep(c.v, QLatin1Char('.')));
+    }
+    EXPECT_EQ(FloatToStrGrouped(1234567.5, QLatin1Char(','), QChar()), QStringLiteral("1234567,5"));
+}
+
 TEST(NumberFormat, PictureMasks) {
     struct Case { const char* mask; double v; const char* point; const char* comma; };
     const Case cases[] = {

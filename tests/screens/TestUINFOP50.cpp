@@ -360,8 +360,28 @@ TEST_F(ProgressWindow, TimesDropHoursFromTheItemAndCountThemForTheRun) {
 
     now += rt::EncodeTime(0, 0, 33, 0);
     w->Finalizar();
+    EXPECT_EQ(text("LUltimoTiempo"), QStringLiteral("1m:24s:0ms"));  // the wait is no item's
     EXPECT_EQ(text("LTiempoTranscurrido"), QStringLiteral("1h:04m:00s"));
     EXPECT_EQ(text("LMensajeDelProceso"), QStringLiteral("PROCESO TERMINADO"));
+}
+
+// Items faster than the painting pace show their times late: the last item's time is
+// still the last item's, not the wait up to the painting after a stop.
+TEST_F(ProgressWindow, TheLastItemsTimeIsTheLastItemWalkedWhenShownLater) {
+    rt::TDateTime now = rt::EncodeDate(2020, 10, 31);
+    w->setClock([&now] { return now; });
+    w->Inicializar(1000, true);
+    for (int i = 1; i <= 10 && w->ContinuarProceso(); ++i) {
+        w->EmpleadoActual(i, QStringLiteral(" "));
+        now += rt::EncodeTime(0, 0, 0, i == 10 ? 7 : 3);
+        w->EmpleadoActualTerminado();
+        if (i == 10) QTest::mouseClick(button("BDetenerProceso"), Qt::LeftButton);
+    }
+    now += rt::EncodeTime(0, 0, 0, 149);
+    w->Finalizar();
+    EXPECT_EQ(text("LUltimoTiempo"), QStringLiteral("0m:0s:7ms"));
+    EXPECT_EQ(text("LTiempoTranscurrido"), QStringLiteral("0h:00m:00s"));
+    EXPECT_EQ(text("LItemActual"), QStringLiteral("10 de 1000"));
 }
 
 TEST_F(ProgressWindow, VerDetallesHidesAndShowsTheDetailPanels) {

@@ -5,10 +5,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,6 +88,70 @@ TEST(Dialogs, TheFolderBrowserStartsAtTheGivenFolderAndOnlyPicks) {
     EXPECT_TRUE(seen.readOnly);  // no new-folder button
     EXPECT_TRUE(seen.dirsOnly);
     EXPECT_EQ(folder, start.path());
+}
+
+// Qt's file dialogs as the operator sees them: the file types in Spanish, inside the
+// screen; the open-file dialog starts at the given file and picks an existing one.
+TEST(Dialogs, TheFileDialogsSpeakSpanishAndFitTheScreen) {
+    installSpanish();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Sub")));
+    const QString json = dir.filePath(QStringLiteral("Json_QNmPlimo_31102020.json"));
+    QFile f(json);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QRect disponible = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Seen { bool shown = false; QString folderType, fileType; bool fits = false; QFileDialog::FileMode mode{}; };
+    // The type column of `name` as the dialog lists it, once its gatherer has looked at it.
+    const auto typeOf = [](QFileDialog* box, const QString& path) {
+        auto* model = box->findChild<QFileSystemModel*>();
+        if (!model) return QString();
+        QString type;
+        const bool listed = QTest::qWaitFor([&] {
+            type = model->data(model->index(path).siblingAtColumn(2)).toString();
+            return !type.isEmpty();
+        });
+        if (!listed) ADD_FAILURE() << "the dialog did not list " << path.toStdString();
+        return type;
+    };
+    const auto look = [&](Seen& seen, const QString& pick) {
+        QTimer::singleShot(0, [&, pick] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen.shown = true;
+            seen.mode = box->fileMode();
+            seen.fits = disponible.contains(box->frameGeometry());
+            seen.folderType = typeOf(box, dir.filePath(QStringLiteral("Sub")));
+            seen.fileType = typeOf(box, json);
+            if (pick.isEmpty()) {
+                box->reject();
+                return;
+            }
+            box->selectFile(pick);
+            static_cast<QDialog*>(box)->accept();  // what its open button does
+        });
+    };
+    QtDialogs qt;
+    Seen folder;
+    look(folder, QString());
+    QString start = dir.path();
+    EXPECT_FALSE(qt.SelectDirectory(QStringLiteral("Seleccione una carpeta de destino"), start));
+    ASSERT_TRUE(folder.shown);
+    EXPECT_EQ(folder.folderType, QStringLiteral("Carpeta"));
+    EXPECT_TRUE(folder.fits);
+
+    Seen file;
+    look(file, json);
+    QString picked = json;
+    EXPECT_TRUE(qt.SelectOpenFile(QStringLiteral("Seleccione el archivo JSON a enviar"), QStringLiteral("Archivos JSON (*.json)"), picked));
+    ASSERT_TRUE(file.shown);
+    EXPECT_EQ(file.mode, QFileDialog::ExistingFile);
+    EXPECT_EQ(file.folderType, QStringLiteral("Carpeta"));
+    // The MIME database's name for it, in the process's language; never Qt's "json File".
+    EXPECT_EQ(file.fileType, QMimeDatabase().mimeTypeForFile(json).comment());
+    EXPECT_FALSE(file.fileType.contains(QLatin1String("File"))) << file.fileType.toStdString();
+    EXPECT_TRUE(file.fits);
+    EXPECT_EQ(picked, json);
 }
 
 namespace {
