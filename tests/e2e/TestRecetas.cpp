@@ -59,6 +59,7 @@ using Balanza = std::map<QString, Saldo>;
 struct Manifest {
     struct Account {
         QString debits, credits, others = QStringLiteral("0");
+        bool hasOthers = false;  // its own "sinNaturaleza"
     };
     std::map<QString, Account> accounts;
     Account summary;
@@ -70,7 +71,10 @@ Manifest readManifest(const QString& path) {
     Manifest m;
     auto read = [&](const nlohmann::json& e) {
         Manifest::Account a{q(e["debitos"].get<std::string>()), q(e["creditos"].get<std::string>())};
-        if (e.contains("sinNaturaleza")) a.others = q(e["sinNaturaleza"]["importe"].get<std::string>());
+        if (e.contains("sinNaturaleza")) {
+            a.others = q(e["sinNaturaleza"]["importe"].get<std::string>());
+            a.hasOthers = true;
+        }
         return a;
     };
     m.summary = read(j["resumen"]);
@@ -89,7 +93,8 @@ void expectManifestTotals(const Balanza& tool, const QString& manifestPath) {
         EXPECT_EQ(decimalSum(s.debits), decimalSum({a.debits})) << "debits";
         if (m.separatesOthers) {
             EXPECT_EQ(decimalSum(s.credits), decimalSum({a.credits})) << "credits";
-            EXPECT_EQ(decimalSum(s.others), decimalSum({a.others})) << "neither debit nor credit";
+            // An account entry without "sinNaturaleza" only leaves them out of its debits and credits.
+            if (a.hasOthers) EXPECT_EQ(decimalSum(s.others), decimalSum({a.others})) << "neither debit nor credit";
         } else {
             EXPECT_EQ(decimalSum(s.credits + s.others), decimalSum({a.credits})) << "credits and the movements of neither nature";
         }
@@ -552,7 +557,7 @@ TEST_P(Jq, SumsPerAccountAndIndicatorAgreeToDoublePrecision) {
         expectNear(s.d, a.debits, "debits");
         if (m.separatesOthers) {
             expectNear(s.c, a.credits, "credits");
-            expectNear(s.x, a.others, "neither debit nor credit");
+            if (a.hasOthers) expectNear(s.x, a.others, "neither debit nor credit");
         } else {
             expectNear(s.c + s.x, a.credits, "credits and the movements of neither nature");
         }
