@@ -94,7 +94,9 @@ void expectManifestTotals(const Balanza& tool, const QString& manifestPath) {
         if (m.separatesOthers) {
             EXPECT_EQ(decimalSum(s.credits), decimalSum({a.credits})) << "credits";
             // An account entry without "sinNaturaleza" only leaves them out of its debits and credits.
-            if (a.hasOthers) EXPECT_EQ(decimalSum(s.others), decimalSum({a.others})) << "neither debit nor credit";
+            if (a.hasOthers) {
+                EXPECT_EQ(decimalSum(s.others), decimalSum({a.others})) << "neither debit nor credit";
+            }
         } else {
             EXPECT_EQ(decimalSum(s.credits + s.others), decimalSum({a.credits})) << "credits and the movements of neither nature";
         }
@@ -557,7 +559,9 @@ TEST_P(Jq, SumsPerAccountAndIndicatorAgreeToDoublePrecision) {
         expectNear(s.d, a.debits, "debits");
         if (m.separatesOthers) {
             expectNear(s.c, a.credits, "credits");
-            if (a.hasOthers) expectNear(s.x, a.others, "neither debit nor credit");
+            if (a.hasOthers) {
+                expectNear(s.x, a.others, "neither debit nor credit");
+            }
         } else {
             expectNear(s.c + s.x, a.credits, "credits and the movements of neither nature");
         }
