@@ -20,6 +20,7 @@ constexpr qsizetype kBloque = 1 << 16;
 // What a real run would meet first when it creates the file: a folder that is missing,
 // is no folder or cannot be written, or a folder standing where the file goes.
 void comprobarDestino(const QString& ruta) {
+    rt::AtomicFile::refuseSpecial(ruta);
     const QFileInfo archivo(ruta);
     int err = 0;
     if (archivo.isDir()) {
@@ -72,6 +73,7 @@ private:
 };
 
 ArchivoSalida::ArchivoSalida(const QString& ruta, CorridaSalida& corrida) : mRuta(ruta), mCorrida(corrida) {
+    corrida.reservarDestino();
     if (corrida.ensayo()) {
         comprobarDestino(ruta);
         mBuffer.reserve(kBloque + 4096);

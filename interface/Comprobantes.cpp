@@ -88,13 +88,14 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
     QString& itemTxt = poner(Columna::ItemTxt, rt::TrimView(leer(COD_CUEN)));
     itemTxt += QLatin1String(" - ");
     itemTxt += rt::TrimView(leer(DtfNomCuen));
-    // A tab or line break inside a value would add a column or forge a line of the file.
+    // A tab or line break inside a value would add a column or forge a line of the file; any
+    // other control character would cut or garble it.
     const std::pair<QStringView, const char*> valores[] = {
         {periodo, "Ref.Doc (TIP_CONT)"}, {subCue2T, "AccType (SUB_CUE2)"},    {natTran, "D/C Ind. (NAT_TRAN)"},
         {cuenta, "Account (SUB_CUE1, COD_TREL)"}, {itemTxt, "ItemTxt (COD_CUEN, DtfNomCuen)"},
         {ccoRelaT, "Cost center (CCO_RELA)"}};
     for (const auto& [texto, campo] : valores)
-        if (rompeLinea(texto)) rechazarSaltoDeLinea(mDataSet->RecNo(), QString::fromLatin1(campo));
+        if (rompeLinea(texto)) rechazarSaltoDeLinea(mDataSet->RecNo(), QString::fromLatin1(campo), texto);
 
     for (const DefColumna& d : kDefColumnas)
         if (d.columna != Columna::ItemTxt) r[d.columna].resize(0);

@@ -56,6 +56,8 @@ void CorridaComprobantes::recorrer() {
     data::SClientDataSet& mov = *mModulo.CdsNmNcmov;
     // The list is emptied first, so even a run that fails at once starts clean.
     DtmGnLibre->InicLog();
+    // The files are saved on other threads: the folder is taken here, before any of them.
+    mCorrida.reservarDestino();
     mov.First();
     mCorrida.recorrido(mov.RecordCount());
     mProgreso.Inicializar(mov.RecordCount(), true);

@@ -4,8 +4,10 @@
 #include "ProgressWindow.h"
 
 #include "library/UGnLibre.h"
+#include "runtime/AtomicFile.h"
 #include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
+#include "runtime/FolderLock.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
 #include "runtime/Timestamp.h"
@@ -15,6 +17,17 @@
 #include <QFileInfo>
 
 namespace nmplimo {
+
+namespace {
+
+// An older manifest (or a link to one) goes with a failed write; a FIFO or a device at its
+// name is not ours.
+void quitarManifiestoAnterior(const QString& ruta) {
+    const QFileInfo f(ruta);
+    if (f.isSymLink() || f.isFile()) QFile::remove(ruta);
+}
+
+} // namespace
 
 QString manifiestoDe(const QString& archivo) { return archivo + QStringLiteral(".manifest.json"); }
 
@@ -28,6 +41,14 @@ CorridaSalida::CorridaSalida(QString tipo, QString manifiesto, const rt::RunRequ
       mResultado(resultado), mEnsayo(solicitud.dryRun), mConResumen(rt::summaryEnabled()), mInicio(rt::isoNow()) {}
 
 CorridaSalida::~CorridaSalida() = default;
+
+void CorridaSalida::reservarDestino() {
+    if (mReservado) return;
+    mReservado = true;
+    rt::AtomicFile::refuseSpecial(mManifiesto);
+    if (mEnsayo) return;
+    mBloqueo = std::make_unique<rt::FolderLock>(QFileInfo(mManifiesto).absolutePath(), rt::FolderLock::waitFromEnvironment());
+}
 
 void CorridaSalida::completado(const QString& ruta, const rt::FileFacts& datos, const Pendientes& pendientes) {
     mResumen.confirm(pendientes.cuentas);
@@ -124,8 +145,9 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     m.files = mArchivos;
     try {
         rt::writeManifest(mManifiesto, m);
+        mResultado.manifest = mManifiesto;
     } catch (...) {
-        QFile::remove(mManifiesto);
+        quitarManifiestoAnterior(mManifiesto);
         throw;
     }
 }

@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace rt {
+class FolderLock;
+}
+
 namespace nmplimo {
 
 class ArchivoSalida;
@@ -93,6 +97,16 @@ public:
     /// manifest cannot be written.
     void terminar(IProgressWindow* ventana);
 
+    /// Before the first file: refuses a manifest's name that is a FIFO, a device or a socket
+    /// (rt::AtomicFile::refuseSpecial; it is left as it is), also in a dry run. Then waits
+    /// for the destination folder (the manifest's) until no other run writes there, and
+    /// keeps it until the run is gone, so its files and its manifest are all of this run
+    /// (rt::FolderLock, QUORVAT_ESPERA_DESTINO); a dry run writes nothing and takes no lock.
+    /// Only the first call does anything; the first file calls it (ArchivoSalida), and a run
+    /// whose files are created on other threads calls it on the walk's thread before them.
+    /// Raises rt::EInOutError, naming the folder, when another run kept it too long.
+    void reservarDestino();
+
     /// The files completed so far, as their paths were given, in the order completed.
     const QStringList& completados() const { return mCompletados; }
 
@@ -116,6 +130,8 @@ private:
     QList<rt::Manifest::File> mArchivos;
     QStringList mCompletados;
     QStringList mEnsayados;
+    bool mReservado = false;
+    std::unique_ptr<rt::FolderLock> mBloqueo;
 };
 
 /// The manifest of a single output file: "<file>.manifest.json" beside it.

@@ -19,7 +19,7 @@ void FormatoComprobantes::agregarRegistro(const TRegistroInterfaz& r, QString& o
 
 void FormatoComprobantes::comprobar(const TRegistroInterfaz& r, int32_t movimiento) const {
     if (const int campo = campoQueRompeLinea(r); campo >= 0)
-        rechazarSaltoDeLinea(movimiento, QLatin1String(kDefColumnas[size_t(campo)].titulo));
+        rechazarSaltoDeLinea(movimiento, QLatin1String(kDefColumnas[size_t(campo)].titulo), r.Campos[size_t(campo)]);
 }
 
 QString FormatoComprobantes::cierre(const TotalesCorrida& t) const {

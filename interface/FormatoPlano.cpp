@@ -16,9 +16,11 @@ public:
         agregarLineaPlana(r, out);
         out += QLatin1String("\r\n");
     }
-    // A tab or line break inside a value would add a column or forge a line.
+    // A tab or line break inside a value would add a column or forge a line; any other
+    // control character would cut or garble it.
     void comprobar(const TRegistroInterfaz& r, int32_t movimiento) const override {
-        if (const int campo = campoQueRompeLinea(r); campo >= 0) rechazarSaltoDeLinea(movimiento, nombreCampo(campo));
+        if (const int campo = campoQueRompeLinea(r); campo >= 0)
+            rechazarSaltoDeLinea(movimiento, nombreCampo(campo), r.Campos[size_t(campo)]);
     }
 };
 

@@ -45,9 +45,15 @@ QString FormatoSalida::cierre(const TotalesCorrida&) const { return QString(); }
 
 const rt::CodePage& FormatoSalida::paginaCodigos() const { return rt::CodePage::current(); }
 
-void rechazarSaltoDeLinea(int32_t movimiento, const QString& campo) {
-    throw rt::EConvertError(
-        QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea").arg(movimiento).arg(campo));
+void rechazarSaltoDeLinea(int32_t movimiento, const QString& campo, QStringView texto) {
+    const qsizetype i = controlEn(texto);
+    const char16_t c = i >= 0 ? texto[i].unicode() : u'\t';
+    if (c == u'\t' || c == u'\r' || c == u'\n')
+        throw rt::EConvertError(
+            QStringLiteral("Movimiento %1: el campo %2 contiene un tabulador o un salto de línea").arg(movimiento).arg(campo));
+    throw rt::EConvertError(QStringLiteral("Movimiento %1: el campo %2 contiene un carácter de control (U+%3)")
+                                .arg(movimiento)
+                                .arg(campo, QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
 }
 
 } // namespace nmplimo

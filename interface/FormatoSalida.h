@@ -72,9 +72,10 @@ public:
 /// (2, a post) or that no format serves.
 const FormatoSalida* formatoDeTipo(int16_t pSmAccion);
 
-/// The refusal of a value holding a tab, carriage return or line feed, which would add a
-/// column or forge a line of a tab-separated file: rt::EConvertError "Movimiento <n>: el
-/// campo <campo> contiene un tabulador o un salto de línea".
-[[noreturn]] void rechazarSaltoDeLinea(int32_t movimiento, const QString& campo);
+/// The refusal of a value `texto` holding a control character (rompeLinea), which would add
+/// a column, forge a line or cut it in a tab-separated file: rt::EConvertError "Movimiento
+/// <n>: el campo <campo> contiene un tabulador o un salto de línea", or, for another control
+/// character, "... contiene un carácter de control (U+0000)".
+[[noreturn]] void rechazarSaltoDeLinea(int32_t movimiento, const QString& campo, QStringView texto);
 
 } // namespace nmplimo

@@ -209,6 +209,9 @@ void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, co
 void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
                                      const QString& pSmRuta, CorridaExport& c) {
     const rt::CodePage& cp = rt::CodePage::current();
+    // An empty copy would pass for a day without postings, as an empty post would.
+    if (nmplimo::documentoVacio(documento.bytes, cp))
+        return c.registrar(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
     const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
     c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                          c.resultado);

@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "runtime/Exceptions.h"
+#include "runtime/ExactDecimal.h"
 #include "runtime/NumberFormat.h"
 #include "runtime/Text.h"
 
@@ -81,6 +82,17 @@ double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds) {
         throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 no es un número finito (%3)")
                                     .arg(ds.RecNo())
                                     .arg(f->FieldName(), QString::fromLatin1(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf")));
+    // The run sums the amounts exactly as the file writes them: one beyond what an exact
+    // sum holds would leave the totals and the manifest without a number. Only amounts near
+    // that bound are written out to be sure.
+    if (std::fabs(v) >= 1e37) {
+        const QString escrito = rt::FloatToStrSep(v, QLatin1Char('.'));
+        rt::ExactDecimal exacto;
+        if (!rt::ExactDecimal::parse(escrito, QLatin1Char('.'), exacto) || exacto.outOfRange())
+            throw rt::EConvertError(QStringLiteral("Movimiento %1: el valor de %2 está fuera del rango de los importes (%3)")
+                                        .arg(ds.RecNo())
+                                        .arg(f->FieldName(), escrito));
+    }
     return v;
 }
 
@@ -92,6 +104,7 @@ void ComprobarValoresLeidos(const data::TDataSet& ds) {
     case data::Storage::Int: case data::Storage::Float: que = "no es un número"; break;
     case data::Storage::DateTime: que = "no es una fecha"; break;
     case data::Storage::Bool: que = "no es un valor lógico"; break;
+    case data::Storage::Text: que = "no es un texto UTF-8 válido"; break;  // its bad bytes shown as \xHH
     default: que = "no se puede leer"; break;
     }
     // A long stored text is named by its start.
@@ -332,23 +345,38 @@ const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
 
 } // namespace
 
-// A tab, CR or LF in the text. Every record is scanned and control characters are rare, so
-// four UTF-16 units are tested at a time for one below 0x20 and only such a word is looked
+namespace {
+
+// A control character (Unicode's Cc: below U+0020, U+007F to U+009F): a tab or line break
+// would add a column or a line, a NUL cuts the line short for many readers, and none of
+// them is a character an account or a text of the ledger holds.
+inline bool esControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+} // namespace
+
+// Every record is scanned and control characters are rare, so four UTF-16 units are tested
+// at a time for one below U+0020, at U+007F or above U+007F, and only such a word is looked
 // at unit by unit.
-bool rompeLinea(QStringView s) {
+qsizetype controlEn(QStringView s) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
+    constexpr uint64_t kUnos = 0x0001000100010001ull, kAltos = 0x8000800080008000ull;
     qsizetype i = 0;
-    while (i + 4 <= n) {
+    for (; i + 4 <= n; i += 4) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        if ((w - 0x0020002000200020ull) & ~w & 0x8000800080008000ull) break;
-        i += 4;
+        const uint64_t del = w ^ (0x7F * kUnos);
+        if (!((w - 0x20 * kUnos) & ~w & kAltos) && !(w & 0xFF80FF80FF80FF80ull) && !((del - kUnos) & ~del & kAltos))
+            continue;
+        for (qsizetype k = i; k < i + 4; ++k)
+            if (esControl(p[k])) return k;
     }
     for (; i < n; ++i)
-        if (p[i] == u'\t' || p[i] == u'\r' || p[i] == u'\n') return true;
-    return false;
+        if (esControl(p[i])) return i;
+    return -1;
 }
+
+bool rompeLinea(QStringView s) { return controlEn(s) >= 0; }
 
 int campoQueRompeLinea(const TRegistroInterfaz& r) {
     for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)

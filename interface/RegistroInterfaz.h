@@ -64,6 +64,8 @@ public:
     /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError), and
     /// rt::EConvertError "Movimiento <n>: el valor de VAL_TRAN no es un número finito (inf)"
     /// for an amount (VAL_TRAN, COD_EMPL) that is infinite or not a number, and
+    /// "Movimiento <n>: el valor de VAL_TRAN está fuera del rango de los importes (1E308)" for
+    /// one beyond what the run's exact sums hold (rt::ExactDecimal),
     /// "Movimiento <n>: el valor de VAL_TRAN no es un número" for one the database holds as
     /// text that is no number, and what ComprobarValoresLeidos raises; n is the movement's
     /// record number.
@@ -100,7 +102,8 @@ private:
 double ImporteMovimiento(const data::TField* f, const data::TDataSet& ds);
 
 /// For a movement read forward only: raises rt::EConvertError "Movimiento N: el valor 'X'
-/// de C no es un número" (", no es una fecha", ...) when a stored value of the current
+/// de C no es un número" (", no es una fecha", "no es un texto UTF-8 válido" with the bad
+/// bytes as \xHH, ...) when a stored value of the current
 /// movement could not be read as its column's type (TDataSet::RecordFault); N is its
 /// record number, C the column. The builder checks it first, so such a movement fails on
 /// its own and the walk goes on.
@@ -110,11 +113,14 @@ void ComprobarValoresLeidos(const data::TDataSet& ds);
 /// "?" N caracteres de M <unidades> que la página de códigos C no puede representar".
 QString MensajeReemplazos(qsizetype caracteres, qsizetype unidades, const QString& deQue, int codePage);
 
-/// Whether a value holds a tab, carriage return or line feed, which would add a column or
-/// a line to a tab-separated line.
+/// Where the first control character of a value is (Unicode's Cc: below U+0020, U+007F to
+/// U+009F; a tab, carriage return or line feed among them); -1 when it holds none.
+qsizetype controlEn(QStringView s);
+/// Whether a value holds a control character, which would add a column or a line to a
+/// tab-separated line (tab, CR, LF) or cut or garble it for its reader (NUL, ESC, ...).
 bool rompeLinea(QStringView s);
-/// The first field (0-based) whose value holds a tab, carriage return or line feed, which
-/// would add a column or a line to the flat line; -1 when none does.
+/// The first field (0-based) whose value holds a control character (rompeLinea); -1 when
+/// none does.
 int campoQueRompeLinea(const TRegistroInterfaz& r);
 /// Where a field's value comes from, for messages: "CAMPO25 (COD_CUEN, DtfNomCuen)".
 QString nombreCampo(int campo);

@@ -17,6 +17,7 @@
 #include "interface/FinDeCorrida.h"
 #include "interface/FormatoComprobantes.h"
 #include "interface/ReporteBalance.h"
+#include "interface/ReporteConciliacion.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
@@ -41,6 +42,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,6 +140,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     trasladar(ui->BotonesNmPlimo, PnlOkCancel());
     ajustarComponentesBase();
     configurarGrillas();
+    ponerAtajos();
     ordenarTabulacion();
 
     NotasQuorvat()->setTituloForma(windowTitle());
@@ -183,12 +187,20 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
                 [this, comprobantes] { ui::runHandler([this, comprobantes] { MnuGenerarComprobantesClick(comprobantes); }); });
         // The balance of the last run, next to the runs that leave one; nothing to print
         // before a run.
-        auto* balance = new QAction(QStringLiteral("Balance de la Exportación"), proceso);
+        auto* balance = new QAction(QStringLiteral("&Balance de la Exportación"), proceso);
         balance->setObjectName(QStringLiteral("MnuBalanceExportacion"));
         balance->setEnabled(false);
         proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, balance);
         mMnuBalance = balance;
         connect(balance, &QAction::triggered, this, [this, balance] { ui::runHandler([this, balance] { MnuBalanceClick(balance); }); });
+        // What the books took against what the export wrote: the last run's manifest, or
+        // one the operator picks.
+        auto* conciliar = new QAction(QStringLiteral("Co&nciliar con la Contabilidad…"), proceso);
+        conciliar->setObjectName(QStringLiteral("MnuConciliar"));
+        proceso->insertAction(items.size() > 1 ? items.at(1) : nullptr, conciliar);
+        mMnuConciliar = conciliar;
+        connect(conciliar, &QAction::triggered, this,
+                [this, conciliar] { ui::runHandler([this, conciliar] { MnuConciliarClick(conciliar); }); });
     }
 
     mGuarda.incluir(BitBtnAcepta());
@@ -200,6 +212,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     mGuarda.incluir(BitBtnCancela());
     if (mMnuGenerarComprobantes) mGuarda.incluir(mMnuGenerarComprobantes);
     if (mMnuBalance) mGuarda.incluir(mMnuBalance);
+    if (mMnuConciliar) mGuarda.incluir(mMnuConciliar);
     for (QAction* menu : MnMnuPrincipal()->actions())
         if (menu->menu())
             for (QAction* a : menu->menu()->actions())
@@ -285,23 +298,46 @@ void TFrmNmPlimo::configurarGrillas() {
 }
 
 void TFrmNmPlimo::ordenarTabulacion() {
-    // Tab order of the containers, then of the controls inside each.
-    const QList<QWidget*> contenedores = {ui->GroupBox2, ui->GroupBox3, ui->GroupBox4, ui->GrbDatos, PnlOkCancel(),
-                                          Panel3(), ui->RgpTipProc, ui->GrpbxJSON};
+    // The order the screen reads in: the company, the inputs of the top row left to right,
+    // the process type (one stop, the arrows choose inside it), the grid, then the buttons.
     QList<QWidget*> cadena;
-    cadena << cmbEmpresa();
+    cadena << cmbEmpresa() << ui->EdtFecProc << ui->QvFecProc << ui->EdtCtaPte << ui->EdtPathFiles << ui->SpeedButton1;
+    for (int i = 0; ui->RgpTipProc->button(i); ++i) cadena << static_cast<QWidget*>(ui->RgpTipProc->button(i));
+    cadena << ui->QuorvatDBgrid1 << ui->QuorvatDBgrid2 << QVDBQbe1() << BitBtnAcepta() << ui->BitBtnErrores;
     // The base's cancel and help buttons lie outside the panel: out of sight, so out of the
-    // tab order too (a Space on an unseen cancel would close the window).
+    // tab order too (a Space on an unseen cancel would close the window); nor is the work
+    // area's scroll frame a stop, which would show no focus.
     for (QPushButton* oculto : {BitBtnCancela(), BitBtnAyuda()}) oculto->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* c : contenedores) {
-        if (c == PnlOkCancel()) {
-            cadena << QVDBQbe1() << BitBtnAcepta() << ui->BitBtnErrores;
-            continue;
-        }
-        for (QWidget* w : c->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (w->focusPolicy() & Qt::TabFocus) cadena << w;
-    }
+    for (QScrollArea* marco : findChildren<QScrollArea*>()) marco->setFocusPolicy(Qt::NoFocus);
     for (qsizetype i = 1; i < cadena.size(); ++i) setTabOrder(cadena[i - 1], cadena[i]);
+}
+
+void TFrmNmPlimo::ponerAtajos() {
+    // Alt letters, one per letter in the window: the buttons, the boxes (Alt takes the
+    // focus to the box's field) and the process type's items; the menu items have theirs.
+    QVDBQbe1()->setText(QStringLiteral("&Consultar"));
+    BitBtnAcepta()->setText(QStringLiteral("&Aceptar"));
+    ui->BitBtnErrores->setText(QStringLiteral("&Errores"));
+    ui->GroupBox2->setTitle(QStringLiteral("&Fecha de Proceso"));
+    ui->GroupBox3->setTitle(QStringLiteral("Cuenta Contable P&uente"));
+    ui->GroupBox4->setTitle(QStringLiteral("Carpeta &Destino"));
+    ui->RgpTipProc->setTitle(QStringLiteral("&Tipo Proceso"));
+    const char* const tipos[] = {"&Generar Archivo Plano", "Generar &JSON", "En&viar JSON"};
+    for (int i = 0; i < 3 && ui->RgpTipProc->button(i); ++i) ui->RgpTipProc->button(i)->setText(QString::fromUtf8(tipos[i]));
+    if (auto* etiqueta = findChild<QLabel*>(QStringLiteral("LEmpresa"))) {
+        etiqueta->setText(QStringLiteral("E&mpresa"));
+        etiqueta->setBuddy(cmbEmpresa());
+    }
+}
+
+QWidget* TFrmNmPlimo::campoDeLaComprobacion(const QString& mensaje) const {
+    if (mensaje == kSinFecha || mensaje == kFechaInvalida || mensaje == kFechaCambiada) return ui->EdtFecProc;
+    if (mensaje == kSinRuta) return ui->EdtPathFiles;
+    if (mensaje == kEmpresaCambiada) return cmbEmpresa();
+    if (mensaje == kMovimientosCambiaron) return QVDBQbe1();
+    // The bridge account's own checks (missing, or a character that would break its line).
+    if (mensaje.contains(QLatin1String("cuenta contable puente"))) return ui->EdtCtaPte;
+    return nullptr;
 }
 
 void TFrmNmPlimo::FormCreate(QObject* Sender) {
@@ -373,8 +409,10 @@ void TFrmNmPlimo::nuevaCorrida() {
 void TFrmNmPlimo::comprobando(const std::function<void()>& pasos) {
     try {
         pasos();
-    } catch (const rt::ECheckError&) {
+    } catch (const rt::ECheckError& e) {
         mResultadoCorrida.outcome = rt::RunOutcome::StoppedByCheck;
+        // The message names a field: the keyboard is on it once the message is read.
+        if (QWidget* campo = campoDeLaComprobacion(e.Message())) campo->setFocus(Qt::OtherFocusReason);
         throw;
     }
 }
@@ -470,6 +508,24 @@ void TFrmNmPlimo::MnuGenerarComprobantesClick(QObject*) {
 void TFrmNmPlimo::MnuBalanceClick(QObject*) {
     if (mGuarda.enCurso()) return;
     nmplimo::MostrarBalance(mResultadoCorrida, CdsGnEmpre(), this);
+}
+
+void TFrmNmPlimo::MnuConciliarClick(QObject*) {
+    if (mGuarda.enCurso()) return;
+    QString manifiesto = mResultadoCorrida.manifest;
+    if (manifiesto.isEmpty()) {
+        QString elegido = ui->EdtPathFiles->text();
+        if (!ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el manifiesto de la exportación"),
+                                          QStringLiteral("Manifiestos (*.manifest.json)"), elegido))
+            return;
+        manifiesto = elegido;
+    }
+    // The books' trial balance, looked for beside the export first.
+    QString saldos = QFileInfo(manifiesto).absolutePath() + kPathDelim;
+    if (!ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el balance de comprobación de la contabilidad"),
+                                      QStringLiteral("Balances de comprobación (*.csv *.txt);;Todos los archivos (*)"), saldos))
+        return;
+    nmplimo::MostrarConciliacion(manifiesto, saldos, CdsGnEmpre(), this);
 }
 
 void TFrmNmPlimo::habilitarBalance() {

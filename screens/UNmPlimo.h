@@ -66,6 +66,9 @@ public:
     /// The process menu's "Balance de la Exportación": the balance per account of the last
     /// run, previewed (enabled only after a run that walked movements).
     void MnuBalanceClick(QObject* Sender);
+    /// "Conciliar con la Contabilidad…": the last run's manifest (or one chosen) against
+    /// the books' trial balance (a CSV chosen), previewed as a report.
+    void MnuConciliarClick(QObject* Sender);
 
     // ---- nmplimo::IFormaInterfaz ----
     data::SDCOMConnection* DCOMCnction() override { return TFrmFormaProcesos::DCOMCnction(); }
@@ -104,6 +107,9 @@ private:
     void ajustarComponentesBase();
     void configurarGrillas();
     void ordenarTabulacion();
+    void ponerAtajos();
+    /// The field a check's message names (nullptr: none).
+    QWidget* campoDeLaComprobacion(const QString& mensaje) const;
     void habilitarBalance();
     /// Starts a press's work: the last run's result goes.
     void nuevaCorrida();
@@ -116,6 +122,7 @@ private:
     nmplimo::GuardaEjecucion mGuarda;
     QAction* mMnuGenerarComprobantes = nullptr;
     QAction* mMnuBalance = nullptr;
+    QAction* mMnuConciliar = nullptr;
     QLabel* mLblConsulta = nullptr;
     QPointer<QWidget> mVentanaVigilada;  // the window whose close a run answers
     bool mMostrada = false;

@@ -1,5 +1,9 @@
 #include "RadioGroup.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <algorithm>
+
 #include "ui/Application.h"
 
 #include <QEvent>
@@ -49,6 +53,7 @@ void TRadioGroup::rebuild() {
         auto* b = new QRadioButton(mItems[i], this);
         b->setObjectName(objectName() + QStringLiteral("_") + QString::number(i));
         b->setAutoExclusive(false);
+        b->installEventFilter(this);
         connect(b, &QAbstractButton::clicked, this, [this, i] {
             setItemIndex(i);
             if (OnClick) ui::runHandler([this] { OnClick(this); });
@@ -60,6 +65,61 @@ void TRadioGroup::rebuild() {
     mIndex = -1;
     setItemIndex(keep);
     placeButtons();
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* e) {
+    auto* b = qobject_cast<QRadioButton*>(watched);
+    const int at = b ? int(mButtons.indexOf(b)) : -1;
+    if (at < 0) return QGroupBox::eventFilter(watched, e);
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return QGroupBox::eventFilter(watched, e);
+        switch (k->key()) {
+        case Qt::Key_Tab:
+            leave(!(k->modifiers() & Qt::ShiftModifier));
+            return true;
+        case Qt::Key_Backtab:
+            leave(false);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+        case Qt::Key_Right: {
+            const bool next = k->key() == Qt::Key_Down || k->key() == Qt::Key_Right;
+            for (int i = at + (next ? 1 : -1); i >= 0 && i < mButtons.size(); i += next ? 1 : -1) {
+                if (!mButtons[i]->isEnabled() || !mButtons[i]->isVisible()) continue;
+                mButtons[i]->setFocus(Qt::OtherFocusReason);
+                mButtons[i]->click();
+                break;
+            }
+            return true;
+        }
+        default: break;
+        }
+    } else if (e->type() == QEvent::FocusIn) {
+        // Tabbing in lands on the chosen item, from either side.
+        const auto* f = static_cast<QFocusEvent*>(e);
+        if ((f->reason() == Qt::TabFocusReason || f->reason() == Qt::BacktabFocusReason) && mIndex >= 0 &&
+            mIndex < mButtons.size() && mIndex != at && mButtons[mIndex]->isEnabled())
+            QMetaObject::invokeMethod(mButtons[mIndex], [target = mButtons[mIndex], r = f->reason()] { target->setFocus(r); },
+                                      Qt::QueuedConnection);
+    }
+    return QGroupBox::eventFilter(watched, e);
+}
+
+void TRadioGroup::leave(bool forward) {
+    if (mButtons.isEmpty()) return;
+    QWidget* edge = forward ? mButtons.last() : mButtons.first();
+    QWidget* w = edge;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == edge) return;
+        const bool item = std::find(mButtons.begin(), mButtons.end(), w) != mButtons.end();
+        if (!item && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && w->window() == window()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 void TRadioGroup::placeButtons() {

@@ -13,6 +13,10 @@ namespace controls {
 /// texts; ItemIndex is the chosen item's position (0-based), -1 when none is chosen. The
 /// items share the box's height evenly, in Columns columns.
 ///
+/// The keyboard takes the group as one stop, as the platform's radio group: Tab into it
+/// lands on the chosen item, Tab and Shift+Tab leave it, and the arrow keys move among the
+/// items and choose them (running OnClick as a click does).
+///
 /// Errors: none; an ItemIndex outside the items chooses none (one set while there are no
 /// items yet is applied when they come, as layout files do it).
 class TRadioGroup : public QGroupBox {
@@ -41,12 +45,15 @@ signals:
     void itemIndexChanged(int index);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
     void rebuild();
     void placeButtons();
+    /// Moves the focus out of the group, to the next (or previous) stop of the window.
+    void leave(bool forward);
 
     QStringList mItems;
     QList<QRadioButton*> mButtons;

@@ -291,7 +291,11 @@ void decodeCell(RowStore::Builder& b, Storage kind, int c, const char* s, size_t
         else if (n == 1 && (*s == '1' || *s == '0')) b.setBool(c, *s == '1');
         else bad();
         break;
-    case Storage::Text: b.setTextUtf8(c, s, n); break;
+    case Storage::Text:
+        // Only a database in SQL_ASCII hands over bytes it never checked (see connect).
+        if (!b.setTextUtf8(c, s, n))
+            databaseError(QStringLiteral("Invalid value '%1' in column '%2'").arg(escapeInvalidUtf8(s, n), column));
+        break;
     case Storage::Bytes: {
         size_t len = 0;
         unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
@@ -337,7 +341,7 @@ void appendRow(PGresult* res, int row, const std::vector<TFieldDef>& fields, Row
         } catch (const rt::EDatabaseError&) {
             if (faulted) continue;
             faulted = true;
-            out.faults.push_back(RowFault{rows.rowCount(), c, fields[size_t(c)].Name, QString::fromUtf8(s, qsizetype(len)), rows.kind(c)});
+            out.faults.push_back(RowFault{rows.rowCount(), c, fields[size_t(c)].Name, escapeInvalidUtf8(s, len), rows.kind(c)});
         }
     }
     rows.append(b);
@@ -523,7 +527,12 @@ std::unique_ptr<Connection> openPg(const QString& conninfo, const QString& serve
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     auto c = std::make_unique<PgConnection>(conn);
-    if (PQsetClientEncoding(conn, "UTF8") != 0) pgFail(conn, nullptr);
+    // A database in SQL_ASCII holds whatever bytes it was given, and the server refuses to
+    // convert a text that is no UTF-8, failing the whole result for one value: such bytes
+    // come unconverted, and each cell is checked here, so one bad value fails only its row.
+    const char* encoding = PQparameterStatus(conn, "server_encoding");
+    const bool unchecked = encoding && std::strcmp(encoding, "SQL_ASCII") == 0;
+    if (PQsetClientEncoding(conn, unchecked ? "SQL_ASCII" : "UTF8") != 0) pgFail(conn, nullptr);
     // A forward-only read is planned as the whole result is (not for its first rows), so
     // it gives the rows in the same order.
     c->execDirect(QStringLiteral("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3; SET cursor_tuple_fraction TO 1"));

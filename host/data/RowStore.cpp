@@ -186,7 +186,62 @@ void RowStore::Builder::setText(int col, QStringView s) {
     markSet(col);
 }
 
-void RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
+namespace {
+
+// The length of the UTF-8 sequence at p (at most n bytes), 0 when it is none: no overlong
+// form, no surrogate, nothing past U+10FFFF.
+size_t utf8Sequence(const unsigned char* p, size_t n) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else return 0;
+    if (n < len || p[1] < lo || p[1] > hi) return 0;
+    for (size_t i = 2; i < len; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+bool validUtf8(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        const size_t len = utf8Sequence(p + i, n - i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+} // namespace
+
+QString escapeInvalidUtf8(const char* s, size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    QByteArray good;
+    QString out;
+    for (size_t i = 0; i < n;) {
+        const size_t len = utf8Sequence(p + i, n - i);
+        if (len > 0) {
+            good.append(s + i, qsizetype(len));
+            i += len;
+            continue;
+        }
+        out += QString::fromUtf8(good);
+        good.clear();
+        out += QStringLiteral("\\x") + QString::number(uint(p[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return out + QString::fromUtf8(good);
+}
+
+bool RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
     // UTF-8 whose characters all fit Latin-1 (ASCII, Spanish accents) is decoded straight
     // into the row; anything else goes through QString. Room for eight bytes more lets the
     // ASCII run be copied a word at a time, the last word overlapping the one before.
@@ -225,13 +280,14 @@ void RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
         } else {
             mSize = off;
             setText(col, QString::fromUtf8(s, qsizetype(n)));
-            return;
+            return validUtf8(in + i, n - i);
         }
     }
     mSize = off + k;
     put32(slot(col), off);
     put32(slot(col) + 4, uint32_t(k));
     markSet(col);
+    return true;
 }
 
 void RowStore::Builder::setBytes(int col, const char* s, size_t n) {

@@ -13,6 +13,10 @@
 
 namespace data {
 
+/// Bytes meant as UTF-8, as text for a person: each byte of a sequence that is no UTF-8
+/// shown as \xHH, the rest decoded.
+QString escapeInvalidUtf8(const char* s, size_t n);
+
 /// One value outside the compact store: edit buffers, calculated fields, bound values.
 /// monostate is null; Float and DateTime both hold a double.
 using Cell = std::variant<std::monostate, int64_t, double, bool, QString, QByteArray>;
@@ -66,8 +70,10 @@ public:
         void setFloat(int col, double v);   // Float and DateTime columns
         void setBool(int col, bool v);
         void setText(int col, QStringView s);
-        /// UTF-8 bytes (ASCII is copied as is).
-        void setTextUtf8(int col, const char* s, size_t n);
+        /// UTF-8 bytes (ASCII is copied as is). False when they are not valid UTF-8: the
+        /// cell then holds them with each bad sequence replaced (U+FFFD), and the caller
+        /// decides whether that may stand.
+        bool setTextUtf8(int col, const char* s, size_t n);
         void setBytes(int col, const char* s, size_t n);
         /// A cell of the column's own storage kind (others are rejected by the caller).
         void setCell(int col, const Cell& c);

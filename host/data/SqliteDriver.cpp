@@ -114,14 +114,15 @@ struct LastDateTime {
 inline sqlite3_value* cellOf(sqlite3_stmt* st, int c) { return sqlite3_column_value(st, c); }
 
 // A cell of a text column: a null stays null; a value that cannot be had as text (memory
-// ran out converting it) fails the read rather than reading as null.
-inline void textCell(sqlite3_value* v, int c, RowStore::Builder& b) {
+// ran out converting it) fails the read rather than reading as null. False for stored bytes
+// that are no UTF-8 (SQLite keeps whatever it was given).
+inline bool textCell(sqlite3_value* v, int c, RowStore::Builder& b) {
     const char* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
     if (!s) {
-        if (sqlite3_value_type(v) == SQLITE_NULL) return;
+        if (sqlite3_value_type(v) == SQLITE_NULL) return true;
         databaseError(QStringLiteral("out of memory"));
     }
-    b.setTextUtf8(c, s, size_t(sqlite3_value_bytes(v)));
+    return b.setTextUtf8(c, s, size_t(sqlite3_value_bytes(v)));
 }
 
 // One non-text cell of the current row, decoded into the storage of its column (text cells
@@ -393,7 +394,14 @@ public:
                     const Storage kind = rows.kind(c);
                     sqlite3_value* v = cellOf(st, c);
                     if (kind == Storage::Text) {
-                        textCell(v, c, b);
+                        // Replaced characters would reach the files unnoticed: the row's
+                        // reader is told, with the bytes as stored.
+                        if (!textCell(v, c, b) && !faulted) {
+                            faulted = true;
+                            const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                            out.faults.push_back(RowFault{rows.rowCount(), c, mFields[size_t(c)].Name,
+                                                          escapeInvalidUtf8(s, size_t(sqlite3_column_bytes(st, c))), kind});
+                        }
                         continue;
                     }
                     try {

@@ -3,6 +3,11 @@
 #include "report/ErrorReportLayout.h"
 #include "report/ReportText.h"
 
+#include "runtime/DateTime.h"
+#include "runtime/Regional.h"
+
+#include <QDate>
+
 namespace rpt {
 
 namespace {
@@ -50,6 +55,14 @@ QString verdict(rt::ReconciledAccount::Status s) {
 }
 
 } // namespace
+
+QString ReconciliationReport::definitionOf(const rt::Manifest& m) {
+    const QDate dia = QDate::fromString(m.processDate, Qt::ISODate);
+    const QString fecha =
+        dia.isValid() ? rt::FormatDateTime(rt::formatSettings().ShortDateFormat, rt::EncodeDate(dia.year(), dia.month(), dia.day()))
+                      : m.processDate;
+    return QStringLiteral("Empresa %1 · Fecha de proceso: %2 - %3").arg(m.company).arg(fecha, m.type);
+}
 
 ReconciliationReport::ReconciliationReport(const QString& definition, const QList<rt::ReconciledAccount>& accounts, QChar sep,
                                            QChar thousands, Report::ValueRequest values)

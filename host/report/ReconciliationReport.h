@@ -32,6 +32,10 @@ public:
 
     Report& report() { return mReport; }
 
+    /// "Empresa 1 · Fecha de proceso: 31/10/2020 - Generar Archivo Plano" for the export of
+    /// manifest `m`, its date in the regional short date format.
+    static QString definitionOf(const rt::Manifest& m);
+
 private:
     Report mReport;
     MemoryReportData mAccounts, mTotals;

@@ -2,11 +2,9 @@
 
 #include "Verify.h"
 
-#include <QDate>
 #include <QGuiApplication>
 
 #include "report/ReconciliationReport.h"
-#include "runtime/DateTime.h"
 #include "runtime/Exceptions.h"
 #include "runtime/Manifest.h"
 #include "runtime/Reconciliation.h"
@@ -33,12 +31,7 @@ bool escribirConciliacion(const QString& archivo, const rt::Manifest& m, const Q
     char* argv[] = {nombre, nullptr};
     const QGuiApplication app(argc, argv);
     const rt::FormatSettings& fs = rt::formatSettings();
-    const QDate dia = QDate::fromString(m.processDate, Qt::ISODate);
-    const QString fecha = dia.isValid()
-                              ? rt::FormatDateTime(fs.ShortDateFormat, rt::EncodeDate(dia.year(), dia.month(), dia.day()))
-                              : m.processDate;
-    rpt::ReconciliationReport reporte(QStringLiteral("Empresa %1 · Fecha de proceso: %2 - %3").arg(m.company).arg(fecha, m.type),
-                                      lineas, fs.DecimalSeparator, fs.ThousandSeparator, [&](const QString& n) -> rt::Variant {
+    rpt::ReconciliationReport reporte(rpt::ReconciliationReport::definitionOf(m), lineas, fs.DecimalSeparator, fs.ThousandSeparator, [&](const QString& n) -> rt::Variant {
                                           if (n == QLatin1String("gStCodUsua")) return rt::Variant(m.user);
                                           if (n == QLatin1String("gStNomProg")) return rt::Variant(m.program);
                                           return rt::Variant();
@@ -61,34 +54,12 @@ int conciliarCommand(const RunnerOptions& options, std::FILE* out) {
     try {
         // The regional separators decide how the books' amounts read.
         rt::checkFormatSettings();
-        const rt::FormatSettings& fs = rt::formatSettings();
         const QString& path = *options.conciliar;
         leido = rt::readManifest(path);
-        const rt::Manifest& m = leido;
-        QList<rt::AccountTotals> exported, sorted;
-        if (!m.accounts)
-            return cannotRead(QStringLiteral("El manifiesto \"%1\" no trae el balance por cuenta (\"cuentas\"): lo escribió "
-                                             "una versión anterior; exporte la fecha otra vez")
-                                  .arg(path));
-        if (!rt::Manifest::accountTotals(*m.accounts, sorted))
-            return cannotRead(QStringLiteral("El manifiesto \"%1\" no se puede leer: un importe de \"cuentas\" no es un número, "
-                                             "o una cuenta figura dos veces")
-                                  .arg(path));
-        // The manifest's order, which accountTotals does not keep.
-        for (const rt::Manifest::Account& a : *m.accounts) {
-            rt::AccountTotals t;
-            t.account = a.account;
-            rt::ExactDecimal::parse(a.debits, QLatin1Char('.'), t.debits);
-            rt::ExactDecimal::parse(a.credits, QLatin1Char('.'), t.credits);
-            exported << t;
-        }
-        rt::TrialBalanceOptions read;
-        if (options.columnas) read.columns = rt::parseColumns(*options.columnas);
-        read.prefix = options.prefijo.value_or(QString());
-        read.decimalSeparator = fs.DecimalSeparator;
-        read.thousandSeparator = fs.ThousandSeparator;
-        read.codePage = fs.CodePage;
-        lines = rt::reconcile(exported, rt::readTrialBalance(options.saldos, read));
+        lines = rt::reconcileManifest(
+            leido, path,
+            rt::readTrialBalance(options.saldos, rt::regionalTrialBalanceOptions(options.columnas.value_or(QString()),
+                                                                                 options.prefijo.value_or(QString()))));
     } catch (const rt::Exception& e) {
         return cannotRead(e.Message());
     }

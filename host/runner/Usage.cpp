@@ -88,6 +88,9 @@ constexpr UsageEntry kEntries[] = {
     {K::Item, "QUORVAT_ESPERA_BITACORA",
      "(environment) seconds a post waits for another run's lock on the record of posts before it stops with an "
      "error naming it (default 30)"},
+    {K::Item, "QUORVAT_ESPERA_DESTINO",
+     "(environment) seconds a run that writes files waits while another run writes into the same folder, before "
+     "it stops with an error naming the folder (default 30); a dry run does not wait"},
 
     {K::Section, "CHECKING FILES", "Checking files"},
     {K::Option, "--verificar MANIFEST",

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,6 @@ namespace rt {
 namespace {
 
 
-const QString kNotRegular = QStringLiteral("Not a regular file");
 
 // The temporaries this process is writing, for the signal handler. Fixed storage: the
 // handler may neither allocate nor follow pointers that another thread frees.
@@ -34,7 +35,20 @@ TempSlot gSlots[kSlots];
 // Terminating signals that come from outside (an operator, a scheduler, a resource limit).
 constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
+// A terminating signal is being handled: no new temporary may be created, and the handler
+// waits for those being created (their threads run them with the signals blocked, so the
+// handler never waits for its own thread).
+std::atomic<bool> gDying{false};
+std::atomic<int> gCreating{0};
+
 extern "C" void removeTempsAndDie(int sig) {
+    gDying.store(true);
+    // Bounded: a creation is a few system calls, but a stalled file system must not keep
+    // the process from dying.
+    for (int i = 0; i < 5000 && gCreating.load() > 0; ++i) {
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (TempSlot& s : gSlots)
         if (s.state.load() == 2) ::unlink(s.path);
     // Die of the same signal, as if it had not been caught: it stays pending while the
@@ -74,6 +88,34 @@ int registerTemp(const QByteArray& path) {
     return -1;  // more temporaries at once than slots: these rely on the stale clean-up
 }
 
+// Creating and registering a temporary is one step for the signal handler: the signals are
+// blocked in this thread meanwhile, and a handler running on another thread waits for it,
+// so no temporary exists that the handler does not know of.
+class CreationGuard {
+public:
+    CreationGuard() {
+        sigemptyset(&mBlocked);
+        for (int sig : kSignals) sigaddset(&mBlocked, sig);
+        ::pthread_sigmask(SIG_BLOCK, &mBlocked, &mBefore);
+        gCreating.fetch_add(1);
+        if (gDying.load()) {
+            // The process is about to die of a signal another thread handles; creating
+            // now would leave a file the handler has already passed.
+            gCreating.fetch_sub(1);
+            for (;;) ::pause();
+        }
+    }
+    ~CreationGuard() {
+        gCreating.fetch_sub(1);
+        ::pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
+    }
+    CreationGuard(const CreationGuard&) = delete;
+    CreationGuard& operator=(const CreationGuard&) = delete;
+
+private:
+    sigset_t mBlocked, mBefore;
+};
+
 void unregisterTemp(int& slot) {
     if (slot >= 0) gSlots[slot].state.store(0);
     slot = -1;
@@ -106,12 +148,15 @@ void removeStaleTemps(const QByteArray& dir, const QByteArray& prefix) {
     ::closedir(d);
 }
 
-// A name that exists as something other than a file or a link is not ours to replace:
-// renaming over /dev/null would swap the machine's device for our output.
-bool isSpecial(const QByteArray& path) {
+// What a name that is neither a file, a link nor a folder is, for the operator; empty for
+// any other (or none).
+QString specialKind(const QByteArray& path) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (::lstat(path.constData(), &st) != 0) return QString();
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("una FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("un dispositivo");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("un socket");
+    return QString();
 }
 
 // The process umask, read without changing it: umask() can only be read by setting it,
@@ -142,14 +187,23 @@ bool currentUmask(mode_t& out) {
 
 } // namespace
 
+// A name that exists as something other than a file or a link is not ours to replace:
+// renaming over /dev/null would swap the machine's device for our output, and removing a
+// FIFO would take away another program's channel.
+void AtomicFile::refuseSpecial(const QString& path) {
+    const QString kind = specialKind(QFile::encodeName(path));
+    if (!kind.isEmpty())
+        throw EInOutError(QStringLiteral("No se puede escribir \"%1\": es %2, no un archivo regular; se deja como está").arg(path, kind),
+                          EINVAL);
+}
+
 AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     : mFinalPath(finalPath), mBufferSize(size_t(bufferSize > 0 ? bufferSize : 1 << 16)) {
     const QFileInfo fi(finalPath);
     if (fi.isDir())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(EISDIR)), EISDIR);
     const QByteArray target = QFile::encodeName(finalPath);
-    if (isSpecial(target))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, kNotRegular));
+    refuseSpecial(finalPath);
 
     installSignalHandlers();
     // The temporary lives beside the final file so the rename never crosses file systems.
@@ -157,14 +211,17 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     const QByteArray prefix = '.' + QFile::encodeName(fi.fileName()) + ".tmp-";
     removeStaleTemps(dir, prefix);
     QByteArray tmpl = dir + '/' + prefix + QByteArray::number(::getpid()) + "-XXXXXX";
-    mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (mFd < 0) {
-        const int err = errno;
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(err)), err);
+    {
+        const CreationGuard guard;
+        mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (mFd < 0) {
+            const int err = errno;
+            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(err)), err);
+        }
+        mSlot = registerTemp(tmpl);
     }
     // Held until close: tells a later run's clean-up that this temporary is in use.
     ::flock(mFd, LOCK_EX | LOCK_NB);
-    mSlot = registerTemp(tmpl);
     mTempPath = QFile::decodeName(tmpl);
 
     struct stat old {};
@@ -277,9 +334,11 @@ void AtomicFile::publish() {
     mPrepared = false;
     const QByteArray from = QFile::encodeName(mTempPath), to = QFile::encodeName(mFinalPath);
     // Checked again: the name may have become a device or a FIFO while the file was written.
-    if (isSpecial(to)) {
+    try {
+        refuseSpecial(mFinalPath);
+    } catch (...) {
         removeTemp();
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, kNotRegular));
+        throw;
     }
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;

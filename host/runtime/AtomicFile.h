@@ -15,13 +15,15 @@ namespace rt {
 /// OS reason, naming the final file.
 ///
 /// - A final name that exists and is neither a regular file nor a symbolic link (a device,
-///   a FIFO, a socket) is refused with EInOutError "... Not a regular file"; a symbolic
-///   link is replaced by the new file, its target left as it was.
+///   a FIFO, a socket) is refused, and left as it is, with refuseSpecial's EInOutError; a
+///   symbolic link is replaced by the new file, its target left as it was.
 /// - The new file takes the permission bits (0777) of the file it replaces, and its owner
 ///   and group where the process may set them; a new name gets 0644 less the umask.
 /// - The temporary is named ".<name>.tmp-<pid>-XXXXXX" and holds a lock while it lives. A
 ///   terminating signal the process does not otherwise handle (HUP, INT, QUIT, TERM, ALRM,
-///   USR1, USR2, XCPU, XFSZ) removes the temporaries of the process before it dies; the
+///   USR1, USR2, XCPU, XFSZ) removes the temporaries of the process before it dies, also
+///   those other threads are creating at that moment (a temporary is created and registered
+///   with those signals blocked, and the handler waits for such a step to end); the
 ///   temporaries of the same final name that a killed process left (its process gone and
 ///   its lock free) are removed when the next AtomicFile of that name is created.
 /// - The mode is set on the open temporary (fchmod); the process umask is read, never
@@ -61,6 +63,9 @@ public:
     /// folder.
     void publish();
     bool committed() const { return mCommitted; }
+    /// Raises EInOutError "No se puede escribir "PATH": es una FIFO (un dispositivo, un
+    /// socket), no un archivo regular; se deja como está" when `path` names such a node.
+    static void refuseSpecial(const QString& path);
     const QString& finalPath() const { return mFinalPath; }
     const QString& tempPath() const { return mTempPath; }
 

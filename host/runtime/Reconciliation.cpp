@@ -1,5 +1,8 @@
 #include "Reconciliation.h"
 
+#include "Exceptions.h"
+#include "Regional.h"
+
 #include "Manifest.h"
 
 #include <QHash>
@@ -59,6 +62,38 @@ QList<ReconciledAccount> reconcile(const QList<AccountTotals>& exported, const Q
         out << r;
     }
     return out;
+}
+
+QList<ReconciledAccount> reconcileManifest(const Manifest& m, const QString& path, const QList<BookBalance>& books) {
+    QList<AccountTotals> exported, sorted;
+    if (!m.accounts)
+        throw Exception(QStringLiteral("El manifiesto \"%1\" no trae el balance por cuenta (\"cuentas\"): lo escribió "
+                                       "una versión anterior; exporte la fecha otra vez")
+                            .arg(path));
+    if (!Manifest::accountTotals(*m.accounts, sorted))
+        throw Exception(QStringLiteral("El manifiesto \"%1\" no se puede leer: un importe de \"cuentas\" no es un número, "
+                                       "o una cuenta figura dos veces")
+                            .arg(path));
+    // The manifest's order, which accountTotals does not keep.
+    for (const Manifest::Account& a : *m.accounts) {
+        AccountTotals t;
+        t.account = a.account;
+        ExactDecimal::parse(a.debits, QLatin1Char('.'), t.debits);
+        ExactDecimal::parse(a.credits, QLatin1Char('.'), t.credits);
+        exported << t;
+    }
+    return reconcile(exported, books);
+}
+
+TrialBalanceOptions regionalTrialBalanceOptions(const QString& columns, const QString& prefix) {
+    const FormatSettings& fs = formatSettings();
+    TrialBalanceOptions read;
+    if (!columns.isEmpty()) read.columns = parseColumns(columns);
+    read.prefix = prefix;
+    read.decimalSeparator = fs.DecimalSeparator;
+    read.thousandSeparator = fs.ThousandSeparator;
+    read.codePage = fs.CodePage;
+    return read;
 }
 
 } // namespace rt

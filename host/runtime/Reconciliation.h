@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountBalance.h"
+#include "Manifest.h"
 #include "ExactDecimal.h"
 #include "TrialBalance.h"
 
@@ -32,5 +33,14 @@ struct ReconciledAccount {
 /// The export's accounts in their order, then the books' extra accounts in theirs. An amount
 /// out of range never agrees, not even with another out of range.
 QList<ReconciledAccount> reconcile(const QList<AccountTotals>& exported, const QList<BookBalance>& books);
+
+/// The same for the accounts of manifest `m` (read from `path`), in its order. Raises
+/// rt::Exception when the manifest lists no accounts (written before they existed) or one
+/// of them does not read (an amount that is no number, an account listed twice).
+QList<ReconciledAccount> reconcileManifest(const Manifest& m, const QString& path, const QList<BookBalance>& books);
+
+/// How the books' trial balance is read under the regional settings: their separators and
+/// code page, and the columns and prefix given (empty: found by header name, none).
+TrialBalanceOptions regionalTrialBalanceOptions(const QString& columns = QString(), const QString& prefix = QString());
 
 } // namespace rt

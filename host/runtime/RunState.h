@@ -57,6 +57,7 @@ struct RunResult {
     std::optional<RunBalance> balance;
     QStringList errors;  ///< the entries of the run's error list, as recorded
     QStringList files;   ///< the files completed, as their paths were given
+    QString manifest;    ///< the manifest written beside them; empty when none was
 };
 
 } // namespace rt

@@ -38,7 +38,7 @@ std::unique_ptr<data::SDatabase> pgAdmin() {
     return db;
 }
 
-DemoDatabase::DemoDatabase(DemoDriver driver) : mDriver(driver) {
+DemoDatabase::DemoDatabase(DemoDriver driver, const QString& pgCreate) : mDriver(driver) {
     if (!mDir.isValid()) throw std::runtime_error("no temporary folder");
     QString out;
     if (driver == DemoDriver::SQLite) {
@@ -51,7 +51,7 @@ DemoDatabase::DemoDatabase(DemoDriver driver) : mDriver(driver) {
     {
         auto admin = pgAdmin();
         admin->ExecSQL(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(mPgName));
-        admin->ExecSQL(QStringLiteral("CREATE DATABASE %1").arg(mPgName));
+        admin->ExecSQL(QStringLiteral("CREATE DATABASE %1 %2").arg(mPgName, pgCreate));
     }
     // A later keyword of a connection string wins over an earlier one.
     mDatabase = pgConnInfo() + QStringLiteral(" dbname=") + mPgName;
@@ -59,6 +59,11 @@ DemoDatabase::DemoDatabase(DemoDriver driver) : mDriver(driver) {
         pgAdmin()->ExecSQL(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(mPgName));
         throw std::runtime_error("create-demo --pg failed: " + out.toStdString());
     }
+}
+
+void DemoDatabase::toSqlAscii() const {
+    pgAdmin()->ExecSQL(
+        QStringLiteral("UPDATE pg_database SET encoding = pg_char_to_encoding('SQL_ASCII') WHERE datname = '%1'").arg(mPgName));
 }
 
 DemoDatabase::~DemoDatabase() {

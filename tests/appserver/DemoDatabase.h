@@ -18,7 +18,8 @@ enum class DemoDriver { SQLite, PG };
 /// be built.
 class DemoDatabase {
 public:
-    explicit DemoDatabase(DemoDriver driver);
+    /// `pgCreate`: options of PostgreSQL's CREATE DATABASE ("ENCODING 'SQL_ASCII' ...").
+    explicit DemoDatabase(DemoDriver driver, const QString& pgCreate = QString());
     ~DemoDatabase();
     DemoDatabase(const DemoDatabase&) = delete;
     DemoDatabase& operator=(const DemoDatabase&) = delete;
@@ -35,6 +36,11 @@ public:
     std::unique_ptr<data::SDatabase> open() const;
     /// A folder private to the test.
     const QTemporaryDir& dir() const { return mDir; }
+    /// Turns the PostgreSQL database (created with `pgCreate` "LC_COLLATE 'C' LC_CTYPE 'C'
+    /// TEMPLATE template0") into one in SQL_ASCII, its bytes as they are: one created so
+    /// could not load the cases, whose VARCHAR lengths would count bytes. Connections opened
+    /// afterwards see it as such a database.
+    void toSqlAscii() const;
     /// The PostgreSQL database's name (empty for SQLite).
     const QString& pgName() const { return mPgName; }
 

@@ -50,3 +50,31 @@ TEST(RowStore, RowsStayWholeFromSmallChunksToLargeOnesAndRowsLargerThanAChunk) {
         else ASSERT_TRUE(store.isNull(r, 2)) << "row " << r;
     }
 }
+
+// UTF-8 as stored: what is no UTF-8 is told apart, and shown with its bytes.
+TEST(RowStore, TextThatIsNoUtf8IsToldApart) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+        QString shown;  // escapeInvalidUtf8
+    };
+    const Case cases[] = {
+        {"ascii", "Cuenta 510506", true, QStringLiteral("Cuenta 510506")},
+        {"latin letters", "Jos\xC3\xA9 Pe\xC3\xB1" "a", true, QStringLiteral("José Peña")},
+        {"four bytes", "\xF0\x9F\x98\x80", true, QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"a single-byte code page", "Jos\xE9", false, QStringLiteral("Jos\\xE9")},
+        {"an overlong form", "a\xC0\x80", false, QStringLiteral("a\\xC0\\x80")},
+        {"a surrogate", "\xED\xA0\x80", false, QStringLiteral("\\xED\\xA0\\x80")},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false, QStringLiteral("\\xF4\\x90\\x80\\x80")},
+        {"cut short at the end", "1234567\xE2\x82", false, QStringLiteral("1234567\\xE2\\x82")},
+    };
+    RowStore store({Storage::Text});
+    RowStore::Builder b(store);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.reset();
+        EXPECT_EQ(b.setTextUtf8(0, c.bytes.constData(), size_t(c.bytes.size())), c.valid);
+        EXPECT_EQ(escapeInvalidUtf8(c.bytes.constData(), size_t(c.bytes.size())), c.shown);
+    }
+}

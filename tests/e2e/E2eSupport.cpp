@@ -206,7 +206,7 @@ void Workspace::setWebService(const QString& baseUrl) const {
     sql(QStringLiteral("UPDATE GN_WEBSE SET WES_URLU = '%1' WHERE COD_EMPR = 1 AND TIP_SERV = 'C'").arg(url));
 }
 
-RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int timeoutMs) const {
+RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int timeoutMs, const QStringList& extraEnv) const {
     QStringList all = prefix;
     all << QStringLiteral(QV_QUORVAT_RUN) << QStringLiteral("--batch") << args << QStringLiteral("QNmPlimo");
     const QString program = all.takeFirst();
@@ -217,6 +217,7 @@ RunResult Workspace::run(const QStringList& args, const QStringList& prefix, int
     env.insert(QStringLiteral("QUORVAT_CLAVE"), QString::fromLatin1(kSentinel));
     env.insert(QStringLiteral("QUORVAT_TOKEN"), QString::fromLatin1(kTokenSentinel));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& e : extraEnv) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
     // In a sanitized build the leak check cannot run under strace (ptrace); the other
     // checks still do.
     if (!prefix.isEmpty() && env.contains(QStringLiteral("ASAN_OPTIONS")))

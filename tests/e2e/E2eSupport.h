@@ -80,8 +80,9 @@ public:
     /// quorvat-run --batch with `args` (and QNmPlimo), under `prefix` (strace, unshare...)
     /// when given. QUORVAT_DIR is this workspace's, QUORVAT_CLAVE and QUORVAT_TOKEN the sentinels.
     /// Every manifest the run leaves in the output folder is checked with
-    /// expectAccountsAddUp.
-    RunResult run(const QStringList& args, const QStringList& prefix = {}, int timeoutMs = 180000) const;
+    /// expectAccountsAddUp. `env`: more environment variables, "NAME=VALUE".
+    RunResult run(const QStringList& args, const QStringList& prefix = {}, int timeoutMs = 180000,
+                  const QStringList& env = {}) const;
 
 private:
     QTemporaryDir mDir;

@@ -286,3 +286,24 @@ TEST(BatchBalanceBaseline, ARunThatDidNotCompleteIsNeverTheBaseline) {
 }
 
 } // namespace
+
+// A direction control in an account (a right-to-left override would print "510506" as
+// "605015") is printed as its code; the file and the manifest keep the account as stored.
+TEST(BatchBalancePrint, DirectionControlsInAnAccountPrintInert) {
+    Workspace ws;
+    ws.setCodePage(65001);
+    ws.sql(QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM NM_DNCMO WHERE NRO_DOCU = 'M0001';"
+                          "UPDATE t SET FEC_PROC = '2020-11-20 00:00:00', SUB_CUE1 = '510' || char(8238) || '506', VAL_TRAN = 7, "
+                          "NAT_TRAN = 'D', NRO_DOCU = 'B1'; INSERT INTO NM_DNCMO SELECT * FROM t;"));
+    const QString pdf = ws.path(QStringLiteral("balance.pdf"));
+    const RunResult r = ws.run(batch(0, ws.out(), kDate) << QStringLiteral("--balance") << pdf);
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    const QString printed = pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("510<U+202E>506"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QChar(0x202E)));
+    const QString file = ws.out() + QStringLiteral("ArchivoPlano_QNmPlimo_20112020.txt");
+    EXPECT_TRUE(readBytes(file).contains("\t510\xE2\x80\xAE" "506\t"));
+    EXPECT_TRUE(readBytes(file + QStringLiteral(".manifest.json")).contains("510\\u202e506") ||
+                readBytes(file + QStringLiteral(".manifest.json")).contains("510\xE2\x80\xAE" "506"));
+}

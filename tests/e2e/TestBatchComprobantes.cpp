@@ -238,6 +238,10 @@ TEST(BatchComprobantes, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
     const struct { const char* name; Workspace::Db db; const char* set; const char* message; } cases[] = {
         {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
         {"text in the chart number", Workspace::Db::SQLite, "COD_CONT = 'uno'", "el valor 'uno' de COD_CONT no es un número"},
+        {"amount beyond exact sums", Workspace::Db::SQLite, "VAL_TRAN = 1e308",
+         "el valor de VAL_TRAN está fuera del rango de los importes (1E308)"},
+        {"a NUL in the cost center", Workspace::Db::SQLite, "CCO_RELA = '10' || char(0) || '01'",
+         "el campo Cost center (CCO_RELA) contiene un carácter de control (U+0000)"},
         {"amount that is no number", Workspace::Db::PG, "VAL_TRAN = 'NaN'", "el valor de VAL_TRAN no es un número finito (nan)"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -164,6 +165,45 @@ TEST(BatchErrors, DateWithoutMovementsWritesNoFile) {
         EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("No hay movimientos para procesar en la fecha de proceso")))
             << pdfText(pdf).toStdString();
         QV_EXPECT_NO_SECRET(ws, r);
+    }
+}
+
+// A FIFO (or any node that is no file) at the name of an output or of its manifest belongs
+// to another program: the run is refused before it writes anything, also a dry run, and the
+// node stays.
+TEST(BatchErrors, AFifoAtAnOutputsOrAManifestsNameIsRefusedAndKept) {
+    Workspace ws;
+    const QStringList ledger{QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(), QStringLiteral("--puente"),
+                             QStringLiteral("2815"), QStringLiteral("--comprobantes")};
+    const struct {
+        const char* name;
+        QStringList args;
+        QString fifo;
+    } cases[] = {
+        {"flat file", batch(0, ws.out()), kFlat},
+        {"flat file's manifest", batch(0, ws.out()), kFlat + QStringLiteral(".manifest.json")},
+        {"flat file's manifest, dry run", batch(0, ws.out()) << QStringLiteral("--ensayo"), kFlat + QStringLiteral(".manifest.json")},
+        {"JSON file's manifest", batch(1, ws.out()), kJson + QStringLiteral(".manifest.json")},
+        {"ledger file", ledger, QStringLiteral("01-Comprobantes")},
+        {"ledger manifest", ledger, QStringLiteral("Comprobantes.manifest.json")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fifo = ws.out() + c.fifo;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        const RunResult r = ws.run(c.args);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kWithErrors);
+        // (the ledger names its files with the folder as given, its final "/" included)
+        EXPECT_TRUE(r.err.contains(QStringLiteral("/%1\": es una FIFO, no un archivo regular; se deja como está").arg(c.fifo).toUtf8()) &&
+                    r.err.contains("No se puede escribir \"" + ws.out().toUtf8()))
+            << r.describe().toStdString();
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(entries(ws.out()), QStringList{c.fifo}) << "a file was written, or the FIFO removed";
+        QFile::remove(fifo);
     }
 }
 

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -246,6 +248,63 @@ TEST(BatchRecordOfPosts, TwoRunsAtOncePostOnce) {
     EXPECT_EQ(std::max(ra.exitCode, rb.exitCode), 1);
     const RunResult& refused = ra.exitCode == 1 ? ra : rb;
     EXPECT_EQ(refused.outLines().value(1), QStringLiteral("No")) << refused.describe().toStdString();
+}
+
+// --- one destination, one run at a time ----------------------------------------------------------
+
+// While one run is between its files and its manifest (every rename held up by strace), others
+// come for the same folder: a dry run goes on, a run that may wait little is refused naming
+// the folder and leaves the first run's files alone, and one that may wait writes its files
+// and its manifest after the first, so what the folder ends with is of one run.
+TEST(BatchDestination, TwoRunsIntoOneFolderDoNotInterleave) {
+    Workspace ws;
+    struct Case {
+        const char* name;
+        QStringList args;  // without the company
+        QString file;      // the first file the run writes
+        QString manifest;
+    };
+    const QString puente = QStringLiteral("2815");
+    const Case cases[] = {
+        {"flat file", batch(0, ws.out()), ws.out() + kFlat, ws.out() + kFlat + QStringLiteral(".manifest.json")},
+        {"ledger files",
+         {QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(), QStringLiteral("--puente"), puente,
+          QStringLiteral("--comprobantes")},
+         ws.out() + QStringLiteral("01-Comprobantes"), ws.out() + QStringLiteral("Comprobantes.manifest.json")},
+    };
+    const QStringList slowRenames{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                  QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=rename"),
+                                  QStringLiteral("-e"), QStringLiteral("inject=rename:delay_enter=3000000:when=1+")};
+    const auto empresa = [](QStringList args, int n) { return args << QStringLiteral("--empresa") << QString::number(n); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::async(std::launch::async, [&] { return ws.run(empresa(c.args, 1), slowRenames); });
+        // The first run's file is in place, its manifest not yet.
+        for (int i = 0; i < 400 && !QFile::exists(c.file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(QFile::exists(c.file));
+        const QByteArray firstFile = readBytes(c.file);
+
+        const RunResult dry = ws.run(empresa(c.args, 2) << QStringLiteral("--ensayo"), {}, 180000,
+                                     {QStringLiteral("QUORVAT_ESPERA_DESTINO=0.2")});
+        EXPECT_EQ(dry.exitCode, 0) << dry.describe().toStdString();
+
+        const RunResult refused = ws.run(empresa(c.args, 2), {}, 180000, {QStringLiteral("QUORVAT_ESPERA_DESTINO=0.3")});
+        EXPECT_EQ(refused.exitCode, 1) << refused.describe().toStdString();
+        EXPECT_EQ(refused.outLines().value(0), kWithErrors);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("La carpeta de destino \"%1\" está en uso por otra corrida desde hace más de 0.3 s")
+                                             .arg(ws.out().chopped(1)).toUtf8()))
+            << refused.describe().toStdString();
+        EXPECT_EQ(readBytes(c.file), firstFile);
+
+        const RunResult second = ws.run(empresa(c.args, 2));
+        const RunResult firstResult = first.get();
+        EXPECT_EQ(firstResult.exitCode, 0) << firstResult.describe().toStdString();
+        EXPECT_EQ(second.exitCode, 0) << second.describe().toStdString();
+        QByteArray out;
+        EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), c.manifest}, &out), 0) << out.toStdString();
+        EXPECT_EQ(nlohmann::json::parse(readBytes(c.manifest).toStdString())["empresa"], 2);
+        EXPECT_NE(readBytes(c.file), firstFile);
+    }
 }
 
 // --- the dry run --------------------------------------------------------------------------------

@@ -296,6 +296,9 @@ protected:
         {"infinite", QStringLiteral("SUELDOS"), QStringLiteral("E01"), std::numeric_limits<double>::infinity()},
         {"not a number", QStringLiteral("SUELDOS"), QStringLiteral("E01"), std::numeric_limits<double>::quiet_NaN()},
         {"outside the code page", QStringLiteral("Ω SUELDOS 😀"), QStringLiteral("E01"), 156},
+        {"beyond exact sums", QStringLiteral("SUELDOS"), QStringLiteral("E01"), 1e308},
+        {"nul", QStringLiteral("SUEL") + QChar(0) + QStringLiteral("DOS"), QStringLiteral("E01"), 158},
+        {"a control character past ASCII", QStringLiteral("SUELDOS"), QStringLiteral("E01") + QChar(0x85), 159},
     };
     data::SClientDataSet mov;
     data::SClientDataSet* original = nullptr;
@@ -316,14 +319,17 @@ TEST_F(ValoresHostiles, TheFlatFileLeavesOutWhatWouldBreakItsLines) {
         QStringLiteral("Movimiento 4: el campo CAMPO25 (COD_CUEN, DtfNomCuen) contiene un tabulador o un salto de línea"),
         QStringLiteral("Movimiento 5: el valor de VAL_TRAN no es un número finito (inf)"),
         QStringLiteral("Movimiento 6: el valor de VAL_TRAN no es un número finito (nan)"),
+        QStringLiteral("Movimiento 8: el valor de VAL_TRAN está fuera del rango de los importes (1E308)"),
+        QStringLiteral("Movimiento 9: el campo CAMPO25 (COD_CUEN, DtfNomCuen) contiene un carácter de control (U+0000)"),
+        QStringLiteral("Movimiento 10: el campo CAMPO19 (COD_INTE) contiene un carácter de control (U+0085)"),
         QStringLiteral("Se escribieron como \"?\" 2 caracteres de 1 movimientos que la página de códigos 1252 no puede representar"),
     }));
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);
     // The window counts the failed movements, as its summary does; the list's note on
     // replaced characters is not a movement.
-    EXPECT_EQ(visto.errores, errores().mid(0, 5));
-    EXPECT_TRUE(visto.resumen.contains(QStringLiteral("5 con errores"))) << visto.resumen.toStdString();
+    EXPECT_EQ(visto.errores, errores().mid(0, 8));
+    EXPECT_TRUE(visto.resumen.contains(QStringLiteral("8 con errores"))) << visto.resumen.toStdString();
     // The final message names the file where it went and shows the first five errors.
     ASSERT_EQ(dialogs->kinds, QList<ui::MessageKind>{ui::MessageKind::Warning});
     const QString detalle = dialogs->details.value(0);
@@ -333,7 +339,7 @@ TEST_F(ValoresHostiles, TheFlatFileLeavesOutWhatWouldBreakItsLines) {
         << detalle.toStdString();
     EXPECT_TRUE(detalle.contains(errores()[4]));
     EXPECT_FALSE(detalle.contains(errores()[5]));
-    EXPECT_TRUE(detalle.endsWith(QStringLiteral("(y 1 más en el reporte de errores)")));
+    EXPECT_TRUE(detalle.endsWith(QStringLiteral("(y 4 más en el reporte de errores)")));
 }
 
 TEST_F(ValoresHostiles, TheJsonFileEscapesLineBreaksAndRefusesNonFiniteAmounts) {
@@ -341,15 +347,22 @@ TEST_F(ValoresHostiles, TheJsonFileEscapesLineBreaksAndRefusesNonFiniteAmounts) 
     const QByteArray doc = qvtest::readFile(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
     const auto parsed = nlohmann::json::parse(doc.toStdString(), nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << doc.toStdString();
-    ASSERT_EQ(parsed.size(), 5u);
+    ASSERT_EQ(parsed.size(), 7u);
+    EXPECT_EQ(parsed[6]["CAMPO19"], "E01?");
     EXPECT_EQ(parsed[1]["CAMPO25"], "510 - SUEL\tDOS");
     EXPECT_EQ(parsed[2]["CAMPO19"], "E\r01");
     EXPECT_EQ(parsed[3]["CAMPO17"], "153");
     EXPECT_EQ(parsed[4]["CAMPO17"], "156");
+    // What JSON escapes is escaped (a NUL among them); a control character it allows in a
+    // text stays one, in the code page ("?" where the code page lacks it).
+    EXPECT_EQ(parsed[5]["CAMPO25"], std::string("510 - SUEL\0DOS", 14));
+    EXPECT_TRUE(doc.contains("SUEL\\u0000DOS")) << doc.toStdString();
+    for (const char c : doc) EXPECT_FALSE(uchar(c) < 0x20 && c != '\r' && c != '\n');
     EXPECT_EQ(errores(), (QStringList{
         QStringLiteral("Movimiento 5: el valor de VAL_TRAN no es un número finito (inf)"),
         QStringLiteral("Movimiento 6: el valor de VAL_TRAN no es un número finito (nan)"),
-        QStringLiteral("Se escribieron como \"?\" 2 caracteres de 1 movimientos que la página de códigos 1252 no puede representar"),
+        QStringLiteral("Movimiento 8: el valor de VAL_TRAN está fuera del rango de los importes (1E308)"),
+        QStringLiteral("Se escribieron como \"?\" 3 caracteres de 2 movimientos que la página de códigos 1252 no puede representar"),
     }));
 }
 
@@ -382,6 +395,24 @@ TEST_F(GenerarJsonTest, ANamedJsonFileIsReusedWithoutWalkingTheMovements) {
     consultar(rt::EncodeDate(2020, 10, 1));
     module->GenerarJson(0, out + QStringLiteral("previo.JSON"));
     EXPECT_EQ(errores(), QStringList{QStringLiteral("No hay movimientos para procesar en la fecha de proceso")});
+}
+
+// An empty named file is refused by every process type, and nothing is written: an empty
+// copy would pass for a day without postings.
+TEST_F(GenerarJsonTest, AnEmptyNamedJsonFileIsRefusedByEveryType) {
+    gDtFechaProceso = k31Oct2020;
+    for (const QByteArray& content : {QByteArray(), QByteArray("  \r\n")}) {
+        for (const int16_t tipo : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(tipo) + " '" + content.toStdString() + "'");
+            const QString path = out + QStringLiteral("vacio.json");
+            qvtest::writeFile(path, content);
+            dialogs->messages.clear();
+            module->GenerarJson(tipo, path);
+            EXPECT_EQ(errores(), QStringList{QStringLiteral("El archivo JSON \"%1\" está vacío").arg(path)});
+            EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+            EXPECT_EQ(archivos(), QStringList{QStringLiteral("vacio.json")});
+        }
+    }
 }
 
 TEST_F(GenerarJsonTest, SendingNeedsAValidNamedJsonFile) {

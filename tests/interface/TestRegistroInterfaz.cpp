@@ -336,7 +336,9 @@ TEST(RegistroInterfazSecuencia, MissingFieldFailsEveryBuild) {
 // other character below a blank, nor one above 0x7FFF, for one.
 TEST(RenderizacionRegistro, LineBreakingCharacterFoundAnywhere) {
     const QString base = QStringLiteral("ABCDEFGHIJKLM");
-    for (const QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')}) {
+    // Every control character: tab and line breaks, and those that cut or garble a line.
+    for (const QChar ch : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n'), QChar(0), QChar(0x01), QChar(0x1b), QChar(0x1f), QChar(0x7f),
+                           QChar(0x85), QChar(0x9f)}) {
         for (int campo : {0, 16, TRegistroInterfaz::kCampos - 1}) {
             for (qsizetype at = 0; at < base.size(); ++at) {
                 SCOPED_TRACE(testing::Message() << "char " << int(ch.unicode()) << " field " << campo << " at " << at);
@@ -346,11 +348,12 @@ TEST(RenderizacionRegistro, LineBreakingCharacterFoundAnywhere) {
             }
         }
     }
+    // Units whose low byte is a control character, and the characters next to them, are none.
     TRegistroInterfaz r;
-    r.Campos[3] = QStringLiteral("a\x01\x0b\x0c\x1f b");
-    r.Campos[4] = QString(9, QChar(0x8009)) + QChar(0xFFFF) + QChar(0x000A + 0x8000);
+    r.Campos[3] = QStringLiteral("a ~\u00a0\u00ff\u2028 b");
+    r.Campos[4] = QString(9, QChar(0x8009)) + QChar(0xFFFF) + QChar(0x000A + 0x8000) + QChar(0x017F) + QChar(0x1E85);
     EXPECT_EQ(nmplimo::campoQueRompeLinea(r), -1);
-    r.Campos[5] = QStringLiteral("\x1f\x1f\x1f\x1f\x1f\x1f\x1f\n");
+    r.Campos[5] = QStringLiteral("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n");
     EXPECT_EQ(nmplimo::campoQueRompeLinea(r), 5);
 }
 

@@ -21,13 +21,16 @@ struct Caso {
     const char* valor;  // SQL text of the stored value
     const char* entrada;  // the error entry after "Movimiento N: "
     const char* grilla;   // what the grid shows in that cell
+    const char* crear = "";  // how the PostgreSQL database is created; when given, it is then made SQL_ASCII
 };
 
 class ValoresLeidos : public ::testing::TestWithParam<Caso>, protected qvtest::ModuloInterfaz {
 protected:
     void SetUp() override {
         if (GetParam().pg) QV_REQUIRE_PG();
-        demo = std::make_unique<qvtest::DemoDatabase>(GetParam().pg ? qvtest::DemoDriver::PG : qvtest::DemoDriver::SQLite);
+        demo = std::make_unique<qvtest::DemoDatabase>(GetParam().pg ? qvtest::DemoDriver::PG : qvtest::DemoDriver::SQLite,
+                                                      QString::fromLatin1(GetParam().crear));
+        if (*GetParam().crear) demo->toSqlAscii();
         escritor = demo->open();
         montar(QStringList{QStringLiteral("DriverID=") + demo->driverName(), QStringLiteral("Database=") + demo->database()},
                kTextos);
@@ -87,6 +90,13 @@ const Caso kCasos[] = {
      "no es una fecha"},
     {"ADateBeyondTheCalendar", true, "FEC_DOCU", "'infinity'", "el valor 'infinity' de FEC_DOCU no es una fecha",
      "no es una fecha"},
+    // Bytes that are no UTF-8: SQLite keeps what it is given, and so does a PostgreSQL
+    // database in SQL_ASCII, whose server would refuse the whole read for them.
+    {"TextThatIsNoUtf8", false, "CCO_RELA", "CAST(X'5AE93130' AS TEXT)",
+     "el valor 'Z\\xE910' de CCO_RELA no es un texto UTF-8 válido", "no se puede leer"},
+    {"TextThatIsNoUtf8InSqlAscii", true, "CCO_RELA", "E'Z\\xe910'",
+     "el valor 'Z\\xE910' de CCO_RELA no es un texto UTF-8 válido", "no se puede leer",
+     "LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Columnas, ValoresLeidos, ::testing::ValuesIn(kCasos),

@@ -17,6 +17,9 @@
 #include "proce/SessionGlobals.h"
 #include "report/ReportOutput.h"
 #include "runtime/DateTime.h"
+#include "report/ReportData.h"
+#include "report/Report.h"
+#include "runtime/ExactDecimal.h"
 #include "runtime/Exceptions.h"
 #include "runtime/NumberFormat.h"
 #include "runtime/Regional.h"
@@ -47,6 +50,7 @@
 #include <limits>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -118,7 +122,8 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
         QString caption;
         if (auto* g = qobject_cast<QGroupBox*>(x)) caption = g->title();
         else if (auto* b = qobject_cast<QAbstractButton*>(x)) caption = b->text();
-        EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+        // The captions read as they always have; their Alt letters are marked apart.
+        EXPECT_EQ(caption.remove(QLatin1Char('&')), QString::fromUtf8(c.caption));
     }
     EXPECT_EQ(w("ProgressBar1")->width(), 834);
     EXPECT_TRUE(w("GrbDatos")->isHidden());
@@ -132,16 +137,81 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
     EXPECT_EQ(form->DCOMCnction()->ServerName, QStringLiteral("QNmPlimo.QNmPlimoDmr"));
 }
 
-TEST_F(FrmNmPlimoTest, TabOrderFollowsTheContainers) {
-    const char* chain[] = {"EdtFecProc", "QvFecProc", "EdtCtaPte", "EdtPathFiles", "SpeedButton1",
-                           "QuorvatDBgrid1", "QVDBQbe1", "BitBtnAcepta", "BitBtnErrores",
-                           "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2", "QuorvatDBgrid2"};
-    for (size_t i = 1; i < std::size(chain); ++i) {
-        SCOPED_TRACE(chain[i]);
-        QWidget* next = w(chain[i - 1])->nextInFocusChain();
-        // Controls that take no tab focus (the grid's inner widgets) may sit in between.
-        while (next && next != w(chain[i]) && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-        EXPECT_EQ(next, w(chain[i]));
+// The keyboard reads the screen in order: Tab goes company, date, calendar, bridge, path,
+// "…", the process type as one stop (the arrows choose inside it), the grid, then the
+// buttons, and Shift+Tab back; no stop shows no focus; each button and box has its own Alt
+// letter, and a check's message leaves the keyboard on the field it names.
+TEST_F(FrmNmPlimoTest, TheKeyboardFollowsTheScreen) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->setErroresEnabled(true);
+    const char* const vuelta[] = {"cmbEmpresa", "EdtFecProc", "QvFecProc", "EdtCtaPte", "EdtPathFiles", "SpeedButton1",
+                                  "RgpTipProc_0", "QuorvatDBgrid2", "QVDBQbe1", "BitBtnAcepta", "BitBtnErrores", "cmbEmpresa"};
+    const auto foco = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    w("cmbEmpresa")->setFocus();
+    for (size_t i = 1; i < std::size(vuelta); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(foco(), QString::fromLatin1(vuelta[i])) << "after " << vuelta[i - 1];
+    }
+    for (size_t i = std::size(vuelta) - 1; i > 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(foco(), QString::fromLatin1(vuelta[i - 1])) << "back from " << vuelta[i];
+    }
+
+    // Inside the type group the arrows choose; Tab into it lands on the chosen item.
+    auto* tipos = w<controls::TRadioGroup>("RgpTipProc");
+    w("RgpTipProc_0")->setFocus();
+    QTest::keyClick(w("RgpTipProc_0"), Qt::Key_Down);
+    EXPECT_EQ(tipos->ItemIndex(), 1);
+    QTest::keyClick(w("RgpTipProc_1"), Qt::Key_Down);
+    EXPECT_EQ(tipos->ItemIndex(), 2);
+    QTest::keyClick(w("RgpTipProc_2"), Qt::Key_Tab);
+    EXPECT_EQ(foco(), QStringLiteral("QuorvatDBgrid2"));
+    QTest::keyClick(w("QuorvatDBgrid2"), Qt::Key_Backtab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(foco(), QStringLiteral("RgpTipProc_2"));
+    QTest::keyClick(w("RgpTipProc_2"), Qt::Key_Up);
+    EXPECT_EQ(tipos->ItemIndex(), 1);
+
+    // One Alt letter each.
+    QStringList letras;
+    const auto letra = [&](const QString& texto, const char* quien) {
+        const qsizetype at = texto.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << quien << " has no Alt letter";
+        letras << texto.mid(at + 1, 1).toLower();
+    };
+    for (const char* b : {"QVDBQbe1", "BitBtnAcepta", "BitBtnErrores", "RgpTipProc_0", "RgpTipProc_1", "RgpTipProc_2"})
+        letra(w<QAbstractButton>(b)->text(), b);
+    for (const char* g : {"GroupBox2", "GroupBox3", "GroupBox4", "RgpTipProc"}) letra(w<QGroupBox>(g)->title(), g);
+    letra(w<QLabel>("LEmpresa")->text(), "LEmpresa");
+    for (QAction* m : form->MnMnuPrincipal()->actions()) letra(m->text(), "a menu");
+    EXPECT_EQ(QSet<QString>(letras.begin(), letras.end()).size(), letras.size()) << letras.join(QLatin1Char(' ')).toStdString();
+    QStringList deMenu;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (!a->isSeparator()) {
+            const qsizetype at = a->text().indexOf(QLatin1Char('&'));
+            EXPECT_GE(at, 0) << a->text().toStdString();
+            deMenu << a->text().mid(at + 1, 1).toLower();
+        }
+    EXPECT_EQ(QSet<QString>(deMenu.begin(), deMenu.end()).size(), deMenu.size()) << deMenu.join(QLatin1Char(' ')).toStdString();
+
+    // A check's message leaves the keyboard on the field it names.
+    struct Caso {
+        const char* fecha;
+        const char* ruta;
+        const char* campo;
+    };
+    for (const Caso& c : {Caso{"", "/tmp/", "EdtFecProc"}, Caso{"31/13/2020", "/tmp/", "EdtFecProc"},
+                          Caso{"31/10/2020", "", "EdtPathFiles"}}) {
+        SCOPED_TRACE(c.campo);
+        w<QLineEdit>("EdtFecProc")->setText(QString::fromLatin1(c.fecha));
+        w<QLineEdit>("EdtPathFiles")->setText(QString::fromLatin1(c.ruta));
+        tipos->setItemIndex(0);
+        form->BitBtnAcepta()->setFocus();
+        QTest::keyClick(form->BitBtnAcepta(), Qt::Key_Space);
+        EXPECT_EQ(foco(), QString::fromLatin1(c.campo));
     }
 }
 
@@ -650,7 +720,7 @@ TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
 TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     QAction* balance = nullptr;
     for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
-        if (a->text() == QStringLiteral("Balance de la Exportación")) balance = a;
+        if (a->objectName() == QLatin1String("MnuBalanceExportacion")) balance = a;
     ASSERT_NE(balance, nullptr);
     EXPECT_FALSE(balance->isEnabled());
 
@@ -680,6 +750,70 @@ TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     w<QLineEdit>("EdtPathFiles")->setText(QString());
     aceptar([](QWidget*) {});
     EXPECT_FALSE(balance->isEnabled());
+}
+
+// The process menu's reconciliation: after a run, its manifest against the books' trial
+// balance the operator picks, previewed as a report with one row per account; before any
+// run (or after a press that stopped at a check), the manifest is picked first.
+TEST_F(RunTest, TheReconciliationMenuComparesTheExportWithTheBooks) {
+    QAction* conciliar = nullptr;
+    for (QAction* a : form->MnMnuPrincipal()->actions().first()->menu()->actions())
+        if (a->objectName() == QLatin1String("MnuConciliar")) conciliar = a;
+    ASSERT_NE(conciliar, nullptr);
+    EXPECT_EQ(conciliar->text(), QStringLiteral("Co&nciliar con la Contabilidad…"));
+
+    aceptar([](QWidget*) {});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    const QString manifiesto = form->resultadoCorrida().manifest;
+    ASSERT_TRUE(QFile::exists(manifiesto)) << manifiesto.toStdString();
+    // The books as the export left them, but one account booked 1.00 short.
+    const nlohmann::json m = nlohmann::json::parse(qvtest::readFile(manifiesto).toStdString());
+    QByteArray csv = "cuenta;saldo\n";
+    int n = 0;
+    for (const auto& c : m["cuentas"]) {
+        rt::ExactDecimal d, h;
+        rt::ExactDecimal::parse(QString::fromStdString(c["debitos"]), QLatin1Char('.'), d);
+        rt::ExactDecimal::parse(QString::fromStdString(c["creditos"]), QLatin1Char('.'), h);
+        rt::ExactDecimal saldo = d - h;
+        if (n++ == 0) {
+            rt::ExactDecimal uno;
+            rt::ExactDecimal::parse(QStringLiteral("1"), QLatin1Char('.'), uno);
+            saldo = saldo - uno;
+        }
+        csv += "\"" + QByteArray::fromStdString(c["cuenta"]) + "\";" + saldo.format(QLatin1Char('.'), QChar()).toUtf8() + "\n";
+    }
+    const QString saldos = out.path() + QStringLiteral("/saldos.csv");
+    qvtest::writeFile(saldos, csv);
+
+    struct Visto {
+        QString titulo;
+        QStringList estados;
+    } visto;
+    rpt::setReportPresenter([&](rpt::Report& r) {
+        visto.titulo = r.title();
+        rpt::ReportData* d = r.data(QStringLiteral("Cuentas"));
+        for (d->First(); !d->Eof(); d->Next()) visto.estados << d->fieldText(QStringLiteral("ESTADO"));
+    });
+    dialogs->openAnswers = {saldos};
+    conciliar->trigger();
+    EXPECT_EQ(visto.titulo, QStringLiteral("Conciliación con la Contabilidad"));
+    ASSERT_EQ(visto.estados.size(), n);
+    EXPECT_EQ(visto.estados.first(), QStringLiteral("difiere"));
+    EXPECT_EQ(visto.estados.count(QStringLiteral("correcto")), n - 1);
+    EXPECT_EQ(dialogs->openTitles, QStringList{QStringLiteral("Seleccione el balance de comprobación de la contabilidad")});
+
+    // Without a run of its own, the manifest is asked for first.
+    w<QLineEdit>("EdtPathFiles")->setText(QString());
+    aceptar([](QWidget*) {});
+    ASSERT_TRUE(form->resultadoCorrida().manifest.isEmpty());
+    dialogs->openTitles.clear();
+    visto = {};
+    dialogs->openAnswers = {manifiesto, saldos};
+    conciliar->trigger();
+    rpt::setReportPresenter(nullptr);
+    EXPECT_EQ(dialogs->openTitles, (QStringList{QStringLiteral("Seleccione el manifiesto de la exportación"),
+                                                QStringLiteral("Seleccione el balance de comprobación de la contabilidad")}));
+    EXPECT_EQ(visto.estados.size(), n);
 }
 
 // Each amount of the grid has the digits the file writes of it, on every row: the grid's
@@ -997,5 +1131,6 @@ TEST_F(FrmNmPlimoTest, TheCalendarAndQtsDialogsSpeakSpanish) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
 }
+
 
 } // namespace

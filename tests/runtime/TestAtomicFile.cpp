@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -156,9 +158,11 @@ TEST(AtomicFile, ANameThatIsNoRegularFileIsRefused) {
         const char* name;
         std::function<bool(const QByteArray&)> make;  // false: cannot be made here
         mode_t type;
+        const char* kind;
     } cases[] = {
-        {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }, S_IFIFO},
-        {"null-device", [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR},
+        {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }, S_IFIFO, "es una FIFO"},
+        {"null-device", [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR,
+         "es un dispositivo"},
         {"socket",
          [](const QByteArray& p) {
              const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -170,7 +174,7 @@ TEST(AtomicFile, ANameThatIsNoRegularFileIsRefused) {
              ::close(s);
              return ok;
          },
-         S_IFSOCK},
+         S_IFSOCK, "es un socket"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +185,7 @@ TEST(AtomicFile, ANameThatIsNoRegularFileIsRefused) {
         }
         const std::string m = message(path);
         EXPECT_NE(m.find(path.toStdString()), std::string::npos) << m;
-        EXPECT_NE(m.find("Not a regular file"), std::string::npos) << m;
+        EXPECT_NE(m.find(std::string(c.kind) + ", no un archivo regular; se deja como está"), std::string::npos) << m;
         EXPECT_EQ(typeOf(path), c.type);
     }
     EXPECT_EQ(entries(dir.path()).filter(QStringLiteral(".tmp-")), QStringList());
@@ -296,6 +300,45 @@ TEST(AtomicFile, ACatchableSignalRemovesTheTemporary) {
         EXPECT_EQ(waitSignal(pid), sig);
         EXPECT_EQ(entries(dir.path()), QStringList{"out.txt"});
         EXPECT_EQ(qvtest::readFile(path), QByteArray("old"));
+    }
+}
+
+// Threads that keep creating files while the signal comes (a ledger run's savers): no
+// temporary survives, whichever thread the signal strikes and whatever the others are
+// doing at that moment. Repeated, since a single strike rarely falls inside a creation.
+TEST(AtomicFile, ASignalAmongThreadsCreatingFilesLeavesNoTemporary) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            std::vector<std::thread> savers;
+            for (int t = 0; t < 4; ++t)
+                savers.emplace_back([&dir, t] {
+                    const QString path = dir.path() + QStringLiteral("/%1-Comprobantes").arg(t);
+                    for (;;) {
+                        try {
+                            AtomicFile f(path);
+                            f.write("x", 1);
+                        } catch (...) {
+                        }
+                    }
+                });
+            (void)!::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::usleep(useconds_t(2000 + round * 500));
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(waitSignal(pid), SIGTERM);
+        EXPECT_EQ(entries(dir.path()), QStringList());
     }
 }
 
