@@ -83,6 +83,73 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return QByteArray("[{\r\n\"CAMPO25\":\"510530 - CESANT\xCD\x41S\"\r\n}]\r\n"); }}),
     caseName<PostCase>);
 
+// --- what is never sent ---------------------------------------------------------------------
+
+// A named file is posted only as its export wrote it: one changed since (its manifest beside
+// it says so), one exported for another company or date, or one in another code page than it
+// is read in never reaches the service, and the run ends with errors saying why.
+TEST(BatchPostRefused, ATamperedOrMisreadFileIsNeverPosted) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(const Workspace&, const QString& json)> preparar;
+        QStringList opciones;  // beyond the post's
+        const char* motivo;
+    };
+    const auto exportar = [](const Workspace& ws) {
+        const RunResult r = ws.run(batch(1, ws.out()));
+        ASSERT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    };
+    const Caso casos[] = {
+        {"a field changed after the export",
+         [&](const Workspace& ws, const QString& json) {
+             exportar(ws);
+             QByteArray b = readBytes(json);
+             const qsizetype at = b.indexOf("\"CAMPO8\":\"");
+             ASSERT_GT(at, 0);
+             b[at + 11] = b[at + 11] == '9' ? '8' : '9';
+             writeBytes(json, b);
+         },
+         {}, "no corresponde a su manifiesto (cambiado: "},
+        {"the export of another date",
+         [&](const Workspace& ws, const QString&) { exportar(ws); }, {QStringLiteral("--fecha"), QStringLiteral("30/10/2020")},
+         "es de la fecha de proceso 2020-10-31, no de la 2020-10-30"},
+        {"the export of another company",
+         [&](const Workspace& ws, const QString&) { exportar(ws); }, {QStringLiteral("--empresa"), QStringLiteral("2")},
+         "es de la empresa 1, no de la empresa 2 de la sesión"},
+        {"a file in UTF-8 read in 1252",
+         [](const Workspace&, const QString& json) {
+             writeBytes(json, QByteArray("[{\r\n\"CAMPO25\":\"510530 - CESANT\xC3\x8D\x41S\"\r\n}]\r\n"));
+         },
+         {}, "parece estar escrito en UTF-8 (65001), no en la página de códigos 1252"},
+        {"a file in 1252 read in UTF-8",
+         [](const Workspace& ws, const QString& json) {
+             ws.setCodePage(65001);
+             writeBytes(json, QByteArray("[{\r\n\"CAMPO25\":\"510530 - CESANT\xCD\x41S\"\r\n}]\r\n"));
+         },
+         {}, "no está escrito en UTF-8"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Workspace ws;
+        WebService service;
+        ws.setWebService(q(service.base()));
+        const QString json = ws.out() + kJson;
+        c.preparar(ws, json);
+        QStringList args = post(json);
+        for (qsizetype i = 0; i + 1 < c.opciones.size(); i += 2) {
+            const qsizetype at = args.indexOf(c.opciones[i]);
+            if (at >= 0) args[at + 1] = c.opciones[i + 1];
+            else args << c.opciones[i] << c.opciones[i + 1];
+        }
+        const RunResult r = ws.run(args);
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines().value(0), kWithErrors);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.motivo))) << r.describe().toStdString();
+        EXPECT_TRUE(service.received().empty());
+    }
+}
+
 // --- the service fails --------------------------------------------------------------------
 
 struct FailureCase {
