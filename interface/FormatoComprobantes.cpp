@@ -7,7 +7,8 @@
 namespace nmplimo {
 
 QString FormatoComprobantes::nombreArchivo(const QString& carpeta, rt::TDateTime, int32_t numero) const {
-    return carpeta + QLatin1Char('/') + NombreComprobante(numero);
+    // The folder as the operator typed it, with or without its final delimiter.
+    return carpeta + (carpeta.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + NombreComprobante(numero);
 }
 
 QString FormatoComprobantes::apertura() const { return TituloComprobantes() + QLatin1String("\r\n"); }

@@ -21,6 +21,38 @@ namespace rt {
 
 namespace {
 
+// Why a file operation failed, in the operator's words; a reason without words of ours keeps
+// the system's text.
+QString motivoDelSistema(int err) {
+    switch (err) {
+    case ENOENT: return QStringLiteral("la carpeta no existe");
+    case EACCES:
+    case EPERM: return QStringLiteral("permiso denegado");
+    case ENOSPC: return QStringLiteral("no queda espacio en el disco");
+    case EDQUOT: return QStringLiteral("se agotó la cuota de disco");
+    case EROFS: return QStringLiteral("el disco es de solo lectura");
+    case EISDIR: return QStringLiteral("es una carpeta");
+    case ENOTDIR: return QStringLiteral("una parte de la ruta no es una carpeta");
+    case ENAMETOOLONG: return QStringLiteral("el nombre es demasiado largo");
+    case EIO: return QStringLiteral("error de lectura o escritura del disco");
+    case EFBIG: return QStringLiteral("el archivo supera el tamaño que el disco admite");
+    default: return SystemReason(err);
+    }
+}
+
+// The step that failed, in the operator's words.
+QString pasoFallido(const char* paso, const QString& ruta, int err) {
+    const QString que = qstrcmp(paso, "create") == 0    ? QStringLiteral("No se puede crear el archivo \"%1\": %2")
+                        : qstrcmp(paso, "write") == 0   ? QStringLiteral("No se puede escribir el archivo \"%1\": %2")
+                        : qstrcmp(paso, "sync") == 0    ? QStringLiteral("No se puede terminar de guardar en el disco el archivo \"%1\": %2")
+                        : qstrcmp(paso, "rename") == 0  ? QStringLiteral("No se puede dar su nombre al archivo \"%1\": %2")
+                                                        : QStringLiteral("No se puede escribir el archivo \"%1\": %2");
+    return que.arg(ruta, motivoDelSistema(err));
+}
+
+QString noAbierto(const QString& ruta) { return QStringLiteral("El archivo \"%1\" no está abierto para escribir").arg(ruta); }
+
+
 
 
 // The temporaries this process is writing, for the signal handler. Fixed storage: the
@@ -201,7 +233,7 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
     : mFinalPath(finalPath), mBufferSize(size_t(bufferSize > 0 ? bufferSize : 1 << 16)) {
     const QFileInfo fi(finalPath);
     if (fi.isDir())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(EISDIR)), EISDIR);
+        throw EInOutError(pasoFallido("create", finalPath, EISDIR), EISDIR);
     const QByteArray target = QFile::encodeName(finalPath);
     refuseSpecial(finalPath);
 
@@ -216,7 +248,7 @@ AtomicFile::AtomicFile(const QString& finalPath, int bufferSize)
         mFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (mFd < 0) {
             const int err = errno;
-            throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalPath, SystemReason(err)), err);
+            throw EInOutError(pasoFallido("create", finalPath, err), err);
         }
         mSlot = registerTemp(tmpl);
     }
@@ -260,7 +292,7 @@ void AtomicFile::removeTemp() {
 
 void AtomicFile::fail(const char* what, int err) {
     removeTemp();
-    throw EInOutError(QStringLiteral("Cannot %1 file \"%2\". %3").arg(QLatin1String(what), mFinalPath, SystemReason(err)), err);
+    throw EInOutError(pasoFallido(what, mFinalPath, err), err);
 }
 
 void AtomicFile::writeAll(const char* p, size_t left) {
@@ -289,7 +321,7 @@ void AtomicFile::flushBuffer() {
 }
 
 void AtomicFile::write(const char* data, size_t size) {
-    if (mFd < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
+    if (mFd < 0) throw EInOutError(noAbierto(mFinalPath));
     if (size >= mBufferSize) {
         // A block at least as large as the buffer goes to the file as it stands, not copied first.
         flushBuffer();
@@ -301,7 +333,7 @@ void AtomicFile::write(const char* data, size_t size) {
 }
 
 qsizetype AtomicFile::writeText(const QString& text, const CodePage& cp) {
-    if (mFd < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
+    if (mFd < 0) throw EInOutError(noAbierto(mFinalPath));
     const qsizetype replaced = cp.encodeAppend(text, mBuffer);
     if (size_t(mBuffer.size()) >= mBufferSize) flushBuffer();
     return replaced;
@@ -315,22 +347,22 @@ qsizetype AtomicFile::writeLine(const QString& text, const CodePage& cp) {
 }
 
 void AtomicFile::prepare() {
-    if (mFd < 0) throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
+    if (mFd < 0) throw EInOutError(noAbierto(mFinalPath));
     flushBuffer();
-    if (::fsync(mFd) != 0) fail("write", errno);
+    if (::fsync(mFd) != 0) fail("sync", errno);
     const int fd = mFd;
     mFd = -1;
     if (::close(fd) != 0) {
         const int err = errno;
         removeTemp();
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(mFinalPath, SystemReason(err)), err);
+        throw EInOutError(pasoFallido("sync", mFinalPath, err), err);
     }
     mPrepared = true;
 }
 
 void AtomicFile::publish() {
     if (!mPrepared || mTempPath.isEmpty())
-        throw EInOutError(QStringLiteral("File \"%1\" is not open for writing").arg(mFinalPath));
+        throw EInOutError(noAbierto(mFinalPath));
     mPrepared = false;
     const QByteArray from = QFile::encodeName(mTempPath), to = QFile::encodeName(mFinalPath);
     // Checked again: the name may have become a device or a FIFO while the file was written.
@@ -343,7 +375,7 @@ void AtomicFile::publish() {
     if (::rename(from.constData(), to.constData()) != 0) {
         const int err = errno;
         removeTemp();
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(mFinalPath, SystemReason(err)), err);
+        throw EInOutError(pasoFallido("rename", mFinalPath, err), err);
     }
     mCommitted = true;
     unregisterTemp(mSlot);

@@ -11,8 +11,10 @@ namespace rt {
 /// An output file written under a temporary name in the destination folder and renamed
 /// over the final name only by commit(): a failed or abandoned write leaves any earlier
 /// file untouched and no partial file behind (the destructor removes the temporary).
-/// Every failure (create, write, flush, fsync, close, rename) raises EInOutError with the
-/// OS reason, naming the final file.
+/// Every failure raises EInOutError naming the step that failed and the final file, with
+/// the reason in the operator's words: "No se puede crear el archivo "F": la carpeta no
+/// existe" ("escribir", "terminar de guardar en el disco" for the sync and close, "dar su
+/// nombre" for the rename; "permiso denegado", "no queda espacio en el disco", ...).
 ///
 /// - A final name that exists and is neither a regular file nor a symbolic link (a device,
 ///   a FIFO, a socket) is refused, and left as it is, with refuseSpecial's EInOutError; a

@@ -357,7 +357,7 @@ TEST(BatchComprobantes, ADiskFullInTheThirdFileKeepsTheFirstTwo) {
         }
     }
     ASSERT_TRUE(QFile::exists(pdf)) << r.describe().toStdString();
-    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("No space left on device"))) << pdfText(pdf).toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("no queda espacio en el disco"))) << pdfText(pdf).toStdString();
     QV_EXPECT_NO_SECRET(ws, r);
 }
 

@@ -324,20 +324,20 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BatchDestination,
     ::testing::Values(
         DestinationCase{"MissingFolder", 0, [](const Workspace& ws) { return ws.out() + QStringLiteral("no-existe/"); },
-                        "No such file or directory"},
+                        "la carpeta no existe"},
         DestinationCase{"UnderARegularFile", 1,
                         [](const Workspace& ws) {
                             writeBytes(ws.out() + QStringLiteral("archivo"), "no es carpeta\n");
                             return ws.out() + QStringLiteral("archivo/");
                         },
-                        "Not a directory"},
+                        "una parte de la ruta no es una carpeta"},
         DestinationCase{"FolderInTheFilesPlace", 0,
                         [](const Workspace& ws) {
                             QDir().mkpath(ws.out() + kFlat);
                             writeBytes(ws.out() + kFlat + QStringLiteral("/dentro.txt"), "sigue aqui\n");
                             return ws.out();
                         },
-                        "Is a directory"}),
+                        "es una carpeta"}),
     caseName<DestinationCase>);
 
 // --- faults injected under the run --------------------------------------------------------
@@ -415,10 +415,10 @@ TEST_P(BatchInjected, FullDiskKeepsTheEarlierFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BatchInjected,
-                         ::testing::Values(InjectedCase{"FlatOnFullTmpfs", 0, "tmpfs", "No space left on device"},
-                                           InjectedCase{"JsonOnFullTmpfs", 1, "tmpfs", "No space left on device"},
-                                           InjectedCase{"FlatFsyncNoSpace", 0, "fsync", "No space left on device"},
-                                           InjectedCase{"JsonRenameNoSpace", 1, "rename", "No space left on device"}),
+                         ::testing::Values(InjectedCase{"FlatOnFullTmpfs", 0, "tmpfs", "no queda espacio en el disco"},
+                                           InjectedCase{"JsonOnFullTmpfs", 1, "tmpfs", "no queda espacio en el disco"},
+                                           InjectedCase{"FlatFsyncNoSpace", 0, "fsync", "terminar de guardar en el disco"},
+                                           InjectedCase{"JsonRenameNoSpace", 1, "rename", "dar su nombre al archivo"}),
                          caseName<InjectedCase>);
 
 // --- a named ".json" file ---------------------------------------------------------------

@@ -376,18 +376,24 @@ TEST_F(ComprobantesTest, AClosedDataSetIsOneErrorAndWritesNothing) {
     EXPECT_TRUE(archivos().isEmpty());
 }
 
+// The folder is named as the operator typed it, with its final delimiter or without, never
+// doubled, and the reason in the operator's words.
 TEST_F(ComprobantesTest, AMissingFolderIsReportedAndLeavesNothing) {
     movimientos(3);
     const QString carpeta = out;
-    out = carpeta + QStringLiteral("/no-existe");
-    correr();
-    const QStringList e = errores();
-    ASSERT_EQ(e.size(), 1);
-    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Cannot create file \"") + out + QStringLiteral("/01-Comprobantes\"")))
-        << e[0].toStdString();
-    EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
-    EXPECT_TRUE(QDir(carpeta).isEmpty());
-    EXPECT_FALSE(module->CdsNmNcmov->Active());
+    for (const QString& escrita : {carpeta + QStringLiteral("/no-existe"), carpeta + QStringLiteral("/no-existe/")}) {
+        SCOPED_TRACE(escrita.toStdString());
+        out = escrita;
+        correr();
+        const QStringList e = errores();
+        ASSERT_EQ(e.size(), 1);
+        EXPECT_EQ(e[0], QStringLiteral("No se puede crear el archivo \"") + carpeta +
+                            QStringLiteral("/no-existe/01-Comprobantes\": la carpeta no existe"));
+        EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
+        EXPECT_TRUE(QDir(carpeta).isEmpty());
+        EXPECT_FALSE(module->CdsNmNcmov->Active());
+    }
+    out = carpeta;
 }
 
 // The third file cannot be written (a folder holds its name): the two before it are whole,
@@ -403,7 +409,7 @@ TEST_F(ComprobantesTest, AFailureOnTheThirdFileKeepsTheCompletedOnes) {
     EXPECT_TRUE(QDir(out + QStringLiteral("/03-Comprobantes")).isEmpty());
     const QStringList e = errores();
     ASSERT_EQ(e.size(), 1) << e.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(e[0].contains(QStringLiteral("Is a directory"))) << e[0].toStdString();
+    EXPECT_TRUE(e[0].contains(QStringLiteral("es una carpeta"))) << e[0].toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{kConErrores});
     EXPECT_EQ(module->cuentasComprobantes().agregados, 2976);
     EXPECT_EQ(module->cuentasComprobantes().archivos.size(), 2);

@@ -145,7 +145,7 @@ TEST_F(GenerarJsonTest, AManifestThatCannotBeWrittenIsAGeneralError) {
     module->GenerarJson(0, out);
     const QStringList e = errores();
     ASSERT_EQ(e.size(), 1);
-    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: Cannot create file \"%1\"").arg(manifiesto))) << e[0].toStdString();
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: No se puede crear el archivo \"%1\"").arg(manifiesto))) << e[0].toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
 }
@@ -178,7 +178,7 @@ TEST_F(GenerarJsonTest, AnUnwritableFolderIsAGeneralErrorAndLeavesNothing) {
     module->GenerarJson(0, dir.path() + QStringLiteral("/no-such-folder/"));
     const QStringList e = errores();
     ASSERT_EQ(e.size(), 1);
-    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: Cannot create file"))) << e[0].toStdString();
+    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: No se puede crear el archivo"))) << e[0].toStdString();
     EXPECT_TRUE(archivos().isEmpty());
 }
 
@@ -226,8 +226,8 @@ TEST_F(GenerarJsonTest, AWriteThatFailsPartWayIsTheRunsGeneralErrorAndLeavesNoth
     ::sigaction(SIGXFSZ, &antes, nullptr);
 
     ASSERT_EQ(errores().size(), 1) << errores().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: Cannot write file"))) << errores()[0].toStdString();
-    EXPECT_TRUE(errores()[0].contains(QStringLiteral("File too large"))) << errores()[0].toStdString();
+    EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: No se puede escribir el archivo"))) << errores()[0].toStdString();
+    EXPECT_TRUE(errores()[0].contains(QStringLiteral("el archivo supera el tamaño que el disco admite"))) << errores()[0].toStdString();
     EXPECT_TRUE(archivos().isEmpty()) << archivos().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);

@@ -67,8 +67,8 @@ TEST(SalidaEnFondo, AFailedHandOverLeavesItSpentAndEveryCallRaisesThatFailure) {
             }
             fondo.terminar();
         });
-        ASSERT_TRUE(primero.startsWith(QStringLiteral("Cannot write file \"%1\"").arg(ruta))) << primero.toStdString();
-        EXPECT_TRUE(primero.contains(QStringLiteral("File too large"))) << primero.toStdString();
+        ASSERT_TRUE(primero.startsWith(QStringLiteral("No se puede escribir el archivo \"%1\"").arg(ruta))) << primero.toStdString();
+        EXPECT_TRUE(primero.contains(QStringLiteral("el archivo supera el tamaño que el disco admite"))) << primero.toStdString();
 
         // A caller that goes on gets the same failure from every call, never a crash.
         EXPECT_EQ(fallo([&] { fondo.registro(); }), primero);
