@@ -47,6 +47,13 @@ QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos) {
         .arg(leidos);
 }
 
+QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza) {
+    return QStringLiteral("Movimiento %1: la naturaleza '%2' no es débito (D) ni crédito (C): se escribió sin indicador de "
+                          "débito o crédito")
+        .arg(numero)
+        .arg(naturaleza);
+}
+
 void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado) {
     QStringList partes;
     if (!resultado.summary.isEmpty())

@@ -11,6 +11,7 @@
 #include "SalidaEnFondo.h"
 #include "ServicioWeb.h"
 
+#include "data/Field.h"
 #include "library/UGnLibre.h"
 #include "runtime/CodePage.h"
 #include "runtime/DateTime.h"
@@ -271,8 +272,12 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         // the count against the read's at the end.
         int64_t recorridos = 0;
         bool enOrden = true;
+        // The flat and JSON files write the nature as S or H; any other is neither a debit
+        // nor a credit, and the accountant's tools would each read it their own way.
+        const data::TField* natTran = mov.FindField(QStringLiteral("NAT_TRAN"));
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
+            const int numero = mov.RecNo();
             ++recorridos;
             if (mov.RecNo() != recorridos) enOrden = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -292,7 +297,13 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                c.corrida->enArchivo(registro.importe(), sep, registro.debito(), registro[nmplimo::Columna::Account]);
+                const QString& indicador = registro[nmplimo::Columna::DCInd];
+                const rt::RunSummary::Nature naturaleza = indicador == QLatin1String("S")   ? rt::RunSummary::Nature::Debit
+                                                          : indicador == QLatin1String("H") ? rt::RunSummary::Nature::Credit
+                                                                                            : rt::RunSummary::Nature::None;
+                if (naturaleza == rt::RunSummary::Nature::None)
+                    c.registrar(nmplimo::MensajeSinNaturaleza(numero, natTran ? natTran->AsString() : QString()));
+                c.corrida->enArchivo(registro.importe(), sep, naturaleza, registro[nmplimo::Columna::Account]);
                 if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();
             }

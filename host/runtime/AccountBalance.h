@@ -13,8 +13,12 @@ namespace rt {
 /// What one account received in a run: its movements, and their debits and credits.
 struct AccountTotals {
     QString account;  ///< the account as the files write it
-    int64_t movements = 0;
+    int64_t movements = 0;  ///< all of them, those of no nature included
     ExactDecimal debits, credits;
+    /// Movements whose nature is neither debit nor credit, and their amounts: in the file,
+    /// in neither total.
+    int64_t unsignedMovements = 0;
+    ExactDecimal unsignedAmount;
 };
 
 /// An account whose debits or credits differ between two exports of the same file; the
