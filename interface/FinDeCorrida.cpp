@@ -5,6 +5,7 @@
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
 #include "library/UGnLibre.h"
+#include "runtime/Manifest.h"
 #include "runtime/RunState.h"
 #include "runtime/Variant.h"
 #include "ui/Dialogs.h"
@@ -51,7 +52,7 @@ QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza) {
     return QStringLiteral("Movimiento %1: la naturaleza '%2' no es débito (D) ni crédito (C): se escribió sin indicador de "
                           "débito o crédito")
         .arg(numero)
-        .arg(naturaleza);
+        .arg(rt::escapeControls(naturaleza));  // a stored tab or line break stays one line
 }
 
 void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado) {

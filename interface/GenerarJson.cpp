@@ -278,6 +278,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
             const int numero = mov.RecNo();
+            rt::RunSummary::Nature naturaleza = rt::RunSummary::Nature::None;
+            QString sinNaturaleza;  // the stored nature of one written with no indicator
             ++recorridos;
             if (mov.RecNo() != recorridos) enOrden = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -288,6 +290,12 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
                 formato.comprobar(registro, mov.RecNo());
                 ++posicion;
                 construido = true;
+                const QString& indicador = registro[nmplimo::Columna::DCInd];
+                naturaleza = indicador == QLatin1String("S")   ? rt::RunSummary::Nature::Debit
+                             : indicador == QLatin1String("H") ? rt::RunSummary::Nature::Credit
+                                                               : rt::RunSummary::Nature::None;
+                // Read before the walk moves on: the field then shows the next movement.
+                if (naturaleza == rt::RunSummary::Nature::None && natTran) sinNaturaleza = natTran->AsString();
             } catch (const std::exception& e) {
                 c.corrida->fallido();
                 c.registrar(rt::messageOf(e));
@@ -297,12 +305,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                const QString& indicador = registro[nmplimo::Columna::DCInd];
-                const rt::RunSummary::Nature naturaleza = indicador == QLatin1String("S")   ? rt::RunSummary::Nature::Debit
-                                                          : indicador == QLatin1String("H") ? rt::RunSummary::Nature::Credit
-                                                                                            : rt::RunSummary::Nature::None;
-                if (naturaleza == rt::RunSummary::Nature::None)
-                    c.registrar(nmplimo::MensajeSinNaturaleza(numero, natTran ? natTran->AsString() : QString()));
+                if (naturaleza == rt::RunSummary::Nature::None) c.registrar(nmplimo::MensajeSinNaturaleza(numero, sinNaturaleza));
                 c.corrida->enArchivo(registro.importe(), sep, naturaleza, registro[nmplimo::Columna::Account]);
                 if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();

@@ -281,6 +281,10 @@ bool Manifest::accountTotals(const QList<Account>& accounts, QList<AccountTotals
         t.movements = a.movements;
         if (!ExactDecimal::parse(a.debits, QLatin1Char('.'), t.debits) || !ExactDecimal::parse(a.credits, QLatin1Char('.'), t.credits))
             return false;
+        if (a.unsignedTotals) {
+            t.unsignedMovements = a.unsignedTotals->movements;
+            if (!ExactDecimal::parse(a.unsignedTotals->amount, QLatin1Char('.'), t.unsignedAmount)) return false;
+        }
         list << t;
     }
     std::sort(list.begin(), list.end(), accountBefore);
@@ -308,28 +312,24 @@ void writeManifest(const QString& path, const Manifest& m) {
             j["resumen"]["sinNaturaleza"] = {{"movimientos", m.summary->unsignedTotals->movements},
                                              {"importe", u8(m.summary->unsignedTotals->amount)}};
     }
-    if (m.accounts) {
+    // The run's accounts and those an earlier export carries on read alike.
+    const auto accountsJson = [](const QList<Manifest::Account>& list) {
         json accounts = json::array();
-        for (const Manifest::Account& a : *m.accounts) {
+        for (const Manifest::Account& a : list) {
             accounts.push_back({{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
             if (a.unsignedTotals)
                 accounts.back()["sinNaturaleza"] = {{"movimientos", a.unsignedTotals->movements}, {"importe", u8(a.unsignedTotals->amount)}};
         }
-        j["cuentas"] = accounts;
-    }
+        return accounts;
+    };
+    if (m.accounts) j["cuentas"] = accountsJson(*m.accounts);
     if (!m.set.isEmpty()) j["conjunto"] = u8(m.set);
     if (m.complete) j["completo"] = *m.complete;
     if (m.previous) {
         json digests = json::array();
         for (const QString& d : m.previous->sha256) digests.push_back(u8(d));
         j["anterior"] = {{"fin", u8(m.previous->end)}, {"sha256", digests}};
-        if (m.previous->accounts) {
-            json accounts = json::array();
-            for (const Manifest::Account& a : *m.previous->accounts)
-                accounts.push_back(
-                    {{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
-            j["anterior"]["cuentas"] = accounts;
-        }
+        if (m.previous->accounts) j["anterior"]["cuentas"] = accountsJson(*m.previous->accounts);
     }
     json files = json::array();
     for (const Manifest::File& f : m.files)
