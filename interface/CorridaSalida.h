@@ -59,6 +59,10 @@ public:
     void enArchivo(const QString& importe, QChar sep, bool debito, const QString& cuenta) {
         if (mConResumen) mResumen.written(importe, sep, debito, cuenta);
     }
+    /// The same with the movement's nature (one of no nature is counted apart).
+    void enArchivo(const QString& importe, QChar sep, rt::RunSummary::Nature naturaleza, const QString& cuenta) {
+        if (mConResumen) mResumen.written(importe, sep, naturaleza, cuenta);
+    }
     /// The movements written to the current file so far, set apart: the file is then
     /// completed on another thread (ArchivoSalida::prepararAparte, publicarAparte) while the walk writes
     /// the next one, and its movements count as written once informed (ArchivoSalida::

@@ -5,6 +5,7 @@
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
 #include "library/UGnLibre.h"
+#include "runtime/Manifest.h"
 #include "runtime/RunState.h"
 #include "runtime/Variant.h"
 #include "ui/Dialogs.h"
@@ -45,6 +46,13 @@ QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos) {
     return QStringLiteral("El recorrido no corresponde a la lectura: se recorrieron %1 movimientos de %2 leídos")
         .arg(recorridos)
         .arg(leidos);
+}
+
+QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza) {
+    return QStringLiteral("Movimiento %1: la naturaleza '%2' no es débito (D) ni crédito (C): se escribió sin indicador de "
+                          "débito o crédito")
+        .arg(numero)
+        .arg(rt::escapeControls(naturaleza));  // a stored tab or line break stays one line
 }
 
 void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado) {

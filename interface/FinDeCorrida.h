@@ -19,6 +19,12 @@ QString MensajeDetenido(int64_t escritos, int64_t total);
 /// is not complete.
 QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos);
 
+/// The error-list entry of a movement written whose nature is neither "D" nor "C":
+/// "Movimiento N: la naturaleza 'X' no es débito (D) ni crédito (C): se escribió sin
+/// indicador de débito o crédito", X being the stored nature with its control characters
+/// as escapes (rt::escapeControls). It is in the file, in neither total.
+QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza);
+
 /// The run's one final message: "Proceso terminado con errores" (warning) or "Proceso
 /// terminado satisfactoriamente" (information), carrying as its details the run's summary
 /// with the lines comparing it with the earlier export, the files written (full paths)

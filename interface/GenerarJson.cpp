@@ -12,6 +12,7 @@
 #include "SalidaEnFondo.h"
 #include "ServicioWeb.h"
 
+#include "data/Field.h"
 #include "library/UGnLibre.h"
 #include "runtime/CodePage.h"
 #include "runtime/DateTime.h"
@@ -279,8 +280,14 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         // the count against the read's at the end.
         int64_t recorridos = 0;
         bool enOrden = true;
+        // The flat and JSON files write the nature as S or H; any other is neither a debit
+        // nor a credit, and the accountant's tools would each read it their own way.
+        const data::TField* natTran = mov.FindField(QStringLiteral("NAT_TRAN"));
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
+            const int numero = mov.RecNo();
+            rt::RunSummary::Nature naturaleza = rt::RunSummary::Nature::None;
+            QString sinNaturaleza;  // the stored nature of one written with no indicator
             ++recorridos;
             if (mov.RecNo() != recorridos) enOrden = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -291,6 +298,12 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
                 formato.comprobar(registro, mov.RecNo());
                 ++posicion;
                 construido = true;
+                const QString& indicador = registro[nmplimo::Columna::DCInd];
+                naturaleza = indicador == QLatin1String("S")   ? rt::RunSummary::Nature::Debit
+                             : indicador == QLatin1String("H") ? rt::RunSummary::Nature::Credit
+                                                               : rt::RunSummary::Nature::None;
+                // Read before the walk moves on: the field then shows the next movement.
+                if (naturaleza == rt::RunSummary::Nature::None && natTran) sinNaturaleza = natTran->AsString();
             } catch (const std::exception& e) {
                 c.corrida->fallido();
                 c.registrar(rt::messageOf(e));
@@ -300,7 +313,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // A movement whose record failed is left out: half a record would post
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
-                c.corrida->enArchivo(registro.importe(), sep, registro.debito(), registro[nmplimo::Columna::Account]);
+                if (naturaleza == rt::RunSummary::Nature::None) c.registrar(nmplimo::MensajeSinNaturaleza(numero, sinNaturaleza));
+                c.corrida->enArchivo(registro.importe(), sep, naturaleza, registro[nmplimo::Columna::Account]);
                 if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();
             }

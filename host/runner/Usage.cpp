@@ -64,10 +64,13 @@ constexpr UsageEntry kEntries[] = {
      "diferencia 0,00"},
     {K::Text, nullptr,
      "(movements left out are named when there are any; an unbalanced run shows \"descuadre\", debits less "
-     "credits, in place of \"diferencia\"; characters the code page lacks, written as \"?\", end it: \"; 3 "
-     "caracteres escritos como ?\"). Beside each file it writes FILE.manifest.json (the ledger run one "
-     "Comprobantes.manifest.json for all its files): program, version, company, user, process date, start and "
-     "end, type, the summary's counts and totals, the movements, debits and credits of every account written, "
+     "credits, in place of \"diferencia\"; a movement of type 0 or 1 whose nature is neither D nor C is written, "
+     "in neither total, counted after it (\"; 2 sin naturaleza por 300.000,00\") and an entry of the error list, "
+     "while the ledger files take any nature but D as a credit; characters the code page lacks, written as "
+     "\"?\", end it: \"; 3 caracteres escritos como ?\"). Beside each file it writes FILE.manifest.json (the "
+     "ledger run one Comprobantes.manifest.json for all its files): program, version, company, user, process "
+     "date, start and end, type, the summary's counts and totals, the movements, debits and credits of every "
+     "account written (and \"sinNaturaleza\", the movements of no nature and their amount, where there are any), "
      "and the file's name, size, line count and SHA-256. When it replaces the manifest of an earlier export of "
      "the same file (same company, date and type) it keeps that export's end and SHA-256s, and the summary is "
      "followed by"},

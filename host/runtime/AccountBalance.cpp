@@ -14,12 +14,16 @@ QList<AccountChange> accountChanges(const QList<AccountTotals>& before, const QL
         if (b) {
             c.debitsBefore = b->debits;
             c.creditsBefore = b->credits;
+            c.unsignedBefore = b->unsignedAmount;
         }
         if (a) {
             c.debitsAfter = a->debits;
             c.creditsAfter = a->credits;
+            c.unsignedAfter = a->unsignedAmount;
         }
-        if (!(c.debitsBefore == c.debitsAfter) || !(c.creditsBefore == c.creditsAfter)) changes << c;
+        // A movement of no nature moved to another account is a change, in neither total.
+        if (!(c.debitsBefore == c.debitsAfter) || !(c.creditsBefore == c.creditsAfter) || !(c.unsignedBefore == c.unsignedAfter))
+            changes << c;
     };
     // Both lists are in account order: one merge pass pairs them.
     while (i < before.size() || j < after.size()) {
@@ -46,10 +50,14 @@ QStringList changeLines(const QString& previousEnd, const QList<AccountChange>& 
     lines << QStringLiteral("Cambios frente a la exportación anterior (%1): %2 %3")
                  .arg(end, QString::number(changes.size()),
                       changes.size() == 1 ? QStringLiteral("cuenta") : QStringLiteral("cuentas"));
-    for (const AccountChange& c : changes)
-        lines << QStringLiteral("  %1: débitos %2 → %3; créditos %4 → %5")
-                     .arg(escapeControls(c.account), c.debitsBefore.format(sep, thousands), c.debitsAfter.format(sep, thousands),
-                          c.creditsBefore.format(sep, thousands), c.creditsAfter.format(sep, thousands));
+    for (const AccountChange& c : changes) {
+        QString line = QStringLiteral("  %1: débitos %2 → %3; créditos %4 → %5")
+                           .arg(escapeControls(c.account), c.debitsBefore.format(sep, thousands), c.debitsAfter.format(sep, thousands),
+                                c.creditsBefore.format(sep, thousands), c.creditsAfter.format(sep, thousands));
+        if (!c.unsignedBefore.isZero() || !c.unsignedAfter.isZero())
+            line += QStringLiteral("; sin naturaleza %1 → %2").arg(c.unsignedBefore.format(sep, thousands), c.unsignedAfter.format(sep, thousands));
+        lines << line;
+    }
     return lines;
 }
 

@@ -13,25 +13,30 @@ namespace rt {
 /// What one account received in a run: its movements, and their debits and credits.
 struct AccountTotals {
     QString account;  ///< the account as the files write it
-    int64_t movements = 0;
+    int64_t movements = 0;  ///< all of them, those of no nature included
     ExactDecimal debits, credits;
+    /// Movements whose nature is neither debit nor credit, and their amounts: in the file,
+    /// in neither total.
+    int64_t unsignedMovements = 0;
+    ExactDecimal unsignedAmount;
 };
 
-/// An account whose debits or credits differ between two exports of the same file; the
-/// side where the account did not appear holds 0.
+/// An account whose debits, credits or amounts of no nature differ between two exports of
+/// the same file; the side where the account did not appear holds 0.
 struct AccountChange {
     QString account;
     ExactDecimal debitsBefore, debitsAfter, creditsBefore, creditsAfter;
+    ExactDecimal unsignedBefore, unsignedAfter;
 };
 
 /// The order accounts are listed in: by their text, character by character, so the same
 /// accounts always come out in the same order whatever the locale.
 inline bool accountBefore(const AccountTotals& a, const AccountTotals& b) { return a.account < b.account; }
 
-/// The accounts whose debits or credits differ between `before` and `after` (each sorted
-/// by accountBefore, one entry per account), in account order. Equal amounts written with
-/// other places (1.5 and 1.50) are no change; neither is a different count of movements
-/// adding up to the same amounts.
+/// The accounts whose debits, credits or amounts of no nature differ between `before` and
+/// `after` (each sorted by accountBefore, one entry per account), in account order. Equal
+/// amounts written with other places (1.5 and 1.50) are no change; neither is a different
+/// count of movements adding up to the same amounts.
 QList<AccountChange> accountChanges(const QList<AccountTotals>& before, const QList<AccountTotals>& after);
 
 /// The lines that compare a run with the earlier export of the same file, whose end time
@@ -39,7 +44,7 @@ QList<AccountChange> accountChanges(const QList<AccountTotals>& before, const QL
 /// 08:15:03"): "Sin cambios frente a la exportación anterior (END)" when `changes` is
 /// empty; otherwise "Cambios frente a la exportación anterior (END): N cuentas" ("1
 /// cuenta"), then per account "  ACCOUNT: débitos B → A; créditos B → A" with the given
-/// separators. Control characters of an account are written as escapes, so each stays one
+/// separators, and "; sin naturaleza B → A" after them when either side has any. Control characters of an account are written as escapes, so each stays one
 /// line.
 QStringList changeLines(const QString& previousEnd, const QList<AccountChange>& changes, QChar sep, QChar thousands);
 

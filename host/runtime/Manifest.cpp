@@ -89,6 +89,18 @@ public:
             root["anterior"]["cuentas"].push_back(json::object());
             mAt.push_back(At::PreviousAccount);
             return true;
+        case At::Summary:
+        case At::Account:
+        case At::PreviousAccount:
+            // The one object a summary or an account holds: its movements of no nature.
+            if (mKey == "sinNaturaleza") {
+                json* s = slot();
+                *s = json::object();
+                mNested = s;
+                mAt.push_back(At::Unsigned);
+                return true;
+            }
+            break;
         case At::Files:
             files().push_back(json::object());
             mAt.push_back(At::File);
@@ -135,7 +147,7 @@ public:
     int lists() const { return mList; }
 
 private:
-    enum class At { Root, Summary, Files, File, Accounts, Account, Previous, Digests, PreviousAccounts, PreviousAccount };
+    enum class At { Root, Summary, Files, File, Accounts, Account, Previous, Digests, PreviousAccounts, PreviousAccount, Unsigned };
 
     json& files() { return root["archivos"]; }
     // The place a value goes, or null when it is not one a manifest has.
@@ -151,6 +163,7 @@ private:
         case At::Digests: return &root["anterior"]["sha256"].emplace_back();
         case At::PreviousAccounts: return &root["anterior"]["cuentas"].emplace_back();
         case At::PreviousAccount: return &root["anterior"]["cuentas"].back()[mKey];
+        case At::Unsigned: return &(*mNested)[mKey];
         }
         return nullptr;
     }
@@ -212,6 +225,7 @@ private:
     std::string mKey;
     int mList = 0;
     int64_t mSkip = 0;  // depth inside a passed-over value
+    json* mNested = nullptr;  // the "sinNaturaleza" object being read
 };
 
 } // namespace
@@ -244,13 +258,18 @@ Manifest::Summary Manifest::summaryOf(const RunSummary& s) {
     m.debits = s.debits().format(QLatin1Char('.'), QChar());
     m.credits = s.credits().format(QLatin1Char('.'), QChar());
     m.difference = s.difference().format(QLatin1Char('.'), QChar());
+    if (s.unsignedCount() > 0) m.unsignedTotals = Unsigned{s.unsignedCount(), s.unsignedAmount().format(QLatin1Char('.'), QChar())};
     return m;
 }
 
 QList<Manifest::Account> Manifest::accountsOf(const RunSummary& s) {
     QList<Account> list;
-    for (const AccountTotals& a : s.accounts())
-        list << Account{a.account, a.movements, a.debits.format(QLatin1Char('.'), QChar()), a.credits.format(QLatin1Char('.'), QChar())};
+    for (const AccountTotals& a : s.accounts()) {
+        list << Account{a.account, a.movements, a.debits.format(QLatin1Char('.'), QChar()), a.credits.format(QLatin1Char('.'), QChar()),
+                        std::nullopt};
+        if (a.unsignedMovements > 0)
+            list.back().unsignedTotals = Unsigned{a.unsignedMovements, a.unsignedAmount.format(QLatin1Char('.'), QChar())};
+    }
     return list;
 }
 
@@ -262,6 +281,10 @@ bool Manifest::accountTotals(const QList<Account>& accounts, QList<AccountTotals
         t.movements = a.movements;
         if (!ExactDecimal::parse(a.debits, QLatin1Char('.'), t.debits) || !ExactDecimal::parse(a.credits, QLatin1Char('.'), t.credits))
             return false;
+        if (a.unsignedTotals) {
+            t.unsignedMovements = a.unsignedTotals->movements;
+            if (!ExactDecimal::parse(a.unsignedTotals->amount, QLatin1Char('.'), t.unsignedAmount)) return false;
+        }
         list << t;
     }
     std::sort(list.begin(), list.end(), accountBefore);
@@ -285,26 +308,28 @@ void writeManifest(const QString& path, const Manifest& m) {
         j["resumen"] = {{"escritos", m.summary->written},   {"omitidos", m.summary->leftOut},
                         {"conErrores", m.summary->failed}, {"debitos", u8(m.summary->debits)},
                         {"creditos", u8(m.summary->credits)}, {"diferencia", u8(m.summary->difference)}};
+        if (m.summary->unsignedTotals)
+            j["resumen"]["sinNaturaleza"] = {{"movimientos", m.summary->unsignedTotals->movements},
+                                             {"importe", u8(m.summary->unsignedTotals->amount)}};
     }
-    if (m.accounts) {
+    // The run's accounts and those an earlier export carries on read alike.
+    const auto accountsJson = [](const QList<Manifest::Account>& list) {
         json accounts = json::array();
-        for (const Manifest::Account& a : *m.accounts)
+        for (const Manifest::Account& a : list) {
             accounts.push_back({{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
-        j["cuentas"] = accounts;
-    }
+            if (a.unsignedTotals)
+                accounts.back()["sinNaturaleza"] = {{"movimientos", a.unsignedTotals->movements}, {"importe", u8(a.unsignedTotals->amount)}};
+        }
+        return accounts;
+    };
+    if (m.accounts) j["cuentas"] = accountsJson(*m.accounts);
     if (!m.set.isEmpty()) j["conjunto"] = u8(m.set);
     if (m.complete) j["completo"] = *m.complete;
     if (m.previous) {
         json digests = json::array();
         for (const QString& d : m.previous->sha256) digests.push_back(u8(d));
         j["anterior"] = {{"fin", u8(m.previous->end)}, {"sha256", digests}};
-        if (m.previous->accounts) {
-            json accounts = json::array();
-            for (const Manifest::Account& a : *m.previous->accounts)
-                accounts.push_back(
-                    {{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
-            j["anterior"]["cuentas"] = accounts;
-        }
+        if (m.previous->accounts) j["anterior"]["cuentas"] = accountsJson(*m.previous->accounts);
     }
     json files = json::array();
     for (const Manifest::File& f : m.files)
@@ -403,14 +428,21 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
     };
     QList<Manifest::Account> accounts;
     sax.onAccounts = [&] { accounts.clear(); };
+    // "sinNaturaleza" of a summary or an account, when present.
+    const auto sinNaturaleza = [&](const json& parent) -> std::optional<Manifest::Unsigned> {
+        if (!parent.contains("sinNaturaleza")) return std::nullopt;
+        const json& u = parent.at("sinNaturaleza");
+        return Manifest::Unsigned{whole(u, "movimientos", int64_t()), qs(u.at("importe"))};
+    };
     sax.onAccount = [&](const json& a) {
-        accounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")), qs(a.at("creditos"))};
+        accounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")), qs(a.at("creditos")),
+                                      sinNaturaleza(a)};
     };
     QList<Manifest::Account> previousAccounts;
     sax.onPreviousAccounts = [&] { previousAccounts.clear(); };
     sax.onPreviousAccount = [&](const json& a) {
         previousAccounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")),
-                                              qs(a.at("creditos"))};
+                                              qs(a.at("creditos")), sinNaturaleza(a)};
     };
     try {
         if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)
@@ -429,7 +461,7 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
             const json& r = j.at("resumen");
             m.summary = Manifest::Summary{whole(r, "escritos", int64_t()), whole(r, "omitidos", int64_t()),
                                           whole(r, "conErrores", int64_t()), qs(r.at("debitos")), qs(r.at("creditos")),
-                                          qs(r.at("diferencia"))};
+                                          qs(r.at("diferencia")), sinNaturaleza(r)};
         }
         if (j.contains("conjunto")) m.set = qs(j.at("conjunto"));
         if (j.contains("completo")) m.complete = j.at("completo").get<bool>();

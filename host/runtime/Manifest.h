@@ -47,14 +47,22 @@ struct Manifest {
         QString name;  ///< a plain name in the manifest's folder
         FileFacts facts;
     };
+    /// Movements of no nature (neither debit nor credit): in the files, in neither total.
+    struct Unsigned {
+        int64_t movements = 0;
+        QString amount;
+        bool operator==(const Unsigned&) const = default;
+    };
     struct Summary {
         int64_t written = 0, leftOut = 0, failed = 0;
         QString debits, credits, difference;
+        std::optional<Unsigned> unsignedTotals;  ///< "sinNaturaleza", only when there are any
     };
     struct Account {
         QString account;
         int64_t movements = 0;
         QString debits, credits;
+        std::optional<Unsigned> unsignedTotals;  ///< "sinNaturaleza", only when there are any
     };
     /// The export this one replaced: the last complete export of the same company, date and
     /// type. A run that did not complete also carries that export's accounts, so the next

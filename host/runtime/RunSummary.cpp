@@ -4,7 +4,7 @@
 
 namespace rt {
 
-void RunSummary::written(QStringView amount, QChar sep, bool debit, const QString& account) {
+void RunSummary::written(QStringView amount, QChar sep, Nature nature, const QString& account) {
     ExactDecimal value;
     // A number text the walk wrote always reads; if one ever did not, the totals say so
     // rather than sum a guess.
@@ -13,7 +13,14 @@ void RunSummary::written(QStringView amount, QChar sep, bool debit, const QStrin
     // movement, not two.
     AccountTotals& a = mPendingAccounts[account];
     ++a.movements;
-    (debit ? a.debits : a.credits) += value;
+    switch (nature) {
+    case Nature::Debit: a.debits += value; break;
+    case Nature::Credit: a.credits += value; break;
+    case Nature::None:
+        ++a.unsignedMovements;
+        a.unsignedAmount += value;
+        break;
+    }
 }
 
 QHash<QString, AccountTotals> RunSummary::takePending() {
@@ -27,10 +34,14 @@ void RunSummary::confirm(const QHash<QString, AccountTotals>& pending) {
         mWritten += p->movements;
         mDebits += p->debits;
         mCredits += p->credits;
+        mUnsigned += p->unsignedMovements;
+        mUnsignedAmount += p->unsignedAmount;
         AccountTotals& a = mAccounts[p.key()];
         a.movements += p->movements;
         a.debits += p->debits;
         a.credits += p->credits;
+        a.unsignedMovements += p->unsignedMovements;
+        a.unsignedAmount += p->unsignedAmount;
     }
 }
 
@@ -63,6 +74,11 @@ QString RunSummary::line(QChar sep, QChar thousands, bool dryRun) const {
     s += QStringLiteral("; créditos ") + mCredits.format(sep, thousands);
     const ExactDecimal diff = difference();
     s += (diff.isZero() ? QStringLiteral("; diferencia ") : QStringLiteral("; descuadre ")) + diff.format(sep, thousands);
+    // Movements of no nature are in the file but in neither total: the line says so, as the
+    // run ends with errors for them.
+    if (mUnsigned > 0)
+        s += QStringLiteral("; ") + QString::number(mUnsigned) + QStringLiteral(" sin naturaleza por ") +
+             mUnsignedAmount.format(sep, thousands);
     // A run with such characters ends with errors; the line says why, not "0 con errores" alone.
     if (mReplaced > 0) s += QStringLiteral("; ") + count(mReplaced, "carácter escrito como ?", "caracteres escritos como ?");
     return s;

@@ -27,7 +27,14 @@ public:
     /// (decimal separator `sep`; empty for no amount, which adds 0); `debit` says whether it
     /// is a debit (any other nature is a credit); `account` the account as written. An
     /// amount that is no number makes the totals out of range rather than wrong.
-    void written(QStringView amount, QChar sep, bool debit, const QString& account);
+    void written(QStringView amount, QChar sep, bool debit, const QString& account) {
+        written(amount, sep, debit ? Nature::Debit : Nature::Credit, account);
+    }
+    /// The nature of a movement as its file writes it.
+    enum class Nature { Debit, Credit, None };
+    /// The same with the movement's nature: one of no nature (neither debit nor credit) is
+    /// in the file and counted apart, in neither total.
+    void written(QStringView amount, QChar sep, Nature nature, const QString& account);
     /// A movement that failed and was not written.
     void failed() { ++mFailed; }
     /// Characters the code page lacks, written as "?" in the files.
@@ -49,6 +56,9 @@ public:
     int64_t replacedCount() const { return mReplaced; }
     const ExactDecimal& debits() const { return mDebits; }
     const ExactDecimal& credits() const { return mCredits; }
+    /// The written movements of no nature, and their amounts.
+    int64_t unsignedCount() const { return mUnsigned; }
+    const ExactDecimal& unsignedAmount() const { return mUnsignedAmount; }
     /// Debits less credits.
     ExactDecimal difference() const { return mDebits - mCredits; }
     /// The written movements per account, in account order (accountBefore); their sums are
@@ -60,13 +70,17 @@ public:
     /// 1.234.567,89; diferencia 0,00". Left-out movements are named after the written ones
     /// when there are any ("2 omitidos"); a non-zero difference reads "descuadre" with its
     /// sign (debits less credits). Characters written as "?" end it when there are any
-    /// ("; 3 caracteres escritos como ?"). A dry run says "Resumen (ensayo): ... a escribir".
+    /// ("; 3 caracteres escritos como ?"), after movements of no nature when there are
+    /// any ("; 2 sin naturaleza por 300,000.00"). A dry run says "Resumen (ensayo): ... a
+    /// escribir".
     QString line(QChar sep, QChar thousands, bool dryRun = false) const;
 
 private:
     int64_t mWritten = 0, mFailed = 0, mLeftOut = 0;
     int64_t mReplaced = 0;
     ExactDecimal mDebits, mCredits;
+    int64_t mUnsigned = 0;
+    ExactDecimal mUnsignedAmount;
     // The accounts of the completed files, and of the file being written.
     QHash<QString, AccountTotals> mAccounts, mPendingAccounts;
 };

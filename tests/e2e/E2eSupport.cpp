@@ -181,17 +181,29 @@ void expectAccountsAddUp(const QString& dir, qint64 sinceMs) {
             ADD_FAILURE() << "a manifest with a summary lists no accounts";
             continue;
         }
-        int64_t movements = 0;
-        QStringList debits, credits;
+        // Movements of no nature ("sinNaturaleza", only where there are any) add up alike.
+        const auto unsignedOf = [](const nlohmann::json& o, int64_t& movements, QStringList& amounts) {
+            if (!o.contains("sinNaturaleza")) return;
+            movements += o["sinNaturaleza"]["movimientos"].get<int64_t>();
+            amounts << QString::fromStdString(o["sinNaturaleza"]["importe"].get<std::string>());
+        };
+        int64_t movements = 0, unsignedMovements = 0;
+        QStringList debits, credits, unsignedAmounts;
         for (const auto& a : m["cuentas"]) {
             movements += a["movimientos"].get<int64_t>();
             debits << QString::fromStdString(a["debitos"].get<std::string>());
             credits << QString::fromStdString(a["creditos"].get<std::string>());
+            unsignedOf(a, unsignedMovements, unsignedAmounts);
         }
         const auto& r = m["resumen"];
         EXPECT_EQ(movements, r["escritos"].get<int64_t>());
         EXPECT_EQ(decimalSum(debits), decimalSum({QString::fromStdString(r["debitos"].get<std::string>())}));
         EXPECT_EQ(decimalSum(credits), decimalSum({QString::fromStdString(r["creditos"].get<std::string>())}));
+        int64_t summaryUnsigned = 0;
+        QStringList summaryUnsignedAmount;
+        unsignedOf(r, summaryUnsigned, summaryUnsignedAmount);
+        EXPECT_EQ(unsignedMovements, summaryUnsigned);
+        EXPECT_EQ(decimalSum(unsignedAmounts), decimalSum(summaryUnsignedAmount));
     }
 }
 

@@ -93,13 +93,22 @@ private:
 
 /// The summary line of the test cases' 323 movements of company 1 on the date, worked out by hand from
 /// their amounts as the file writes them (15 significant digits): the edge-case amounts
-/// (999999999999999, 1E16, ...) leave it far from balanced.
+/// (999999999999999, 1E16, ...) leave it far from balanced. The two of no nature (M0027,
+/// NAT_TRAN 'X', and M0028, a blank; 150000 each) are in neither total.
 inline QString demoSummary(char decimal) {
     return decimal == ','
                ? QStringLiteral("Resumen: 323 movimientos escritos, 0 con errores; débitos 12.234.568.397.502.556,094458; "
-                                "créditos 144.042.501,15; descuadre 12.234.568.253.460.054,944458")
+                                "créditos 143.742.501,15; descuadre 12.234.568.253.760.054,944458; 2 sin naturaleza por 300.000,00")
                : QStringLiteral("Resumen: 323 movimientos escritos, 0 con errores; débitos 12,234,568,397,502,556.094458; "
-                                "créditos 144,042,501.15; descuadre 12,234,568,253,460,054.944458");
+                                "créditos 143,742,501.15; descuadre 12,234,568,253,760,054.944458; 2 sin naturaleza por 300,000.00");
+}
+
+/// What an export of the test cases' date writes on standard error: the entries of its
+/// two movements of no nature, the 27th and 28th of the file. Such a run ends with errors
+/// (kWithErrors, exit 1).
+inline QString demoNoNatureErrors() {
+    return QStringLiteral("Movimiento 27: la naturaleza 'X' no es débito (D) ni crédito (C): se escribió sin indicador de débito o crédito\n"
+                          "Movimiento 28: la naturaleza ' ' no es débito (D) ni crédito (C): se escribió sin indicador de débito o crédito\n");
 }
 
 /// Path of an expected file: "point" or "comma", and the file name.

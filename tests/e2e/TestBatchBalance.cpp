@@ -22,14 +22,15 @@ const QString kDate = QStringLiteral("20/11/2020");
 const QString kFile = QStringLiteral("ArchivoPlano_QNmPlimo_20112020.txt");
 
 // Movements of a date of their own: copies of the demo's first movement (whose account is
-// its SUB_CUE1) with the given account, amount and nature.
+// its SUB_CUE1) with the given account, amount and nature ('\0' for none, NULL).
 void addMovements(const Workspace& ws, const std::vector<std::tuple<const char*, const char*, char>>& movements) {
     QString sql = QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM NM_DNCMO WHERE NRO_DOCU = 'M0001';");
     int n = 0;
     for (const auto& [account, amount, nature] : movements)
-        sql += QStringLiteral("UPDATE t SET FEC_PROC = '2020-11-20 00:00:00', SUB_CUE1 = '%1', VAL_TRAN = %2, NAT_TRAN = '%3', "
+        sql += QStringLiteral("UPDATE t SET FEC_PROC = '2020-11-20 00:00:00', SUB_CUE1 = '%1', VAL_TRAN = %2, NAT_TRAN = %3, "
                               "NRO_DOCU = 'B%4'; INSERT INTO NM_DNCMO SELECT * FROM t;")
-                   .arg(QLatin1String(account), QLatin1String(amount), QString(QLatin1Char(nature)))
+                   .arg(QLatin1String(account), QLatin1String(amount),
+                        nature ? QStringLiteral("'%1'").arg(QLatin1Char(nature)) : QStringLiteral("NULL"))
                    .arg(++n);
     ws.sql(sql);
 }
@@ -37,6 +38,8 @@ void addMovements(const Workspace& ws, const std::vector<std::tuple<const char*,
 struct Totals {
     int64_t movements = 0;
     QStringList debits, credits;
+    int64_t unsignedMovements = 0;  // neither D nor C
+    QStringList unsignedAmounts;
 };
 
 // The accounts of the date as the record rule names them, summed here from the stored
@@ -50,7 +53,12 @@ QMap<QString, Totals> databaseBalance(const Workspace& ws) {
         const QStringList c = row.split(QLatin1Char('|'));
         Totals& t = balance[c[0]];
         ++t.movements;
-        (c[1] == QLatin1String("D") ? t.debits : t.credits) << c[2];
+        if (c[1] == QLatin1String("D")) t.debits << c[2];
+        else if (c[1] == QLatin1String("C")) t.credits << c[2];
+        else {
+            ++t.unsignedMovements;
+            t.unsignedAmounts << c[2];
+        }
     }
     return balance;
 }
@@ -85,21 +93,21 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
          {QStringLiteral("Balance de la Exportación"), QStringLiteral("Fecha de proceso: 20/11/2020 - Generar Archivo Plano"),
           QStringLiteral("Cuenta"), QStringLiteral("Movimientos"), QStringLiteral("Débitos"), QStringLiteral("Créditos"),
           QStringLiteral("1105 2 100,30 0,00"),
-          QStringLiteral("2370 1 0,00 100,30"), QStringLiteral("2505 1 0,00 0,05"), QStringLiteral("5105 1 0,05 0,00"),
-          QStringLiteral("Totales 5 100,35 100,35")}},
+          QStringLiteral("2370 1 0,00 100,30"), QStringLiteral("2505 1 0,00 0,00"), QStringLiteral("5105 1 0,05 0,00"),
+          QStringLiteral("Totales 5 100,35 100,30")}},
         {"one amount changed", "UPDATE NM_DNCMO SET VAL_TRAN = 1234.5 WHERE NRO_DOCU = 'B3'",
          {QStringLiteral("Cambios frente a la exportación anterior (@END@): 1 cuenta"),
           QStringLiteral("  2370: débitos 0,00 → 0,00; créditos 100,30 → 1.234,50")},
-         {QStringLiteral("2370 1 0,00 1.234,50"), QStringLiteral("Totales 5 100,35 1.234,55"),
+         {QStringLiteral("2370 1 0,00 1.234,50"), QStringLiteral("Totales 5 100,35 1.234,50"),
           QStringLiteral("Cambios frente a la exportación anterior (@END@): 1 cuenta"),
           QStringLiteral("2370: débitos 0,00 → 0,00; créditos 100,30 → 1.234,50")}},
         {"an account added and one removed", "UPDATE NM_DNCMO SET SUB_CUE1 = '2510' WHERE NRO_DOCU = 'B4'",
          {QStringLiteral("Cambios frente a la exportación anterior (@END@): 2 cuentas"),
-          QStringLiteral("  2505: débitos 0,00 → 0,00; créditos 0,05 → 0,00"),
-          QStringLiteral("  2510: débitos 0,00 → 0,00; créditos 0,00 → 0,05")},
-         {QStringLiteral("2510 1 0,00 0,05"), QStringLiteral("2 cuentas")}},
+          QStringLiteral("  2505: débitos 0,00 → 0,00; créditos 0,00 → 0,00; sin naturaleza 0,05 → 0,00"),
+          QStringLiteral("  2510: débitos 0,00 → 0,00; créditos 0,00 → 0,00; sin naturaleza 0,00 → 0,05")},
+         {QStringLiteral("2510 1 0,00 0,00"), QStringLiteral("2 cuentas")}},
         {"nothing changed", nullptr, {QStringLiteral("Sin cambios frente a la exportación anterior (@END@)")},
-         {QStringLiteral("Totales 5 100,35 1.234,55"), QStringLiteral("Sin cambios frente a la exportación anterior (@END@)")}},
+         {QStringLiteral("Totales 5 100,35 1.234,50"), QStringLiteral("Sin cambios frente a la exportación anterior (@END@)")}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -112,7 +120,8 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
 
         const RunResult r = ws.run(batch(0, ws.out(), kDate) << QStringLiteral("--balance") << pdf);
         ASSERT_TRUE(r.finished) << r.describe().toStdString();
-        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        // The movement of nature 'X' is an error, in neither total: the run still completes and compares.
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
         const QStringList lines = r.outLines();
         ASSERT_GE(lines.size(), 2) << r.describe().toStdString();
         EXPECT_EQ(lines.mid(2), QStringList(step.changes).replaceInStrings(QStringLiteral("@END@"), end));
@@ -129,6 +138,11 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
             EXPECT_EQ(a["movimientos"].get<int64_t>(), e->movements);
             EXPECT_EQ(decimalSum({q(a["debitos"].get<std::string>())}), decimalSum(e->debits));
             EXPECT_EQ(decimalSum({q(a["creditos"].get<std::string>())}), decimalSum(e->credits));
+            ASSERT_EQ(a.contains("sinNaturaleza"), e->unsignedMovements > 0);
+            if (e->unsignedMovements > 0) {
+                EXPECT_EQ(a["sinNaturaleza"]["movimientos"].get<int64_t>(), e->unsignedMovements);
+                EXPECT_EQ(decimalSum({q(a["sinNaturaleza"]["importe"].get<std::string>())}), decimalSum(e->unsignedAmounts));
+            }
         }
         // The export it replaced: its end and its file's digest.
         if (first) {
@@ -192,7 +206,8 @@ TEST(BatchBalancePrint, OnlyARunThatWalkedMovementsWritesIt) {
 
     r = ws.run(batch(0, ws.out()) << QStringLiteral("--ensayo") << QStringLiteral("--balance") << pdf);
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();  // the cases' movements of no nature
+    EXPECT_EQ(QString::fromUtf8(r.err), demoNoNatureErrors());
     EXPECT_EQ(r.outLines().last(), QStringLiteral("Ensayo: se escribiría ") + pdf);
     EXPECT_FALSE(QFile::exists(pdf));
 }
@@ -201,6 +216,7 @@ TEST(BatchBalancePrint, OnlyARunThatWalkedMovementsWritesIt) {
 // stands at its name; a FIFO is left as it was.
 TEST(BatchBalancePrint, ABalanceThatCannotBeWrittenFailsTheRun) {
     Workspace ws;
+    addMovements(ws, {{"1105", "100.1", 'D'}, {"2370", "100.1", 'C'}});  // a run with no other error
     const QString fifo = ws.path(QStringLiteral("balance.fifo"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     const struct { const char* nombre; QString ruta; } casos[] = {
@@ -211,7 +227,7 @@ TEST(BatchBalancePrint, ABalanceThatCannotBeWrittenFailsTheRun) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const RunResult r = ws.run(batch(0, ws.out()) << QStringLiteral("--balance") << c.ruta);
+        const RunResult r = ws.run(batch(0, ws.out(), kDate) << QStringLiteral("--balance") << c.ruta);
         ASSERT_TRUE(r.finished) << r.describe().toStdString();
         EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
         EXPECT_EQ(r.outLines().value(0), kOk);
@@ -282,6 +298,56 @@ TEST(BatchBalanceBaseline, ARunThatDidNotCompleteIsNeverTheBaseline) {
         EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("Sin cambios frente a la exportación anterior (%1)").arg(leido(primero)).toUtf8()))
             << r.describe().toStdString();
+    }
+}
+
+// Movements of no nature ('X', a blank, none, a tab) beside debits and credits, in the flat
+// and JSON files: written without an indicator (as the oracle writes them), counted apart in
+// the summary line and in the manifest's summary and accounts, in neither total, and each
+// an entry of the error list, one line each. The run ends with errors, yet wrote every
+// movement: its manifest is complete and checks out.
+TEST(BatchNoNature, FlatAndJsonFilesCountThemApartAsErrors) {
+    Workspace ws;
+    addMovements(ws, {{"1105", "100.1", 'D'}, {"2505", "0.05", 'X'}, {"2370", "100.1", 'C'}, {"2505", "0.2", ' '}, {"5105", "1.5", '\0'},
+                      {"2505", "0.01", '\t'}});
+    const QString oracle = runOracle(ws, kDate, QLatin1Char('.'), QStringLiteral("oracle"));
+    ASSERT_FALSE(oracle.isEmpty());
+    const auto entry = [](int movement, const char* nature) {
+        return QStringLiteral("Movimiento %1: la naturaleza '%2' no es débito (D) ni crédito (C): se escribió sin indicador de "
+                              "débito o crédito\n")
+            .arg(movement)
+            .arg(QLatin1String(nature));
+    };
+    const nlohmann::json summary = {{"escritos", 6},          {"omitidos", 0},          {"conErrores", 0},
+                                    {"debitos", "100.10"},    {"creditos", "100.10"},   {"diferencia", "0.00"},
+                                    {"sinNaturaleza", {{"movimientos", 4}, {"importe", "1.76"}}}};
+    const nlohmann::json accounts = nlohmann::json::array(
+        {{{"cuenta", "1105"}, {"movimientos", 1}, {"debitos", "100.10"}, {"creditos", "0.00"}},
+         {{"cuenta", "2370"}, {"movimientos", 1}, {"debitos", "0.00"}, {"creditos", "100.10"}},
+         {{"cuenta", "2505"}, {"movimientos", 3}, {"debitos", "0.00"}, {"creditos", "0.00"},
+          {"sinNaturaleza", {{"movimientos", 3}, {"importe", "0.26"}}}},
+         {{"cuenta", "5105"}, {"movimientos", 1}, {"debitos", "0.00"}, {"creditos", "0.00"},
+          {"sinNaturaleza", {{"movimientos", 1}, {"importe", "1.50"}}}}});
+    for (const auto& [tipo, file] : {std::pair{0, kFile}, std::pair{1, QStringLiteral("Json_QNmPlimo_20112020.json")}}) {
+        SCOPED_TRACE(file.toStdString());
+        const RunResult r = ws.run(batch(tipo, ws.out(), kDate));
+        ASSERT_TRUE(r.finished) << r.describe().toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, QStringLiteral("Resumen: 6 movimientos escritos, 0 con errores; débitos 100.10; "
+                                                                         "créditos 100.10; diferencia 0.00; 4 sin naturaleza por 1.76")}));
+        EXPECT_EQ(QString::fromUtf8(r.err), entry(2, "X") + entry(4, " ") + entry(5, "") + entry(6, "\\t"));
+        EXPECT_TRUE(readBytes(ws.out() + file) == readBytes(oracle + QLatin1Char('/') + file)) << "differs from the oracle's";
+
+        const nlohmann::json m = nlohmann::json::parse(readBytes(ws.out() + file + QStringLiteral(".manifest.json")).toStdString());
+        EXPECT_EQ(m["resumen"], summary);
+        EXPECT_EQ(m["cuentas"], accounts);
+        EXPECT_EQ(m["completo"], true);
+        QByteArray out;
+        EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), ws.out() + file + QStringLiteral(".manifest.json")},
+                             &out),
+                  0)
+            << out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("correcto: ") + file + QLatin1Char('\n'));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 using namespace e2e;
 
@@ -114,6 +115,38 @@ TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
     EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
     sameFiles(ws.out(), expected);
     QV_EXPECT_NO_SECRET(ws, r);
+}
+
+// The ledger keeps its rule over a date whose natures are 'D', 'C', 'X' and a blank: any
+// nature but "D" is a credit, in its totals line (the oracle's file), its summary and its
+// manifest, which knows no movements of no nature; nothing of it is an error.
+TEST(BatchComprobantes, AnyNatureButDebitIsACredit) {
+    Workspace ws;
+    QString sql = QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM NM_NCMOV WHERE NRO_DOCU = 'M0001';");
+    int n = 0;
+    for (const auto& [account, amount, nature] : {std::tuple{"1105", "100.1", "D"}, std::tuple{"2505", "0.05", "X"},
+                                                   std::tuple{"2370", "100.1", "C"}, std::tuple{"2505", "0.2", " "}})
+        sql += QStringLiteral("UPDATE t SET FEC_PROC = '2020-11-20 00:00:00', SUB_CUE1 = '%1', VAL_TRAN = %2, NAT_TRAN = '%3', "
+                              "NRO_DOCU = 'L%4', CAS_CONT = %4; INSERT INTO NM_NCMOV SELECT * FROM t;")
+                   .arg(QLatin1String(account), QLatin1String(amount), QLatin1String(nature))
+                   .arg(++n);
+    ws.sql(sql);
+    const QString fecha = QStringLiteral("20/11/2020");
+    const QString expected = oracle(ws, fecha, QLatin1Char('.'), QString(), QStringLiteral("oracle"));
+
+    const RunResult r = ws.run(comprobantes(ws.out(), fecha));
+
+    ASSERT_TRUE(r.finished) << r.describe().toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (QStringList{kOk, QStringLiteral("Resumen: 4 movimientos escritos, 0 con errores; débitos 100.10; "
+                                                             "créditos 100.35; descuadre -0.25")}));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    sameFiles(ws.out(), expected);
+    EXPECT_TRUE(readBytes(ws.out() + QStringLiteral("01-Comprobantes")).endsWith("\t\t\t\tD\t100.1\tC\t100.35\r\r\r\n"));
+    const nlohmann::json m = nlohmann::json::parse(readBytes(ws.out() + kManifest).toStdString());
+    EXPECT_FALSE(m["resumen"].contains("sinNaturaleza")) << m["resumen"].dump();
+    EXPECT_EQ(m["resumen"]["creditos"], "100.35");
+    EXPECT_EQ(m["cuentas"][2], (nlohmann::json{{"cuenta", "2505"}, {"movimientos", 2}, {"debitos", "0.00"}, {"creditos", "0.25"}}));
 }
 
 // The date is only typed: the menu item's own checks stop the run (status 2, its message,

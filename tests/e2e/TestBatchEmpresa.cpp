@@ -45,7 +45,8 @@ TEST_P(BatchEmpresa, EachCompanysFilesHoldOnlyItsMovements) {
             args << QStringLiteral("--empresa") << QString::number(empresa);
             const RunResult r = ws.run(args);
             ASSERT_TRUE(r.finished) << r.describe().toStdString();
-            EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+            // Company 1's movements of no nature are errors of its flat file; the ledger takes them as credits.
+            EXPECT_EQ(r.exitCode, !c.comprobantes && empresa == 1 ? 1 : 0) << r.describe().toStdString();
             const nlohmann::json m = nlohmann::json::parse(readBytes(carpeta + QString::fromLatin1(c.archivo)).toStdString());
             EXPECT_EQ(m["empresa"], empresa);
             EXPECT_EQ(m["resumen"]["escritos"], esperados);

@@ -51,9 +51,11 @@ TEST_P(BatchExport, WritesTheExpectedFile) {
 
     const RunResult r = ws.run(batch(c.tipo, ws.out() + QLatin1String(c.typedSuffix)));
 
+    // The cases' movements of no nature are written, and are the run's errors.
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    EXPECT_EQ(r.outLines(), (QStringList{kOk, demoSummary(c.decimal)}));
+    EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, demoSummary(c.decimal)}));
+    EXPECT_EQ(QString::fromUtf8(r.err), demoNoNatureErrors());
     EXPECT_EQ(entries(ws.out()), (QStringList{file, file + QStringLiteral(".manifest.json")})) << "a temporary file was left behind";
     EXPECT_TRUE(sameBytes(readBytes(ws.out() + file), readBytes(expectedPath(QLatin1String(c.variant), file))));
     QV_EXPECT_NO_SECRET(ws, r);
@@ -448,9 +450,10 @@ TEST_P(BatchNamedJson, IsReusedOnlyWithTheExactExtension) {
     const RunResult r = ws.run(batch(c.tipo, named));
 
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-    // Only a walk of the movements has a summary.
-    EXPECT_EQ(r.outLines(), (c.walked ? QStringList{kOk, demoSummary('.')} : QStringList{kOk}));
+    // Only a walk of the movements has a summary, and meets the cases' movements of no nature.
+    EXPECT_EQ(r.exitCode, c.walked ? 1 : 0) << r.describe().toStdString();
+    EXPECT_EQ(r.outLines(), (c.walked ? QStringList{kWithErrors, demoSummary('.')} : QStringList{kOk}));
+    EXPECT_EQ(QString::fromUtf8(r.err), c.walked ? demoNoNatureErrors() : QString());
     const QString written = ws.out() + QLatin1String(c.written);
     ASSERT_TRUE(QFile::exists(written)) << entries(ws.out()).join(QLatin1Char(' ')).toStdString();
     const QByteArray expected = c.walked ? readBytes(expectedPath(QStringLiteral("point"), QLatin1String(c.written))) : kNamedAs1252;

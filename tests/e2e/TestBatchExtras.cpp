@@ -40,6 +40,7 @@ struct SummaryCase {
     const char* name;
     char decimal;
     const char* fecha;
+    int status;  // 1 for a date with a movement of no nature
     const char* line;
 };
 void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
@@ -47,7 +48,7 @@ void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
 class BatchSummary : public ::testing::TestWithParam<SummaryCase> {};
 
 // Totals worked out by hand. 0.1 + 0.2 is not 0.3 in floating point, so a float total
-// would call the first date unbalanced; any nature other than D is a credit.
+// would call the first date unbalanced; a nature neither D nor C is in neither total.
 TEST_P(BatchSummary, TotalsAreExactInTheRegionalFormat) {
     const SummaryCase& c = GetParam();
     Workspace ws(QLatin1Char(c.decimal));
@@ -58,22 +59,24 @@ TEST_P(BatchSummary, TotalsAreExactInTheRegionalFormat) {
         SCOPED_TRACE(tipo);
         const RunResult r = ws.run(batch(tipo, ws.out(), QString::fromLatin1(c.fecha)));
         ASSERT_TRUE(r.finished) << r.describe().toStdString();
-        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
-        EXPECT_EQ(r.outLines(), (QStringList{kOk, QString::fromUtf8(c.line)}));
+        EXPECT_EQ(r.exitCode, c.status) << r.describe().toStdString();
+        EXPECT_EQ(r.outLines(), (QStringList{c.status == 0 ? kOk : kWithErrors, QString::fromUtf8(c.line)}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixture, BatchSummary,
     ::testing::Values(
-        SummaryCase{"BalancedPoint", '.', "15/11/2020",
+        SummaryCase{"BalancedPoint", '.', "15/11/2020", 0,
                     "Resumen: 3 movimientos escritos, 0 con errores; débitos 0.30; créditos 0.30; diferencia 0.00"},
-        SummaryCase{"BalancedComma", ',', "15/11/2020",
+        SummaryCase{"BalancedComma", ',', "15/11/2020", 0,
                     "Resumen: 3 movimientos escritos, 0 con errores; débitos 0,30; créditos 0,30; diferencia 0,00"},
-        SummaryCase{"UnbalancedPoint", '.', "16/11/2020",
-                    "Resumen: 4 movimientos escritos, 0 con errores; débitos 1,234,567.89; créditos 1,234,567.86; descuadre 0.03"},
-        SummaryCase{"UnbalancedComma", ',', "16/11/2020",
-                    "Resumen: 4 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos 1.234.567,86; descuadre 0,03"}),
+        SummaryCase{"UnbalancedPoint", '.', "16/11/2020", 1,
+                    "Resumen: 4 movimientos escritos, 0 con errores; débitos 1,234,567.89; créditos 1,234,567.85; descuadre 0.04; "
+                    "1 sin naturaleza por 0.01"},
+        SummaryCase{"UnbalancedComma", ',', "16/11/2020", 1,
+                    "Resumen: 4 movimientos escritos, 0 con errores; débitos 1.234.567,89; créditos 1.234.567,85; descuadre 0,04; "
+                    "1 sin naturaleza por 0,01"}),
     caseName<SummaryCase>);
 
 // --- the manifest ---------------------------------------------------------------------------
@@ -82,7 +85,7 @@ TEST(BatchManifest, DescribesTheRunAndItsFile) {
     Workspace ws;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     const RunResult r = ws.run(QStringList{QStringLiteral("--usuario"), QStringLiteral("OPERADOR")} << batch(0, ws.out()));
-    ASSERT_EQ(r.exitCode, 0) << r.describe().toStdString();
+    ASSERT_EQ(r.exitCode, 1) << r.describe().toStdString();  // the cases' movements of no nature
 
     const QByteArray file = readBytes(ws.out() + kFlat);
     const auto m = nlohmann::json::parse(readBytes(ws.out() + kFlat + QStringLiteral(".manifest.json")).toStdString());
@@ -99,8 +102,9 @@ TEST(BatchManifest, DescribesTheRunAndItsFile) {
                                     {"omitidos", 0},
                                     {"conErrores", 0},
                                     {"debitos", "12234568397502556.094458"},
-                                    {"creditos", "144042501.15"},
-                                    {"diferencia", "12234568253460054.944458"}};
+                                    {"creditos", "143742501.15"},
+                                    {"diferencia", "12234568253760054.944458"},
+                                    {"sinNaturaleza", {{"movimientos", 2}, {"importe", "300000.00"}}}};
     EXPECT_EQ(m["resumen"], resumen);
     const nlohmann::json archivos = nlohmann::json::array(
         {{{"nombre", kFlat.toStdString()}, {"bytes", file.size()}, {"lineas", file.count('\n')}, {"sha256", sha(file)}}});
@@ -143,7 +147,7 @@ TEST(BatchOutput, StandardOutputThatCannotBeWrittenIsAFailure) {
 TEST_P(BatchVerify, ChecksTheFilesAgainstTheManifest) {
     const VerifyCase& c = GetParam();
     Workspace ws;
-    ASSERT_EQ(ws.run(batch(0, ws.out())).exitCode, 0);
+    ASSERT_EQ(ws.run(batch(0, ws.out())).exitCode, 1);  // the cases' movements of no nature, written
     c.change(ws);
 
     QByteArray out, err;
@@ -266,14 +270,15 @@ TEST(BatchDestination, TwoRunsIntoOneFolderDoNotInterleave) {
         QStringList args;  // without the company
         QString file;      // the first file the run writes
         QString manifest;
+        int firstStatus;   // company 1's flat file ends with errors for its movements of no nature
     };
     const QString puente = QStringLiteral("2815");
     const Case cases[] = {
-        {"flat file", batch(0, ws.out()), ws.out() + kFlat, ws.out() + kFlat + QStringLiteral(".manifest.json")},
+        {"flat file", batch(0, ws.out()), ws.out() + kFlat, ws.out() + kFlat + QStringLiteral(".manifest.json"), 1},
         {"ledger files",
          {QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(), QStringLiteral("--puente"), puente,
           QStringLiteral("--comprobantes")},
-         ws.out() + QStringLiteral("01-Comprobantes"), ws.out() + QStringLiteral("Comprobantes.manifest.json")},
+         ws.out() + QStringLiteral("01-Comprobantes"), ws.out() + QStringLiteral("Comprobantes.manifest.json"), 0},
     };
     const QStringList slowRenames{QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                                   QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=rename"),
@@ -301,7 +306,7 @@ TEST(BatchDestination, TwoRunsIntoOneFolderDoNotInterleave) {
 
         const RunResult second = ws.run(empresa(c.args, 2));
         const RunResult firstResult = first.get();
-        EXPECT_EQ(firstResult.exitCode, 0) << firstResult.describe().toStdString();
+        EXPECT_EQ(firstResult.exitCode, c.firstStatus) << firstResult.describe().toStdString();
         EXPECT_EQ(second.exitCode, 0) << second.describe().toStdString();
         QByteArray out;
         EXPECT_EQ(runCommand(QStringLiteral(QV_QUORVAT_RUN), {QStringLiteral("--verificar"), c.manifest}, &out), 0) << out.toStdString();
@@ -349,8 +354,8 @@ TEST_P(BatchDryRun, LeavesTheFolderAndTheServiceUntouched) {
     want.replaceInStrings(QStringLiteral("@PDF@"), pdf);
     want.replaceInStrings(QStringLiteral("@SUMMARY@"),
                           QStringLiteral("Resumen (ensayo): 323 movimientos a escribir, 0 con errores; débitos "
-                                         "12,234,568,397,502,556.094458; créditos 144,042,501.15; descuadre "
-                                         "12,234,568,253,460,054.944458"));
+                                         "12,234,568,397,502,556.094458; créditos 143,742,501.15; descuadre "
+                                         "12,234,568,253,760,054.944458; 2 sin naturaleza por 300,000.00"));
     EXPECT_EQ(r.outLines(), want);
     QMap<QString, QByteArray> after;
     for (const QString& f : filesUnder(ws.root())) after[f] = readBytes(f);
@@ -362,11 +367,12 @@ TEST_P(BatchDryRun, LeavesTheFolderAndTheServiceUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Ensayo, BatchDryRun,
     ::testing::Values(
-        DryRunCase{"Flat", 0, "", 0,
-                   {kOk, QStringLiteral("@SUMMARY@"), QStringLiteral("Ensayo: se escribiría @OUT@ArchivoPlano_QNmPlimo_31102020.txt"),
+        // The cases' movements of no nature are errors of a dry run too.
+        DryRunCase{"Flat", 0, "", 1,
+                   {kWithErrors, QStringLiteral("@SUMMARY@"), QStringLiteral("Ensayo: se escribiría @OUT@ArchivoPlano_QNmPlimo_31102020.txt"),
                     QStringLiteral("Ensayo: se escribiría @OUT@ArchivoPlano_QNmPlimo_31102020.txt.manifest.json")}},
-        DryRunCase{"Json", 1, "", 0,
-                   {kOk, QStringLiteral("@SUMMARY@"), QStringLiteral("Ensayo: se escribiría @OUT@Json_QNmPlimo_31102020.json"),
+        DryRunCase{"Json", 1, "", 1,
+                   {kWithErrors, QStringLiteral("@SUMMARY@"), QStringLiteral("Ensayo: se escribiría @OUT@Json_QNmPlimo_31102020.json"),
                     QStringLiteral("Ensayo: se escribiría @OUT@Json_QNmPlimo_31102020.json.manifest.json")}},
         DryRunCase{"Post", 2, "", 0, {kOk, QStringLiteral("Ensayo: se enviaría \"@OUT@enviar.json\" (31 bytes) a @URL@")}},
         // where the real run cannot write, neither can the dry run

@@ -163,15 +163,16 @@ TEST(ImportRecipes, HledgersTrialBalanceReconcilesWithTheManifest) {
     }
 }
 
-// A character code page 1252 lacks: UTF-8 writes it and the run succeeds; 1252 writes "?",
-// and the run says how many, in the summary and in the error list on standard error.
+// A character code page 1252 lacks: UTF-8 writes it and the run's only errors are the
+// cases' movements of no nature; 1252 writes "?", and the run says how many, in the summary
+// (after the movements of no nature) and in the error list on standard error.
 TEST(ImportRecipes, OnlyASingleByteCodePageReplacesCharacters) {
     struct Case {
         int codePage;
         int exitCode;
         QByteArray written;
     };
-    const Case cases[] = {{65001, 0, "510 - SUELDOS \xC4\x80 \xE4\xB8\xAD"}, {1252, 1, "510 - SUELDOS ? ?"}};
+    const Case cases[] = {{65001, 1, "510 - SUELDOS \xC4\x80 \xE4\xB8\xAD"}, {1252, 1, "510 - SUELDOS ? ?"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
         Workspace ws;
@@ -186,14 +187,18 @@ TEST(ImportRecipes, OnlyASingleByteCodePageReplacesCharacters) {
         const auto m = replaced.match(lines[1]);
         if (c.codePage == 65001) {
             EXPECT_FALSE(m.hasMatch()) << lines[1].toStdString();
-            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral("; 2 sin naturaleza por 300,000.00"))) << lines[1].toStdString();
+            EXPECT_EQ(QString::fromUtf8(r.err), demoNoNatureErrors());
             continue;
         }
         ASSERT_TRUE(m.hasMatch()) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("; 2 sin naturaleza por 300,000.00; "))) << lines[1].toStdString();
         const QString err = QString::fromUtf8(r.err);
         // The error list names the same count, one entry per line after the final message.
-        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
-        EXPECT_TRUE(err.contains(m.captured(1) + QLatin1Char(' '))) << err.toStdString();
+        ASSERT_TRUE(err.startsWith(demoNoNatureErrors())) << err.toStdString();
+        const QString rest = err.mid(demoNoNatureErrors().size());
+        EXPECT_EQ(rest.count(QLatin1Char('\n')), 1) << err.toStdString();
+        EXPECT_TRUE(rest.contains(m.captured(1) + QLatin1Char(' '))) << err.toStdString();
     }
 }
 

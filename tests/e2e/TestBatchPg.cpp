@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <future>
 #include <iostream>
@@ -32,9 +33,17 @@ TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
             const RunResult r = ws.run({QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), ws.out(),
                                         QStringLiteral("--tipo"), QString::number(tipo)});
             ASSERT_TRUE(r.finished) << r.describe().toStdString();
-            EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+            EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
             // The server's order of the movements changes no total.
-            EXPECT_EQ(r.outLines(), (QStringList{kOk, demoSummary(char(sep.unicode()))}));
+            EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, demoSummary(char(sep.unicode()))}));
+            // The errors are the movements of no nature, numbered in the server's order.
+            const auto unnumbered = [](const QString& text) {
+                QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                lines.replaceInStrings(QRegularExpression(QStringLiteral("^Movimiento [0-9]+:")), QStringLiteral("Movimiento N:"));
+                lines.sort();
+                return lines;
+            };
+            EXPECT_EQ(unnumbered(QString::fromUtf8(r.err)), unnumbered(demoNoNatureErrors()));
             ASSERT_TRUE(QFile::exists(ws.out() + file)) << r.describe().toStdString();
             const QByteArray got = readBytes(ws.out() + file);
             EXPECT_TRUE(got == readBytes(oracle + QLatin1Char('/') + file)) << "differs from the oracle's " << file.toStdString();

@@ -95,9 +95,11 @@ TEST(BatchPostRefused, ATamperedOrMisreadFileIsNeverPosted) {
         QStringList opciones;  // beyond the post's
         const char* motivo;
     };
+    // The edge-case date's export ends with errors for its movements of no nature; its
+    // file and manifest are written all the same.
     const auto exportar = [](const Workspace& ws) {
         const RunResult r = ws.run(batch(1, ws.out()));
-        ASSERT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        ASSERT_TRUE(QFile::exists(ws.out() + kJson + QStringLiteral(".manifest.json"))) << r.describe().toStdString();
     };
     const Caso casos[] = {
         {"a field changed after the export",

@@ -146,7 +146,10 @@ protected:
         const RunResult r = kind == 2 ? mWs->run({QStringLiteral("--fecha"), kFecha, QStringLiteral("--ruta"), mWs->out(),
                                                   QStringLiteral("--puente"), QStringLiteral("2815"), QStringLiteral("--comprobantes")})
                                       : mWs->run(batch(kind, mWs->out()));
-        EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
+        // The edge-case date's flat and JSON files hold movements of no nature: written, and
+        // the run ends with errors for them.
+        const bool sinNaturaleza = kind != 2 && GetParam().data == Workspace::Data::Cases;
+        EXPECT_EQ(r.exitCode, sinNaturaleza ? 1 : 0) << r.describe().toStdString();
         return mWs->out() + (kind == 0 ? kFlat : kind == 1 ? kJson : QStringLiteral("Comprobantes")) + QStringLiteral(".manifest.json");
     }
     QStringList ledgerFiles() const {

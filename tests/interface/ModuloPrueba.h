@@ -14,10 +14,12 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qvtest {
@@ -84,6 +86,25 @@ protected:
         QStringList r;
         data::SClientDataSet* e = lib->CdsRptErrores;
         for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
+        return r;
+    }
+
+    /// The error-list entries of the test cases' movements of no nature on 31/10/2020
+    /// (document M0027 holds NAT_TRAN 'X', M0028 a blank), keyed by their number in the
+    /// queried movements' order, which the run walks; moves the query's current record.
+    QMap<int, QString> sinNaturaleza() {
+        QMap<int, QString> r;
+        data::SClientDataSet* mov = module->CdsNmDncmo;
+        for (const auto& [documento, naturaleza] : {std::pair{"M0027", "X"}, std::pair{"M0028", " "}}) {
+            if (!mov->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QString::fromLatin1(documento)))) {
+                ADD_FAILURE() << documento << " is not among the queried movements";
+                continue;
+            }
+            r[mov->RecNo()] = QStringLiteral("Movimiento %1: la naturaleza '%2' no es débito (D) ni crédito (C): se escribió sin "
+                                             "indicador de débito o crédito")
+                                  .arg(mov->RecNo())
+                                  .arg(QLatin1String(naturaleza));
+        }
         return r;
     }
 

@@ -122,7 +122,9 @@ TEST_F(GenerarJsonTest, MovingTheQueriedRowsDuringARunChangesNothing) {
     module->GenerarJson(0, out);
     alTerminar = nullptr;
     EXPECT_EQ(movidos, grilla.RecordCount());
-    EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado satisfactoriamente"));
+    // The cases' movements of no nature are its only errors.
+    EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado con errores"));
+    EXPECT_EQ(errores(), sinNaturaleza().values());
     EXPECT_EQ(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")), quieto);
 }
 
@@ -144,8 +146,9 @@ TEST_F(GenerarJsonTest, AManifestThatCannotBeWrittenIsAGeneralError) {
     QDir().mkpath(manifiesto);
     module->GenerarJson(0, out);
     const QStringList e = errores();
-    ASSERT_EQ(e.size(), 1);
-    EXPECT_TRUE(e[0].startsWith(QStringLiteral("Error General: No se puede crear el archivo \"%1\"").arg(manifiesto))) << e[0].toStdString();
+    ASSERT_EQ(e.size(), 3);
+    EXPECT_EQ(e.mid(0, 2), sinNaturaleza().values());
+    EXPECT_TRUE(e[2].startsWith(QStringLiteral("Error General: No se puede crear el archivo \"%1\"").arg(manifiesto))) << e[2].toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
 }
@@ -225,9 +228,12 @@ TEST_F(GenerarJsonTest, AWriteThatFailsPartWayIsTheRunsGeneralErrorAndLeavesNoth
     ::setrlimit(RLIMIT_FSIZE, &original);
     ::sigaction(SIGXFSZ, &antes, nullptr);
 
-    ASSERT_EQ(errores().size(), 1) << errores().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(errores()[0].startsWith(QStringLiteral("Error General: No se puede escribir el archivo"))) << errores()[0].toStdString();
-    EXPECT_TRUE(errores()[0].contains(QStringLiteral("el archivo supera el tamaño que el disco admite"))) << errores()[0].toStdString();
+    // The cases' movements of no nature come well within the first 100 KB.
+    const QStringList e = errores();
+    ASSERT_EQ(e.size(), 3) << e.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(e.mid(0, 2), sinNaturaleza().values());
+    EXPECT_TRUE(e[2].startsWith(QStringLiteral("Error General: No se puede escribir el archivo"))) << e[2].toStdString();
+    EXPECT_TRUE(e[2].contains(QStringLiteral("el archivo supera el tamaño que el disco admite"))) << e[2].toStdString();
     EXPECT_TRUE(archivos().isEmpty()) << archivos().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);
@@ -372,7 +378,7 @@ TEST_F(GenerarJsonTest, ADestinationWithoutAFolderPartIsTheCurrentFolder) {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     module->GenerarJson(0, QStringLiteral("sub"));
     QDir::setCurrent(antes);
-    EXPECT_TRUE(errores().isEmpty()) << errores().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(errores(), sinNaturaleza().values());
     EXPECT_EQ(archivos(), (QStringList{QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"),
                                        QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt.manifest.json")}));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt")));

@@ -119,8 +119,11 @@ TEST_P(LecturaDeCorrida, TheFileShowsOneStateWhilePayrollWrites) {
         };
         module->GenerarJson(0, out);
         ASSERT_TRUE(escrito);  // the writer never waited (it would have failed at once)
-        EXPECT_EQ(dialogs->messages.last(), c.detenerTras < 0 ? QStringLiteral("Proceso terminado satisfactoriamente")
-                                                              : QStringLiteral("Proceso terminado con errores"));
+        // Both end with errors: the whole run for the cases' movements of no nature alone.
+        EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado con errores"));
+        if (c.detenerTras < 0) {
+            EXPECT_EQ(errores(), sinNaturaleza().values());
+        }
         EXPECT_FALSE(lecturaAbierta());
 
         const QString archivo = QString::fromLatin1(qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));

@@ -78,7 +78,10 @@ TEST_P(ValoresLeidos, TheWindowLoadsTheMovementAndTheRunFailsOnlyIt) {
 
     module->GenerarJson(0, out);
     EXPECT_EQ(dialogs->messages.last(), QStringLiteral("Proceso terminado con errores"));
-    EXPECT_EQ(errores(), QStringList{QStringLiteral("Movimiento %1: ").arg(numero) + QString::fromUtf8(c.entrada)});
+    // Beside the entries of the cases' movements of no nature, in the walk's order.
+    QMap<int, QString> entradas = sinNaturaleza();
+    entradas[numero] = QStringLiteral("Movimiento %1: ").arg(numero) + QString::fromUtf8(c.entrada);
+    EXPECT_EQ(errores(), entradas.values());
     const QByteArray archivo = qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"));
     EXPECT_EQ(archivo.count("\r\n"), movimientos - 1);
 }

@@ -80,7 +80,20 @@ protected:
         }
         return QString();
     }
-
+    // The last run's error list, in order.
+    QStringList errores() {
+        QStringList r;
+        data::SClientDataSet* e = DtmGnLibre->CdsRptErrores;
+        for (e->First(); !e->Eof(); e->Next()) r << e->FieldByName(QStringLiteral("TXT_ERRO"))->AsString();
+        return r;
+    }
+    // What a whole export of 31/10/2020 leaves in it: the entries of the test cases'
+    // movements of no nature, the 27th (NAT_TRAN 'X') and the 28th (a blank) queried.
+    static QStringList sinNaturaleza() {
+        const QString entrada =
+            QStringLiteral("Movimiento %1: la naturaleza '%2' no es débito (D) ni crédito (C): se escribió sin indicador de débito o crédito");
+        return {entrada.arg(27).arg(QLatin1Char('X')), entrada.arg(28).arg(QLatin1Char(' '))};
+    }
 };
 
 TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
@@ -472,9 +485,11 @@ TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
     });
     EXPECT_GE(vueltas, 1);
     EXPECT_TRUE(habilitados.isEmpty()) << habilitados.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    // The run's own errors, its movements of no nature, and nothing the clicks did.
+    EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_EQ(errores(), sinNaturaleza());
     // The presses the guard turned away began no report of their own.
-    EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::Succeeded);
+    EXPECT_EQ(form->resultadoCorrida().outcome, rt::RunOutcome::EndedWithErrors);
     EXPECT_FALSE(form->resultadoCorrida().summary.isEmpty());
     EXPECT_EQ(lineas(), movimientos);
     EXPECT_EQ(DtmNmPlimo->CdsNmDncmo->RecordCount(), movimientos);
@@ -484,7 +499,7 @@ TEST_F(RunTest, ClicksDuringARunDoNothingAndLookDisabled) {
     EXPECT_TRUE(form->QVDBQbe1()->isEnabled());
     EXPECT_TRUE(form->cmbEmpresa()->isEnabled());
     EXPECT_TRUE(form->BitBtnCancela()->isEnabled());
-    EXPECT_FALSE(form->BitBtnErrores()->isEnabled());
+    EXPECT_TRUE(form->BitBtnErrores()->isEnabled());
     for (QAction* menu : form->MnMnuPrincipal()->actions()) {
         if (!menu->menu()) continue;
         for (QAction* a : menu->menu()->actions()) {
@@ -543,11 +558,13 @@ TEST_F(RunTest, ClicksAndKeysInTheGridDuringARunChangeNothingItWrites) {
         const char* nombre;
         std::function<void()> correr;
         QString archivo;
+        QString mensaje;  // the export's movements of no nature are errors; the ledger's are credits
     };
     const Caso casos[] = {
         {"export", [&] { QTest::mouseClick(form->BitBtnAcepta(), Qt::LeftButton); },
-         QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")},
-        {"ledger", [&] { comprobantes->trigger(); }, QStringLiteral("01-Comprobantes")},
+         QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt"), QStringLiteral("Proceso terminado con errores")},
+        {"ledger", [&] { comprobantes->trigger(); }, QStringLiteral("01-Comprobantes"),
+         QStringLiteral("Proceso terminado satisfactoriamente")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -586,7 +603,7 @@ TEST_F(RunTest, ClicksAndKeysInTheGridDuringARunChangeNothingItWrites) {
         c.correr();
         reloj.stop();
         EXPECT_GT(llegadas, 20) << vueltas;
-        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+        EXPECT_EQ(dialogs->messages, QStringList{c.mensaje});
         EXPECT_EQ(leer(c.archivo), quieto);
         EXPECT_EQ(consultados->RecordCount(), movimientos);
     }
@@ -627,7 +644,8 @@ TEST_F(RunTest, AcceptRefusesMovementsChangedSinceTheQuery) {
         // Queried again, they are the database's and the run goes on.
         QTest::mouseClick(form->QVDBQbe1(), Qt::LeftButton);
         aceptar([](QWidget*) {});
-        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+        EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+        EXPECT_EQ(errores().size(), 2) << errores().join(QLatin1Char('|')).toStdString();  // its movements of no nature
         EXPECT_EQ(lineas(), DtmNmPlimo->CdsNmDncmo->RecordCount());
         QFile::remove(archivo);
         for (const QString& sentencia : QString::fromLatin1(c.deshacer).split(QStringLiteral("; "))) escritor->ExecSQL(sentencia);
@@ -682,7 +700,9 @@ TEST_F(RunTest, ClosingDuringARunAsksWhetherToStopIt) {
                 EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
                 EXPECT_LT(lineas(), movimientos);
             } else {
-                EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+                // To the end: its movements of no nature are its only errors.
+                EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+                EXPECT_EQ(errores(), sinNaturaleza());
                 EXPECT_EQ(lineas(), movimientos);
             }
         }
@@ -699,7 +719,8 @@ TEST_F(RunTest, EachPressLeavesTheReportOfItsOwnRun) {
     aceptar([](QWidget*) {});
     rt::setDryRun(false);
     const rt::RunResult ensayo = form->resultadoCorrida();
-    EXPECT_EQ(ensayo.outcome, rt::RunOutcome::Succeeded);
+    EXPECT_EQ(ensayo.outcome, rt::RunOutcome::EndedWithErrors);  // its movements of no nature
+    EXPECT_EQ(errores(), sinNaturaleza());
     EXPECT_TRUE(ensayo.summary.startsWith(QStringLiteral("Resumen (ensayo): "))) << ensayo.summary.toStdString();
     EXPECT_EQ(ensayo.notes.size(), 2) << ensayo.notes.join(QLatin1Char('|')).toStdString();
 
@@ -725,7 +746,7 @@ TEST_F(RunTest, TheBalanceMenuPrintsTheLastRunsAccounts) {
     EXPECT_FALSE(balance->isEnabled());
 
     aceptar([](QWidget*) {});
-    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});  // its movements of no nature
     EXPECT_FALSE(dialogs->details.last().contains(QStringLiteral("exportación anterior")));
     ASSERT_TRUE(balance->isEnabled());
     QStringList titulos;
@@ -763,7 +784,9 @@ TEST_F(RunTest, TheReconciliationMenuComparesTheExportWithTheBooks) {
     EXPECT_EQ(conciliar->text(), QStringLiteral("Co&nciliar con la Contabilidad…"));
 
     aceptar([](QWidget*) {});
-    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    // The cases' date ends with errors for its movements of no nature only.
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_EQ(errores(), sinNaturaleza());
     const QString manifiesto = form->resultadoCorrida().manifest;
     ASSERT_TRUE(QFile::exists(manifiesto)) << manifiesto.toStdString();
     // The books as the export left them, but one account booked 1.00 short.
@@ -846,7 +869,8 @@ TEST_F(RunTest, TheGridShowsEachAmountWithTheDigitsTheFileCarries) {
     aceptar([](QWidget*) {});
     escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET VAL_TRAN = (SELECT VAL_TRAN FROM IMPORTES_ANTES WHERE RID = NM_DNCMO.ROWID)"));
     escritor->ExecSQL(QStringLiteral("DROP TABLE IMPORTES_ANTES"));
-    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+    ASSERT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+    EXPECT_EQ(errores(), sinNaturaleza());
 
     QFile archivo(out.path() + QStringLiteral("/ArchivoPlano_QNmPlimo_31102020.txt"));
     ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
@@ -975,7 +999,8 @@ TEST_F(FrmNmPlimoTest, TheKeyboardDoesTheWholeJob) {
              QTest::keyClick(form->BitBtnAcepta(), Qt::Key_Return);
          },
          [&] {
-             EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado satisfactoriamente")});
+             EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
+             EXPECT_EQ(errores(), sinNaturaleza());
              EXPECT_TRUE(QFile::exists(out.path() + QStringLiteral("/Json_QNmPlimo_31102020.json")));
          }},
         {"After the run the keyboard is back on accept",

@@ -218,16 +218,30 @@ TEST_F(RunnerCli, AFormCheckStopsTheRunWithStatus2AndItsMessage) {
 TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("errores.pdf"));
-    // `final`: the final message; a walk of the movements prints its summary after it.
-    const struct { const char* name; QString ruta; const char* tipo; int status; const char* final; bool summary; bool report; } cases[] = {
-        {"a JSON file of the date", out.path() + QLatin1Char('/'), "1", 0, "Proceso terminado satisfactoriamente", true, false},
-        {"sending a file that is not there", out.filePath(QStringLiteral("falta.json")), "2", 1,
-         "Proceso terminado con errores", false, true},
+    // `final`: the final message; a walk of the movements prints its summary (`summary`,
+    // its start) after it.
+    const struct {
+        const char* name;
+        const char* fecha;
+        QString ruta;
+        const char* tipo;
+        int status;
+        const char* final;
+        const char* summary;
+        bool report;
+    } cases[] = {
+        {"a JSON file of a date of debits", "30/11/2020", out.path() + QLatin1Char('/'), "1", 0,
+         "Proceso terminado satisfactoriamente", "Resumen: 5 movimientos escritos", false},
+        // Its movements of no nature are written, and are errors.
+        {"a JSON file of a date with movements of no nature", "31/10/2020", out.path() + QLatin1Char('/'), "1", 1,
+         "Proceso terminado con errores", "Resumen: 323 movimientos escritos", true},
+        {"sending a file that is not there", "31/10/2020", out.filePath(QStringLiteral("falta.json")), "2", 1,
+         "Proceso terminado con errores", nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(pdf);
-        const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("--fecha"), QStringLiteral("31/10/2020"),
+        const Resultado r = run({QStringLiteral("--batch"), QStringLiteral("--fecha"), QString::fromLatin1(c.fecha),
                                  QStringLiteral("--ruta"), c.ruta, QStringLiteral("--tipo"), QString::fromLatin1(c.tipo),
                                  QStringLiteral("--errores"), pdf, QStringLiteral("QNmPlimo")});
         EXPECT_EQ(r.status, c.status) << r.out.toStdString() << r.err.toStdString();
@@ -236,7 +250,7 @@ TEST_F(RunnerCli, ABatchRunEndsWithTheStatusOfItsFinalMessage) {
         if (c.summary) {
             // value(): a run that printed nothing fails here instead of reading past the list.
             const QString resumen = lines.value(lines.size() - 1);
-            EXPECT_TRUE(resumen.startsWith(QStringLiteral("Resumen: 323 movimientos escritos"))) << resumen.toStdString();
+            EXPECT_TRUE(resumen.startsWith(QString::fromUtf8(c.summary))) << resumen.toStdString();
         }
         if (c.report) {
             // The errors button was enabled and pressed: the report went to the file.

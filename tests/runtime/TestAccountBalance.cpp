@@ -16,12 +16,18 @@ ExactDecimal dec(const char* text) {
     return d;
 }
 
-// "account:debits:credits" entries, in account order.
+// "account:debits:credits" entries, or "account:debits:credits:amount of no nature", in
+// account order.
 QList<AccountTotals> totals(std::initializer_list<const char*> entries) {
     QList<AccountTotals> list;
     for (const char* e : entries) {
         const QStringList parts = QString::fromUtf8(e).split(QLatin1Char(':'));
-        list << AccountTotals{parts[0], 1, dec(parts[1].toLatin1().constData()), dec(parts[2].toLatin1().constData())};
+        AccountTotals t{parts[0], 1, dec(parts[1].toLatin1().constData()), dec(parts[2].toLatin1().constData()), 0, {}};
+        if (parts.size() > 3) {
+            t.unsignedMovements = 1;
+            t.unsignedAmount = dec(parts[3].toLatin1().constData());
+        }
+        list << t;
     }
     return list;
 }
@@ -55,6 +61,12 @@ TEST(AccountBalance, NamesExactlyTheAccountsWhoseTotalsChanged) {
         {"Everything new", {}, totals({"1105:1:2"}),
          {QStringLiteral("Cambios frente a la exportación anterior (01/11/2020 08:15:03): 1 cuenta"),
           QStringLiteral("  1105: débitos 0,00 → 1,00; créditos 0,00 → 2,00")}},
+        // A movement of no nature moved to another account changes both, in neither total;
+        // the line names such amounts only where either side has any.
+        {"No nature moved", totals({"1105:5:0", "2505:0:0:0.05"}), totals({"1105:5:0:0", "2510:0:0:0.05"}),
+         {QStringLiteral("Cambios frente a la exportación anterior (01/11/2020 08:15:03): 2 cuentas"),
+          QStringLiteral("  2505: débitos 0,00 → 0,00; créditos 0,00 → 0,00; sin naturaleza 0,05 → 0,00"),
+          QStringLiteral("  2510: débitos 0,00 → 0,00; créditos 0,00 → 0,00; sin naturaleza 0,00 → 0,05")}},
         // An account holding a line break stays on its own line.
         {"Control characters", totals({"11\n05:1:0"}), totals({"11\n05:2:0"}),
          {QStringLiteral("Cambios frente a la exportación anterior (01/11/2020 08:15:03): 1 cuenta"),

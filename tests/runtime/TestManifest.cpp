@@ -133,10 +133,71 @@ TEST(Manifest, KeepsTheBalancePerAccountAndTheExportItReplaced) {
 
     // Amounts that are no decimal text, or an account listed twice, are no balance of ours.
     for (const QList<Manifest::Account>& bad :
-         {QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1,5"), QStringLiteral("0")}},
-          QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1"), QStringLiteral("0")},
-                                   {QStringLiteral("1"), 1, QStringLiteral("2"), QStringLiteral("0")}}})
+         {QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1,5"), QStringLiteral("0"), {}}},
+          QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1"), QStringLiteral("0"), {}},
+                                   {QStringLiteral("1"), 1, QStringLiteral("2"), QStringLiteral("0"), {}}}})
         EXPECT_FALSE(Manifest::accountTotals(bad, totals));
+}
+
+// Movements of no nature ("sinNaturaleza") go in the summary and in each account that has
+// any, and in the accounts an earlier export carries on; all of them read back, and the
+// balance read back holds their amounts.
+TEST(Manifest, KeepsTheMovementsOfNoNature) {
+    RunSummary s;
+    s.written(u"0.3", QLatin1Char('.'), RunSummary::Nature::Debit, QStringLiteral("5105"));
+    s.written(u"0.05", QLatin1Char('.'), RunSummary::Nature::None, QStringLiteral("2505"));
+    s.written(u"0.2", QLatin1Char('.'), RunSummary::Nature::None, QStringLiteral("2505"));
+    s.written(u"0.3", QLatin1Char('.'), RunSummary::Nature::Credit, QStringLiteral("2370"));
+    s.confirm();
+    s.close(4);
+    Conjunto c;
+    Manifest m = readManifest(c.manifest);
+    m.summary = Manifest::summaryOf(s);
+    m.accounts = Manifest::accountsOf(s);
+    m.previous = Manifest::Previous{QStringLiteral("2020-11-01T08:15:03.020-05:00"), {QStringLiteral("ab")}, m.accounts};
+    writeManifest(c.manifest, m);
+
+    const auto j = nlohmann::json::parse(qvtest::readFile(c.manifest).toStdString());
+    EXPECT_EQ(j["resumen"], nlohmann::json::parse(R"({"escritos": 4, "omitidos": 0, "conErrores": 0, "debitos": "0.30",
+        "creditos": "0.30", "diferencia": "0.00", "sinNaturaleza": {"movimientos": 2, "importe": "0.25"}})"));
+    const nlohmann::json cuentas = nlohmann::json::parse(R"([
+        {"cuenta": "2370", "movimientos": 1, "debitos": "0.00", "creditos": "0.30"},
+        {"cuenta": "2505", "movimientos": 2, "debitos": "0.00", "creditos": "0.00", "sinNaturaleza": {"movimientos": 2, "importe": "0.25"}},
+        {"cuenta": "5105", "movimientos": 1, "debitos": "0.30", "creditos": "0.00"}])");
+    EXPECT_EQ(j["cuentas"], cuentas);
+    EXPECT_EQ(j["anterior"]["cuentas"], cuentas);
+
+    const Manifest back = readManifest(c.manifest);
+    const Manifest::Unsigned two{2, QStringLiteral("0.25")};
+    ASSERT_TRUE(back.summary && back.accounts && back.previous && back.previous->accounts);
+    EXPECT_EQ(back.summary->unsignedTotals, two);
+    for (const QList<Manifest::Account>& accounts : {*back.accounts, *back.previous->accounts}) {
+        ASSERT_EQ(accounts.size(), 3);
+        EXPECT_EQ(accounts[0].unsignedTotals, std::nullopt);
+        EXPECT_EQ(accounts[1].unsignedTotals, two);
+    }
+    QList<AccountTotals> totals;
+    ASSERT_TRUE(Manifest::accountTotals(*back.accounts, totals));
+    EXPECT_EQ(totals[1].unsignedMovements, 2);
+    EXPECT_EQ(totals[1].unsignedAmount, s.unsignedAmount());
+    // A summary without them reads as none.
+    Manifest none = back;
+    none.summary->unsignedTotals.reset();
+    writeManifest(c.manifest, none);
+    EXPECT_FALSE(readManifest(c.manifest).summary->unsignedTotals.has_value());
+
+    // One that is not an object with its count and amount is no manifest of ours, and an
+    // amount that is no decimal text no balance.
+    for (const char* bad : {R"("sinNaturaleza": 2)", R"("sinNaturaleza": {"movimientos": 2})",
+                            R"("sinNaturaleza": {"movimientos": "2", "importe": "0.25"})"}) {
+        SCOPED_TRACE(bad);
+        nlohmann::json doc = j;
+        doc["resumen"].update(nlohmann::json::parse(std::string("{") + bad + "}"));
+        EXPECT_THROW(parseManifest(QByteArray::fromStdString(doc.dump()), c.manifest), Exception);
+    }
+    QList<Manifest::Account> badAmount = *back.accounts;
+    badAmount[1].unsignedTotals->amount = QStringLiteral("0,25");
+    EXPECT_FALSE(Manifest::accountTotals(badAmount, totals));
 }
 
 TEST(Manifest, VerifyNamesEveryFileThatDiffers) {
@@ -234,7 +295,7 @@ TEST(Manifest, AnIncompleteRunIsToldAfterItsFiles) {
         {"movements left out",
          [](Manifest& m) {
              m.complete = false;
-             m.summary = Manifest::Summary{1984, 2268, 0, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")};
+             m.summary = Manifest::Summary{1984, 2268, 0, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), {}};
          },
          both + QStringList{incompleto.arg(2268)}, "false"},
         // written before the key existed: verified as it always was

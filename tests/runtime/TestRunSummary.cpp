@@ -102,3 +102,31 @@ TEST(RunSummary, BalancesEachAccountOfCompletedFiles) {
     EXPECT_EQ(credits, s.credits());
     EXPECT_EQ(movements, s.writtenCount());
 }
+
+// A movement of no nature is written and counted apart: in the account's movements, in
+// neither total, named after the difference and before the characters written as "?".
+TEST(RunSummary, MovementsOfNoNatureAreInNeitherTotal) {
+    using N = RunSummary::Nature;
+    RunSummary s;
+    s.written(u"10", QLatin1Char('.'), N::Debit, QStringLiteral("1105"));
+    s.written(u"10", QLatin1Char('.'), N::Credit, QStringLiteral("2370"));
+    s.written(u"0.05", QLatin1Char('.'), N::None, QStringLiteral("2505"));
+    s.written(u"1000", QLatin1Char('.'), N::None, QStringLiteral("2505"));
+    s.confirm();
+    s.written(u"7", QLatin1Char('.'), N::None, QStringLiteral("2505"));  // in a file never completed
+    s.replaced(1);
+    s.close(5);
+    EXPECT_EQ(s.unsignedCount(), 2);
+    EXPECT_EQ(s.unsignedAmount(), dec("1000.05"));
+    EXPECT_EQ(s.line(QLatin1Char('.'), QLatin1Char(',')),
+              QStringLiteral("Resumen: 4 movimientos escritos, 1 omitido, 0 con errores; débitos 10.00; créditos 10.00; "
+                             "diferencia 0.00; 2 sin naturaleza por 1,000.05; 1 carácter escrito como ?"));
+    const QList<AccountTotals> accounts = s.accounts();
+    ASSERT_EQ(accounts.size(), 3);
+    EXPECT_EQ(accounts[2].account, QStringLiteral("2505"));
+    EXPECT_EQ(accounts[2].movements, 2);
+    EXPECT_EQ(accounts[2].unsignedMovements, 2);
+    EXPECT_EQ(accounts[2].unsignedAmount, dec("1000.05"));
+    EXPECT_TRUE(accounts[2].debits.isZero() && accounts[2].credits.isZero());
+    EXPECT_EQ(accounts[0].unsignedMovements, 0);
+}
