@@ -160,13 +160,7 @@ void ArchivoSalida::prepararAparte() {
         mArchivo->prepare();
         return;
     }
-    if (mEscritor) {
-        vaciar();
-        mEscritor->esperar();
-    } else if (!mBuffer.isEmpty()) {
-        mDigest->add(mBuffer);
-        mArchivo->write(mBuffer);
-    }
+    volcarAlSistema();
     mArchivo->prepare();
     mHecho = mDigest->finish();
 }

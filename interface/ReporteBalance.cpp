@@ -37,18 +37,20 @@ rt::RunBalance impreso(rt::RunBalance b) {
 
 } // namespace
 
+rt::Variant ValorDeReporte(const QString& nombre) {
+    if (!DtmGnLibre) return rt::Variant();
+    if (nombre == QLatin1String("gStCodUsua")) return rt::Variant(DtmGnLibre->gStCodUsua);
+    if (nombre == QLatin1String("gStNomProg")) return rt::Variant(DtmGnLibre->gStCodProg);
+    return rt::Variant();
+}
+
 bool HayBalance(const rt::RunResult& corrida) { return corrida.balance.has_value(); }
 
 void MostrarBalance(const rt::RunResult& corrida, data::TDataSet* empresa, QWidget* padre) {
     const std::optional<rt::RunBalance>& balance = corrida.balance;
     if (!balance) return;
     const rt::FormatSettings& fs = rt::formatSettings();
-    rpt::BalanceReport reporte(impreso(*balance), fs.DecimalSeparator, fs.ThousandSeparator, [](const QString& nombre) -> rt::Variant {
-        if (!DtmGnLibre) return rt::Variant();
-        if (nombre == QLatin1String("gStCodUsua")) return rt::Variant(DtmGnLibre->gStCodUsua);
-        if (nombre == QLatin1String("gStNomProg")) return rt::Variant(DtmGnLibre->gStCodProg);
-        return rt::Variant();
-    });
+    rpt::BalanceReport reporte(impreso(*balance), fs.DecimalSeparator, fs.ThousandSeparator, ValorDeReporte);
     GnLibre::TEnlaceReporte enlace(rpt::kCompanyLink, empresa);
     reporte.report().setData(rpt::kCompanyLink, &enlace);
     rpt::showReport(reporte.report(), padre);

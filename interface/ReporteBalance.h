@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 namespace data { class TDataSet; }
-namespace rt { struct RunResult; }
+namespace rt { struct RunResult; class Variant; }
 
 namespace nmplimo {
+
+/// The values the reports of a run ask of the library: the user and the program.
+rt::Variant ValorDeReporte(const QString& nombre);
 
 /// Whether a run's result has a balance to print: the run walked movements.
 bool HayBalance(const rt::RunResult& corrida);

@@ -1,5 +1,7 @@
 #include "ReporteConciliacion.h"
 
+#include "ReporteBalance.h"
+
 #include "library/EnlaceReporte.h"
 #include "library/UGnLibre.h"
 #include "report/ErrorReportLayout.h"
@@ -20,12 +22,7 @@ void MostrarConciliacion(const QString& manifiesto, const QString& saldos, data:
         rt::reconcileManifest(m, manifiesto, rt::readTrialBalance(saldos, rt::regionalTrialBalanceOptions()));
     const rt::FormatSettings& fs = rt::formatSettings();
     rpt::ReconciliationReport reporte(rpt::ReconciliationReport::definitionOf(m), lineas, fs.DecimalSeparator,
-                                      fs.ThousandSeparator, [](const QString& nombre) -> rt::Variant {
-                                          if (!DtmGnLibre) return rt::Variant();
-                                          if (nombre == QLatin1String("gStCodUsua")) return rt::Variant(DtmGnLibre->gStCodUsua);
-                                          if (nombre == QLatin1String("gStNomProg")) return rt::Variant(DtmGnLibre->gStCodProg);
-                                          return rt::Variant();
-                                      });
+                                      fs.ThousandSeparator, ValorDeReporte);
     GnLibre::TEnlaceReporte enlace(rpt::kCompanyLink, empresa);
     reporte.report().setData(rpt::kCompanyLink, &enlace);
     rpt::showReport(reporte.report(), padre);
