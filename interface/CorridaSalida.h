@@ -78,6 +78,8 @@ public:
     void incompleta() { mIncompleta = true; }
     /// Characters the code page lacks, written as "?" in the run's files.
     void reemplazados(int64_t caracteres) { mResumen.replaced(caracteres); }
+    /// A movement written whose amount the file does not carry exactly.
+    void importeInexacto() { mResumen.inexact(); }
     /// The walk goes over `movimientos` movements; without this call the run has no
     /// summary (a run that reused a named file walks none).
     void recorrido(int64_t movimientos) {

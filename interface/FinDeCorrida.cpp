@@ -11,6 +11,9 @@
 #include "ui/Dialogs.h"
 
 #include <QDir>
+#include <charconv>
+#include <cmath>
+#include <string>
 #include <QFileInfo>
 
 namespace nmplimo {
@@ -53,6 +56,32 @@ QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza) {
                           "débito o crédito")
         .arg(numero)
         .arg(rt::escapeControls(naturaleza));  // a stored tab or line break stays one line
+}
+
+bool ImporteInexacto(double valor, QStringView escrito, QChar sep) {
+    if (escrito.contains(QLatin1Char('E')) || escrito.contains(QLatin1Char('e'))) return true;
+    // Fewer than 15 significant digits: the general form wrote the value as it is.
+    int cifras = 0;
+    for (QChar c : escrito)
+        if (c.isDigit()) ++cifras;
+    if (cifras < 15) return false;
+    std::string texto = escrito.toString().toStdString();
+    for (char& c : texto)
+        if (c == char(sep.unicode())) c = '.';
+    double leido = 0;
+    const auto r = std::from_chars(texto.data(), texto.data() + texto.size(), leido);
+    if (r.ec != std::errc()) return true;
+    return std::fabs(leido - valor) >= 0.005;
+}
+
+QString MensajeImporteInexacto(int64_t numero, double valor, const QString& escrito) {
+    // The shortest exact form without an exponent, as the payroll holds it.
+    char corto[512];
+    auto r = std::to_chars(corto, corto + sizeof corto, valor, std::chars_format::fixed);
+    if (r.ec != std::errc()) r = std::to_chars(corto, corto + sizeof corto, valor);
+    return QStringLiteral("Movimiento %1: el importe %2 se escribe como %3")
+        .arg(numero)
+        .arg(QString::fromLatin1(corto, int(r.ptr - corto)), escrito);
 }
 
 void MostrarMensajeFinal(bool conErrores, rt::RunResult& resultado) {

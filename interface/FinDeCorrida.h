@@ -25,6 +25,14 @@ QString MensajeRecorridoDescuadrado(int64_t recorridos, int64_t leidos);
 /// as escapes (rt::escapeControls). It is in the file, in neither total.
 QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza);
 
+/// Whether the amount text `escrito` (decimal separator `sep`, the record's 15 significant
+/// digits) does not carry the stored amount `valor`: written with an exponent, or half a
+/// cent or more away from it. More digits that round to the same cent are no matter.
+bool ImporteInexacto(double valor, QStringView escrito, QChar sep);
+/// Its error-list entry: "Movimiento N: el importe 1234567890123456 se escribe como
+/// 1.23456789012346E15" (the stored amount in its shortest exact form).
+QString MensajeImporteInexacto(int64_t numero, double valor, const QString& escrito);
+
 /// The run's one final message: "Proceso terminado con errores" (warning) or "Proceso
 /// terminado satisfactoriamente" (information), carrying as its details the run's summary
 /// with the lines comparing it with the earlier export, the files written (full paths)

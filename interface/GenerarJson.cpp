@@ -283,11 +283,14 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         // The flat and JSON files write the nature as S or H; any other is neither a debit
         // nor a credit, and the accountant's tools would each read it their own way.
         const data::TField* natTran = mov.FindField(QStringLiteral("NAT_TRAN"));
+        // An amount the file cannot carry exactly is written, and told.
+        const data::TField* valTran = mov.FindField(QStringLiteral("VAL_TRAN"));
         while (!mov.Eof() && c.progreso->ContinuarProceso()) {
             bool construido = false;
             const int numero = mov.RecNo();
             rt::RunSummary::Nature naturaleza = rt::RunSummary::Nature::None;
             QString sinNaturaleza;  // the stored nature of one written with no indicator
+            std::optional<double> inexacto;  // the stored amount the file does not carry
             ++recorridos;
             if (mov.RecNo() != recorridos) enOrden = false;
             nmplimo::TRegistroInterfaz& registro = fondo.registro();
@@ -304,6 +307,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
                                                                : rt::RunSummary::Nature::None;
                 // Read before the walk moves on: the field then shows the next movement.
                 if (naturaleza == rt::RunSummary::Nature::None && natTran) sinNaturaleza = natTran->AsString();
+                if (valTran && !valTran->IsNull() && nmplimo::ImporteInexacto(valTran->AsFloat(), registro.importe(), sep))
+                    inexacto = valTran->AsFloat();
             } catch (const std::exception& e) {
                 c.corrida->fallido();
                 c.registrar(rt::messageOf(e));
@@ -314,6 +319,10 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             // wrong amounts; the error list tells the operator which one.
             if (construido) {
                 if (naturaleza == rt::RunSummary::Nature::None) c.registrar(nmplimo::MensajeSinNaturaleza(numero, sinNaturaleza));
+                if (inexacto) {
+                    c.corrida->importeInexacto();
+                    c.registrar(nmplimo::MensajeImporteInexacto(numero, *inexacto, registro.importe()));
+                }
                 c.corrida->enArchivo(registro.importe(), sep, naturaleza, registro[nmplimo::Columna::Account]);
                 if (conTotales) sumar(totales, registro.importe(), registro.debito());
                 fondo.confirmar();

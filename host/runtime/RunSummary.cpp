@@ -30,6 +30,8 @@ QHash<QString, AccountTotals> RunSummary::takePending() {
 }
 
 void RunSummary::confirm(const QHash<QString, AccountTotals>& pending) {
+    mInexact += mPendingInexact;
+    mPendingInexact = 0;
     for (auto p = pending.cbegin(); p != pending.cend(); ++p) {
         mWritten += p->movements;
         mDebits += p->debits;
@@ -58,6 +60,7 @@ QList<AccountTotals> RunSummary::accounts() const {
 
 void RunSummary::close(int64_t movements) {
     mPendingAccounts.clear();
+    mPendingInexact = 0;
     const int64_t rest = movements - mWritten - mFailed;
     mLeftOut = rest > 0 ? rest : 0;
 }
@@ -81,6 +84,8 @@ QString RunSummary::line(QChar sep, QChar thousands, bool dryRun) const {
              mUnsignedAmount.format(sep, thousands);
     // A run with such characters ends with errors; the line says why, not "0 con errores" alone.
     if (mReplaced > 0) s += QStringLiteral("; ") + count(mReplaced, "carácter escrito como ?", "caracteres escritos como ?");
+    // Amounts the file does not carry exactly: written, and the run ends with errors.
+    if (mInexact > 0) s += QStringLiteral("; ") + count(mInexact, "importe no exacto", "importes no exactos");
     return s;
 }
 

@@ -39,6 +39,9 @@ public:
     void failed() { ++mFailed; }
     /// Characters the code page lacks, written as "?" in the files.
     void replaced(int64_t characters) { mReplaced += characters; }
+    /// A movement written whose amount text does not carry its stored amount (an exponent,
+    /// or half a cent or more away).
+    void inexact() { ++mPendingInexact; }
     /// The file the movements since the last confirm() went into is complete.
     void confirm() { confirm(takePending()); }
     /// The movements since the last confirm() (or takePending()), per account, taken out:
@@ -54,6 +57,7 @@ public:
     int64_t failedCount() const { return mFailed; }
     int64_t leftOutCount() const { return mLeftOut; }
     int64_t replacedCount() const { return mReplaced; }
+    int64_t inexactCount() const { return mInexact; }
     const ExactDecimal& debits() const { return mDebits; }
     const ExactDecimal& credits() const { return mCredits; }
     /// The written movements of no nature, and their amounts.
@@ -78,6 +82,7 @@ public:
 private:
     int64_t mWritten = 0, mFailed = 0, mLeftOut = 0;
     int64_t mReplaced = 0;
+    int64_t mInexact = 0, mPendingInexact = 0;  // counted once their file is complete
     ExactDecimal mDebits, mCredits;
     int64_t mUnsigned = 0;
     ExactDecimal mUnsignedAmount;

@@ -98,17 +98,23 @@ private:
 inline QString demoSummary(char decimal) {
     return decimal == ','
                ? QStringLiteral("Resumen: 323 movimientos escritos, 0 con errores; débitos 12.234.568.397.502.556,094458; "
-                                "créditos 143.742.501,15; descuadre 12.234.568.253.760.054,944458; 2 sin naturaleza por 300.000,00")
+                                "créditos 143.742.501,15; descuadre 12.234.568.253.760.054,944458; 2 sin naturaleza por 300.000,00; "
+                                "3 importes no exactos")
                : QStringLiteral("Resumen: 323 movimientos escritos, 0 con errores; débitos 12,234,568,397,502,556.094458; "
-                                "créditos 143,742,501.15; descuadre 12,234,568,253,760,054.944458; 2 sin naturaleza por 300,000.00");
+                                "créditos 143,742,501.15; descuadre 12,234,568,253,760,054.944458; 2 sin naturaleza por 300,000.00; "
+                                "3 importes no exactos");
 }
 
 /// What an export of the test cases' date writes on standard error: the entries of its
-/// two movements of no nature, the 27th and 28th of the file. Such a run ends with errors
-/// (kWithErrors, exit 1).
-inline QString demoNoNatureErrors() {
+/// two movements of no nature, the 27th and 28th of the file, and of the three amounts the
+/// file does not carry exactly. Such a run ends with errors (kWithErrors, exit 1).
+inline QString demoNoNatureErrors(char decimal = '.') {
     return QStringLiteral("Movimiento 27: la naturaleza 'X' no es débito (D) ni crédito (C): se escribió sin indicador de débito o crédito\n"
-                          "Movimiento 28: la naturaleza ' ' no es débito (D) ni crédito (C): se escribió sin indicador de débito o crédito\n");
+                          "Movimiento 28: la naturaleza ' ' no es débito (D) ni crédito (C): se escribió sin indicador de débito o crédito\n"
+                          "Movimiento 81: el importe 0.000001 se escribe como 1E-6\n"
+                          "Movimiento 82: el importe 10000000000000000 se escribe como 1E16\n"
+                          "Movimiento 83: el importe 1234567890123456 se escribe como 1") +
+           QLatin1Char(decimal) + QStringLiteral("23456789012346E15\n");
 }
 
 /// Path of an expected file: "point" or "comma", and the file name.

@@ -55,7 +55,7 @@ TEST_P(BatchExport, WritesTheExpectedFile) {
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
     EXPECT_EQ(r.exitCode, 1) << r.describe().toStdString();
     EXPECT_EQ(r.outLines(), (QStringList{kWithErrors, demoSummary(c.decimal)}));
-    EXPECT_EQ(QString::fromUtf8(r.err), demoNoNatureErrors());
+    EXPECT_EQ(QString::fromUtf8(r.err), demoNoNatureErrors(c.decimal));
     EXPECT_EQ(entries(ws.out()), (QStringList{file, file + QStringLiteral(".manifest.json")})) << "a temporary file was left behind";
     EXPECT_TRUE(sameBytes(readBytes(ws.out() + file), readBytes(expectedPath(QLatin1String(c.variant), file))));
     QV_EXPECT_NO_SECRET(ws, r);

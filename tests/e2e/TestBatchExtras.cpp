@@ -355,7 +355,7 @@ TEST_P(BatchDryRun, LeavesTheFolderAndTheServiceUntouched) {
     want.replaceInStrings(QStringLiteral("@SUMMARY@"),
                           QStringLiteral("Resumen (ensayo): 323 movimientos a escribir, 0 con errores; débitos "
                                          "12,234,568,397,502,556.094458; créditos 143,742,501.15; descuadre "
-                                         "12,234,568,253,760,054.944458; 2 sin naturaleza por 300,000.00"));
+                                         "12,234,568,253,760,054.944458; 2 sin naturaleza por 300,000.00; 3 importes no exactos"));
     EXPECT_EQ(r.outLines(), want);
     QMap<QString, QByteArray> after;
     for (const QString& f : filesUnder(ws.root())) after[f] = readBytes(f);

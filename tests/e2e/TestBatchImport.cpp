@@ -183,11 +183,11 @@ TEST(ImportRecipes, OnlyASingleByteCodePageReplacesCharacters) {
         EXPECT_TRUE(readBytes(ws.out() + kFlat).contains(c.written));
         const QStringList lines = r.outLines();
         ASSERT_EQ(lines.size(), 2) << r.describe().toStdString();
-        static const QRegularExpression replaced(QStringLiteral("; ([0-9]+) caracteres escritos como \\?$"));
+        static const QRegularExpression replaced(QStringLiteral("; ([0-9]+) caracteres escritos como \\?(;|$)"));
         const auto m = replaced.match(lines[1]);
         if (c.codePage == 65001) {
             EXPECT_FALSE(m.hasMatch()) << lines[1].toStdString();
-            EXPECT_TRUE(lines[1].endsWith(QStringLiteral("; 2 sin naturaleza por 300,000.00"))) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral("; 2 sin naturaleza por 300,000.00; 3 importes no exactos"))) << lines[1].toStdString();
             EXPECT_EQ(QString::fromUtf8(r.err), demoNoNatureErrors());
             continue;
         }

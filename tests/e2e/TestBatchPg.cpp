@@ -43,7 +43,7 @@ TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
                 lines.sort();
                 return lines;
             };
-            EXPECT_EQ(unnumbered(QString::fromUtf8(r.err)), unnumbered(demoNoNatureErrors()));
+            EXPECT_EQ(unnumbered(QString::fromUtf8(r.err)), unnumbered(demoNoNatureErrors(char(sep.unicode()))));
             ASSERT_TRUE(QFile::exists(ws.out() + file)) << r.describe().toStdString();
             const QByteArray got = readBytes(ws.out() + file);
             EXPECT_TRUE(got == readBytes(oracle + QLatin1Char('/') + file)) << "differs from the oracle's " << file.toStdString();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,14 @@ protected:
                                              "indicador de débito o crédito")
                                   .arg(mov->RecNo())
                                   .arg(QLatin1String(naturaleza));
+        }
+        // And the amounts the file does not carry exactly (point as the separator).
+        for (const auto& [documento, importe, escrito] : {std::tuple{"M0081", "0.000001", "1E-6"}, std::tuple{"M0082", "10000000000000000", "1E16"},
+                                                          std::tuple{"M0083", "1234567890123456", "1.23456789012346E15"}}) {
+            if (!mov->Locate(QStringLiteral("NRO_DOCU"), rt::Variant(QString::fromLatin1(documento)))) continue;
+            r[mov->RecNo()] = QStringLiteral("Movimiento %1: el importe %2 se escribe como %3")
+                                  .arg(mov->RecNo())
+                                  .arg(QLatin1String(importe), QLatin1String(escrito));
         }
         return r;
     }

@@ -1,4 +1,5 @@
 // The exact sums of a run written in the general number form.
+#include "interface/FinDeCorrida.h"
 #include "interface/FormatoSalida.h"
 
 #include "runtime/Exceptions.h"
@@ -43,3 +44,30 @@ TEST(TextoGeneral, ASumOutOfRangeIsRefused) {
 }
 
 } // namespace
+
+// An amount the file does not carry exactly is told: written with an exponent, or half a
+// cent or more away from what payroll holds; more digits rounding to the same cent are not.
+TEST(ImporteInexacto, FlagsWhatTheFileDoesNotCarry) {
+    const struct {
+        double valor;
+        const char* escrito;
+        char sep;
+        bool inexacto;
+    } casos[] = {
+        {1234567890123456.0, "1.23456789012346E15", '.', true},
+        {1e16, "1E16", '.', true},
+        {1e-6, "1E-6", ',', true},
+        {12345678901234.567, "12345678901234.6", '.', true},
+        {-12345678901234.567, "-12345678901234,6", ',', true},
+        {123456789.12345679, "123456789.123457", '.', false},
+        {83333.33333333333, "83333.3333333333", '.', false},
+        {150.0, "150", '.', false},
+        {0.1, "0,1", ',', false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.escrito);
+        EXPECT_EQ(nmplimo::ImporteInexacto(c.valor, QString::fromLatin1(c.escrito), QLatin1Char(c.sep)), c.inexacto);
+    }
+    EXPECT_EQ(nmplimo::MensajeImporteInexacto(83, 1234567890123456.0, QStringLiteral("1.23456789012346E15")),
+              QStringLiteral("Movimiento 83: el importe 1234567890123456 se escribe como 1.23456789012346E15"));
+}

@@ -146,9 +146,9 @@ TEST_F(GenerarJsonTest, AManifestThatCannotBeWrittenIsAGeneralError) {
     QDir().mkpath(manifiesto);
     module->GenerarJson(0, out);
     const QStringList e = errores();
-    ASSERT_EQ(e.size(), 3);
-    EXPECT_EQ(e.mid(0, 2), sinNaturaleza().values());
-    EXPECT_TRUE(e[2].startsWith(QStringLiteral("Error General: No se puede crear el archivo \"%1\"").arg(manifiesto))) << e[2].toStdString();
+    ASSERT_EQ(e.size(), 6);
+    EXPECT_EQ(e.mid(0, 5), sinNaturaleza().values());
+    EXPECT_TRUE(e[5].startsWith(QStringLiteral("Error General: No se puede crear el archivo \"%1\"").arg(manifiesto))) << e[5].toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("ArchivoPlano_QNmPlimo_31102020.txt")));
 }
@@ -228,12 +228,14 @@ TEST_F(GenerarJsonTest, AWriteThatFailsPartWayIsTheRunsGeneralErrorAndLeavesNoth
     ::setrlimit(RLIMIT_FSIZE, &original);
     ::sigaction(SIGXFSZ, &antes, nullptr);
 
-    // The cases' movements of no nature come well within the first 100 KB.
+    // The entries of the movements walked before the write failed (the cases' movements of
+    // no nature come well within the first 100 KB), then the failure.
     const QStringList e = errores();
-    ASSERT_EQ(e.size(), 3) << e.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(e.mid(0, 2), sinNaturaleza().values());
-    EXPECT_TRUE(e[2].startsWith(QStringLiteral("Error General: No se puede escribir el archivo"))) << e[2].toStdString();
-    EXPECT_TRUE(e[2].contains(QStringLiteral("el archivo supera el tamaño que el disco admite"))) << e[2].toStdString();
+    ASSERT_GE(e.size(), 3) << e.join(QLatin1Char('\n')).toStdString();
+    const QStringList previas = e.mid(0, e.size() - 1);
+    EXPECT_EQ(previas, sinNaturaleza().values().mid(0, previas.size()));
+    EXPECT_TRUE(e.last().startsWith(QStringLiteral("Error General: No se puede escribir el archivo"))) << e.last().toStdString();
+    EXPECT_TRUE(e.last().contains(QStringLiteral("el archivo supera el tamaño que el disco admite"))) << e.last().toStdString();
     EXPECT_TRUE(archivos().isEmpty()) << archivos().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(dialogs->messages, QStringList{QStringLiteral("Proceso terminado con errores")});
     EXPECT_TRUE(form->errores);

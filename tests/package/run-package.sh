@@ -82,7 +82,8 @@ re="^quorvat-run ${version//./\\.}( \\(commit [0-9a-f]{12}(-dirty)?\\))?\$"
 
 # A new database from the packaged schema and the packaged test cases, and the export of
 # their date: the very file the build's own end-to-end tests expect, byte for byte. Its two
-# movements of no nature are written and are the run's errors (status 1), nothing else.
+# movements of no nature and its three amounts the file does not carry exactly are written
+# and are the run's errors (status 1), nothing else.
 "${clean[@]}" "$root/usr/share/quorvat/create-demo" --sqlite "$tmp/payroll.sqlite" --casos >/dev/null
 printf '[DEMO]\r\nDriver=SQLite\r\nDatabase=%s\r\n' "$tmp/payroll.sqlite" >"$tmp/settings/Conexiones.ini"
 printf '[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=.\r\nSeparadorMiles=,\r\nPaginaCodigos=1252\r\n' \
@@ -92,8 +93,9 @@ status=0
   >"$tmp/run.out" 2>"$tmp/run.err" || status=$?
 [ "$status" -eq 1 ] || { cat "$tmp/run.out" "$tmp/run.err"; fail "the batch export ended with status $status"; }
 grep -qx 'Proceso terminado con errores' "$tmp/run.out" || { cat "$tmp/run.out"; fail "no final message"; }
-[ "$(grep -c 'no es débito (D) ni crédito (C)' "$tmp/run.err")" -eq 2 ] && [ "$(wc -l <"$tmp/run.err")" -eq 2 ] \
-  || { cat "$tmp/run.err"; fail "the errors are not the two movements of no nature"; }
+[ "$(grep -c 'no es débito (D) ni crédito (C)' "$tmp/run.err")" -eq 2 ] && [ "$(grep -c 'se escribe como' "$tmp/run.err")" -eq 3 ] \
+  && [ "$(wc -l <"$tmp/run.err")" -eq 5 ] \
+  || { cat "$tmp/run.err"; fail "the errors are not the two movements of no nature and the three inexact amounts"; }
 flat=ArchivoPlano_QNmPlimo_31102020.txt
 cmp "$tmp/out/$flat" "$src/tests/e2e/expected/point/$flat" || fail "the exported file differs from the expected one"
 grep -q "\"version\": \"$version\"" "$tmp/out/$flat.manifest.json" || fail "the manifest does not name version $version"
