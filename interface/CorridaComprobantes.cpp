@@ -58,6 +58,7 @@ void CorridaComprobantes::recorrer() {
     DtmGnLibre->InicLog();
     // The files are saved on other threads: the folder is taken here, before any of them.
     mCorrida.reservarDestino();
+    mCorrida.lectura(mFormato.paginaCodigos().number(), mSep);
     mov.First();
     mCorrida.recorrido(mov.RecordCount());
     mProgreso.Inicializar(mov.RecordCount(), true);

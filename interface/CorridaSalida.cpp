@@ -92,6 +92,8 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     m.processDate = rt::FormatDateTime(QStringLiteral("yyyy-mm-dd"), mSolicitud.processDate);
     m.type = mTipo;
     m.start = mInicio;
+    m.codePage = mPaginaCodigos;
+    if (!mSeparador.isNull()) m.decimalSeparator = QString(mSeparador);
 
     const bool escrito = mEnsayo ? !mEnsayados.isEmpty() : !mArchivos.isEmpty();
     const std::optional<rt::Manifest::Previous> previo =

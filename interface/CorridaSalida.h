@@ -76,6 +76,12 @@ public:
     /// The walk's own counts do not add up to the movements it read: its files are not
     /// the whole date, whatever they hold.
     void incompleta() { mIncompleta = true; }
+    /// How the run's files read, for their manifest: the code page of their bytes and the
+    /// decimal separator of their amounts.
+    void lectura(int paginaCodigos, QChar separadorDecimal) {
+        mPaginaCodigos = paginaCodigos;
+        mSeparador = separadorDecimal;
+    }
     /// Characters the code page lacks, written as "?" in the run's files.
     void reemplazados(int64_t caracteres) { mResumen.replaced(caracteres); }
     /// A movement written whose amount the file does not carry exactly.
@@ -133,6 +139,8 @@ private:
     int64_t mMovimientos = 0;
     bool mRecorrido = false;
     bool mIncompleta = false;
+    int mPaginaCodigos = 0;
+    QChar mSeparador;
     QList<rt::Manifest::File> mArchivos;
     QStringList mCompletados;
     QStringList mEnsayados;

@@ -221,6 +221,8 @@ void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, co
     const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
     c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                          c.resultado);
+    // Copied as it stands, in the code page it was read in.
+    c.corrida->lectura(cp.number(), rt::formatSettings().DecimalSeparator);
     nmplimo::ArchivoSalida salida(nombre, *c.corrida);
     salida.write(documento.bytes);
     salida.commit();
@@ -255,6 +257,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
         const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
         c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                              c.resultado);
+        c.corrida->lectura(cp.number(), rt::formatSettings().DecimalSeparator);
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);
         CuentaDelRecorrido cuenta(mov, *c.corrida, *c.progreso);
         salida.writeText(formato.apertura(), cp);

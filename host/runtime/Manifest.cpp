@@ -219,7 +219,7 @@ private:
     }
 
     inline static const std::set<std::string> kRootKeys = {"programa", "version", "empresa", "usuario", "fechaProceso", "tipo",
-                                                           "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos",
+                                                           "inicio",   "fin",     "conjunto", "completo", "resumen", "archivos", "paginaCodigos", "separadorDecimal",
                                                            "cuentas",  "anterior"};
     std::vector<At> mAt;
     std::string mKey;
@@ -324,6 +324,8 @@ void writeManifest(const QString& path, const Manifest& m) {
     };
     if (m.accounts) j["cuentas"] = accountsJson(*m.accounts);
     if (!m.set.isEmpty()) j["conjunto"] = u8(m.set);
+    if (m.codePage > 0) j["paginaCodigos"] = m.codePage;
+    if (!m.decimalSeparator.isEmpty()) j["separadorDecimal"] = u8(m.decimalSeparator);
     if (m.complete) j["completo"] = *m.complete;
     if (m.previous) {
         json digests = json::array();
@@ -464,6 +466,8 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
                                           qs(r.at("diferencia")), sinNaturaleza(r)};
         }
         if (j.contains("conjunto")) m.set = qs(j.at("conjunto"));
+        if (j.contains("paginaCodigos")) m.codePage = whole(j, "paginaCodigos", int());
+        if (j.contains("separadorDecimal")) m.decimalSeparator = qs(j.at("separadorDecimal"));
         if (j.contains("completo")) m.complete = j.at("completo").get<bool>();
         if (j.contains("cuentas")) {
             if (!j.at("cuentas").is_array()) throw bad(QStringLiteral("\"cuentas\" no es una lista"));

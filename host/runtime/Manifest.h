@@ -82,6 +82,11 @@ struct Manifest {
     QString start, end;   ///< ISO 8601 with the offset from UTC
     std::optional<Summary> summary;
     QString set;
+    /// How the files read: the code page their bytes are in ("paginaCodigos": 1252, 65001)
+    /// and the decimal separator of their amounts ("separadorDecimal"); absent (0, empty)
+    /// in manifests written before they were given.
+    int codePage = 0;
+    QString decimalSeparator;
     /// Whether the run wrote every movement; absent in manifests older than the key.
     std::optional<bool> complete;
     /// The balance per account; absent in manifests older than the key.

@@ -94,6 +94,9 @@ TEST(BatchManifest, DescribesTheRunAndItsFile) {
     EXPECT_EQ(m["usuario"], "OPERADOR");
     EXPECT_EQ(m["fechaProceso"], "2020-10-31");
     EXPECT_EQ(m["tipo"], "Generar Archivo Plano");
+    // How to read the file: its code page and its amounts' decimal separator.
+    EXPECT_EQ(m["paginaCodigos"], 1252);
+    EXPECT_EQ(m["separadorDecimal"], ".");
     const QDateTime start = QDateTime::fromString(q(m["inicio"]), Qt::ISODateWithMs);
     const QDateTime end = QDateTime::fromString(q(m["fin"]), Qt::ISODateWithMs);
     EXPECT_TRUE(q(m["inicio"]).contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$")))) << m["inicio"];

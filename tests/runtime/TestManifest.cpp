@@ -66,10 +66,14 @@ TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
     Conjunto c;
     Manifest m = readManifest(c.manifest);
     m.summary = Manifest::summaryOf(s);
+    m.codePage = 1252;
+    m.decimalSeparator = QStringLiteral(",");
     writeManifest(c.manifest, m);
 
     const auto j = nlohmann::json::parse(qvtest::readFile(c.manifest).toStdString());
     EXPECT_EQ(j["programa"], "QNmPlimo");
+    EXPECT_EQ(j["paginaCodigos"], 1252);
+    EXPECT_EQ(j["separadorDecimal"], ",");
     EXPECT_EQ(QString::fromStdString(j["version"].get<std::string>()), productVersion());
     EXPECT_EQ(j["empresa"], 1);
     EXPECT_EQ(j["fechaProceso"], "2020-10-31");
@@ -91,11 +95,19 @@ TEST(Manifest, WritesWhatTheRunDidAndReadsItBack) {
     EXPECT_EQ(back.files.size(), 2);
     EXPECT_EQ(back.files[0].facts.sha256, digestFile(c.file("01-Comprobantes")).sha256);
     EXPECT_EQ(back.version, productVersion());
+    EXPECT_EQ(back.codePage, 1252);
+    EXPECT_EQ(back.decimalSeparator, QStringLiteral(","));
 
-    // A manifest from before the version was recorded reads as it did, without one.
+    // A manifest from before the version (or how to read its files) was recorded reads as
+    // it did, without them.
     nlohmann::json older = j;
     older.erase("version");
-    EXPECT_TRUE(parseManifest(QByteArray::fromStdString(older.dump()), c.manifest).version.isEmpty());
+    older.erase("paginaCodigos");
+    older.erase("separadorDecimal");
+    const Manifest antiguo = parseManifest(QByteArray::fromStdString(older.dump()), c.manifest);
+    EXPECT_TRUE(antiguo.version.isEmpty());
+    EXPECT_EQ(antiguo.codePage, 0);
+    EXPECT_TRUE(antiguo.decimalSeparator.isEmpty());
 }
 
 TEST(Manifest, KeepsTheBalancePerAccountAndTheExportItReplaced) {
