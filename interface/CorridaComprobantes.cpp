@@ -108,6 +108,7 @@ void CorridaComprobantes::agregarMovimiento(const ConstructorComprobante& constr
         sumar(mTotalesArchivo, m.registro.importe(), m.debito);
         ++mCuentas.agregados;
         mCorrida.enArchivo(m.registro.importe(), mSep, m.debito, m.registro[Columna::Account]);
+        mCorrida.nombrarCuenta(m.registro[Columna::Account], mov);
     } catch (const std::exception& e) {
         ++mCuentas.fallidos;
         mCorrida.fallido();

@@ -3,6 +3,8 @@
 #include "DNmPlimo.h"
 #include "ProgressWindow.h"
 
+#include "data/DataSet.h"
+#include "data/Field.h"
 #include "library/UGnLibre.h"
 #include "runtime/AtomicFile.h"
 #include "runtime/DateTime.h"
@@ -10,6 +12,7 @@
 #include "runtime/FolderLock.h"
 #include "runtime/Regional.h"
 #include "runtime/RunState.h"
+#include "runtime/Text.h"
 #include "runtime/Timestamp.h"
 #include "ui/Application.h"
 
@@ -82,6 +85,23 @@ std::optional<rt::Manifest::Previous> CorridaSalida::anterior(const rt::Manifest
     }
 }
 
+void CorridaSalida::nombrarCuenta(const QString& cuenta, const data::TDataSet& mov) {
+    if (!mConResumen || mNombres.contains(cuenta)) return;
+    const auto texto = [&](const char* campo) {
+        const data::TField* f = mov.FindField(QString::fromLatin1(campo));
+        return f ? rt::Trim(f->AsString()) : QString();
+    };
+    NombreCuenta n;
+    // Field 14 is the related third party when SUB_CUE2 says so and one is given; else the
+    // movement's account, named from the chart when it is the one the name was looked up for.
+    const QString tercero = texto("COD_TREL");
+    if (texto("SUB_CUE2") == QLatin1String("K") && !tercero.isEmpty() && tercero != QLatin1String("0") && tercero == cuenta)
+        n.tercero = true;
+    else if (texto("COD_CUEN") == cuenta)
+        n.nombre = texto("DtfNomCuen");
+    mNombres.insert(cuenta, n);
+}
+
 void CorridaSalida::terminar(IProgressWindow* ventana) {
     rt::Manifest m;
     if (DtmGnLibre) {
@@ -141,6 +161,12 @@ void CorridaSalida::terminar(IProgressWindow* ventana) {
     if (mRecorrido) {
         m.summary = rt::Manifest::summaryOf(mResumen);
         m.accounts = rt::Manifest::accountsOf(mResumen);
+        for (rt::Manifest::Account& a : *m.accounts) {
+            const auto n = mNombres.constFind(a.account);
+            if (n == mNombres.constEnd()) continue;
+            a.name = n->nombre;
+            a.thirdParty = n->tercero;
+        }
     }
     m.complete = completo;
     m.set = mConjunto;

@@ -16,6 +16,8 @@ namespace rt {
 class FolderLock;
 }
 
+namespace data { class TDataSet; }
+
 namespace nmplimo {
 
 class ArchivoSalida;
@@ -76,6 +78,10 @@ public:
     /// The walk's own counts do not add up to the movements it read: its files are not
     /// the whole date, whatever they hold.
     void incompleta() { mIncompleta = true; }
+    /// How the accounting system knows an account the files write (field 14), for the
+    /// manifest: the chart's name, or a third party. The first movement of an account
+    /// names it; later ones cost one lookup.
+    void nombrarCuenta(const QString& cuenta, const data::TDataSet& movimiento);
     /// How the run's files read, for their manifest: the code page of their bytes and the
     /// decimal separator of their amounts.
     void lectura(int paginaCodigos, QChar separadorDecimal) {
@@ -139,6 +145,11 @@ private:
     int64_t mMovimientos = 0;
     bool mRecorrido = false;
     bool mIncompleta = false;
+    struct NombreCuenta {
+        QString nombre;
+        bool tercero = false;
+    };
+    QHash<QString, NombreCuenta> mNombres;
     int mPaginaCodigos = 0;
     QChar mSeparador;
     QList<rt::Manifest::File> mArchivos;

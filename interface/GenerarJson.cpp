@@ -312,6 +312,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
                 if (naturaleza == rt::RunSummary::Nature::None && natTran) sinNaturaleza = natTran->AsString();
                 if (valTran && !valTran->IsNull() && nmplimo::ImporteInexacto(valTran->AsFloat(), registro.importe(), sep))
                     inexacto = valTran->AsFloat();
+                // Read before the walk moves on, as above.
+                c.corrida->nombrarCuenta(registro[nmplimo::Columna::Account], mov);
             } catch (const std::exception& e) {
                 c.corrida->fallido();
                 c.registrar(rt::messageOf(e));

@@ -266,7 +266,7 @@ QList<Manifest::Account> Manifest::accountsOf(const RunSummary& s) {
     QList<Account> list;
     for (const AccountTotals& a : s.accounts()) {
         list << Account{a.account, a.movements, a.debits.format(QLatin1Char('.'), QChar()), a.credits.format(QLatin1Char('.'), QChar()),
-                        std::nullopt};
+                        std::nullopt, QString(), false};
         if (a.unsignedMovements > 0)
             list.back().unsignedTotals = Unsigned{a.unsignedMovements, a.unsignedAmount.format(QLatin1Char('.'), QChar())};
     }
@@ -319,6 +319,8 @@ void writeManifest(const QString& path, const Manifest& m) {
             accounts.push_back({{"cuenta", u8(a.account)}, {"movimientos", a.movements}, {"debitos", u8(a.debits)}, {"creditos", u8(a.credits)}});
             if (a.unsignedTotals)
                 accounts.back()["sinNaturaleza"] = {{"movimientos", a.unsignedTotals->movements}, {"importe", u8(a.unsignedTotals->amount)}};
+            if (a.thirdParty) accounts.back()["tercero"] = true;
+            else if (!a.name.isEmpty()) accounts.back()["nombre"] = u8(a.name);
         }
         return accounts;
     };
@@ -438,13 +440,15 @@ Manifest parseManifest(const QByteArray& bytes, const QString& path) {
     };
     sax.onAccount = [&](const json& a) {
         accounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")), qs(a.at("creditos")),
-                                      sinNaturaleza(a)};
+                                      sinNaturaleza(a), a.contains("nombre") ? qs(a.at("nombre")) : QString(),
+                                      a.contains("tercero") && a.at("tercero").is_boolean() && a.at("tercero").get<bool>()};
     };
     QList<Manifest::Account> previousAccounts;
     sax.onPreviousAccounts = [&] { previousAccounts.clear(); };
     sax.onPreviousAccount = [&](const json& a) {
         previousAccounts << Manifest::Account{qs(a.at("cuenta")), whole(a, "movimientos", int64_t()), qs(a.at("debitos")),
-                                              qs(a.at("creditos")), sinNaturaleza(a)};
+                                              qs(a.at("creditos")), sinNaturaleza(a), a.contains("nombre") ? qs(a.at("nombre")) : QString(),
+                                              a.contains("tercero") && a.at("tercero").is_boolean() && a.at("tercero").get<bool>()};
     };
     try {
         if (!json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &sax) || sax.notAnObject)

@@ -63,6 +63,10 @@ struct Manifest {
         int64_t movements = 0;
         QString debits, credits;
         std::optional<Unsigned> unsignedTotals;  ///< "sinNaturaleza", only when there are any
+        /// How the accounting system knows the account: the chart's name ("nombre"), or that
+        /// it is a third party ("tercero": true); neither in older manifests.
+        QString name;
+        bool thirdParty = false;
     };
     /// The export this one replaced: the last complete export of the same company, date and
     /// type. A run that did not complete also carries that export's accounts, so the next

@@ -112,6 +112,15 @@ TEST(BatchManifest, DescribesTheRunAndItsFile) {
     const nlohmann::json archivos = nlohmann::json::array(
         {{{"nombre", kFlat.toStdString()}, {"bytes", file.size()}, {"lineas", file.count('\n')}, {"sha256", sha(file)}}});
     EXPECT_EQ(m["archivos"], archivos);
+    // How the books know each account: the chart's name, or a third party; neither for an
+    // account the chart lacks.
+    QMap<QString, nlohmann::json> cuentas;
+    for (const auto& a : m["cuentas"]) cuentas[q(a["cuenta"])] = a;
+    EXPECT_EQ(cuentas.value(QStringLiteral("510506")).value("nombre", ""), "SUELDOS");
+    EXPECT_EQ(cuentas.value(QStringLiteral("510548")).value("nombre", ""), "BONIFICACIÓN \"MERA LIBERALIDAD\"");
+    EXPECT_TRUE(cuentas.value(QStringLiteral("900123456")).value("tercero", false));
+    EXPECT_FALSE(cuentas.value(QStringLiteral("900123456")).contains("nombre"));
+    EXPECT_FALSE(cuentas.value(QStringLiteral("999999")).contains("nombre"));
     EXPECT_EQ(m["completo"], true);
     EXPECT_FALSE(m.contains("conjunto"));
 }

@@ -145,9 +145,9 @@ TEST(Manifest, KeepsTheBalancePerAccountAndTheExportItReplaced) {
 
     // Amounts that are no decimal text, or an account listed twice, are no balance of ours.
     for (const QList<Manifest::Account>& bad :
-         {QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1,5"), QStringLiteral("0"), {}}},
-          QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1"), QStringLiteral("0"), {}},
-                                   {QStringLiteral("1"), 1, QStringLiteral("2"), QStringLiteral("0"), {}}}})
+         {QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1,5"), QStringLiteral("0"), {}, {}, false}},
+          QList<Manifest::Account>{{QStringLiteral("1"), 1, QStringLiteral("1"), QStringLiteral("0"), {}, {}, false},
+                                   {QStringLiteral("1"), 1, QStringLiteral("2"), QStringLiteral("0"), {}, {}, false}}})
         EXPECT_FALSE(Manifest::accountTotals(bad, totals));
 }
 
