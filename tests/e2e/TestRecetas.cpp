@@ -335,6 +335,25 @@ TEST_P(Beancount, JournalChecksAndGivesTheManifestsTotals) {
             add(b, account, nature, nature == 'C' ? negated(plainDecimal(row[2])) : row[2]);
         }
         expectManifestTotals(b, manifest);
+
+        // Its trial balance, each account by the file's name for it (the leaf under its
+        // class), is one --conciliar reads.
+        if (!cases() && kind == 0) {
+            ASSERT_EQ(runCommand(QStringLiteral("bean-query"),
+                                 {QStringLiteral("-f"), QStringLiteral("csv"), j,
+                                  QStringLiteral("SELECT leaf(account) AS cuenta, sum(number) AS saldo GROUP BY cuenta")},
+                                 &out, &err),
+                      0)
+                << err.toStdString();
+            const QString saldos = ws().path(QStringLiteral("saldos-beancount.csv"));
+            writeBytes(saldos, out);
+            QByteArray lines;
+            EXPECT_EQ(runCommand(QStringLiteral("env"), {QStringLiteral("QUORVAT_DIR=") + ws().root(), QStringLiteral(QV_QUORVAT_RUN),
+                                                         QStringLiteral("--conciliar"), manifest, saldos},
+                                 &lines, &err),
+                      0)
+                << lines.toStdString() << err.toStdString();
+        }
     }
 }
 
