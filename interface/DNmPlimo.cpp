@@ -391,9 +391,8 @@ bool TDtmNmPlimo::MovimientosCambiaron() {
 }
 
 std::optional<TDtmNmPlimo::ConsultaCargada> TDtmNmPlimo::consultaCargada() const {
-    if (!CdsNmDncmo->Active() || CdsNmDncmo->IsUniDirectional()) return std::nullopt;
-    return ConsultaCargada{int16_t(CdsNmDncmo->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsInteger()),
-                           CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime()};
+    // Kept from the window's load until the rows are closed.
+    return mCargada ? std::optional(mCargada->consulta) : std::nullopt;
 }
 
 data::IAppServer* TDtmNmPlimo::servidor() const {

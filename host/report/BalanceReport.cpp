@@ -13,31 +13,16 @@ const QString kChangesLink = QStringLiteral("Cambios");
 const QStringList kAmountFields = {QStringLiteral("CUENTA"), QStringLiteral("MOVIMIENTOS"), QStringLiteral("DEBITOS"),
                                    QStringLiteral("CREDITOS")};
 
-// The error report's shading of odd rows (Windows BGR): 233, 233, 233.
-constexpr int kOddLineColor = 15329769;
-
 // One band of the four amount columns; captions only over the accounts.
 ReportBand& amountBand(Report& report, const QString& link, bool captions, bool bold) {
-    ReportBand& band = report.addMasterBand(link);
-    band.heightMm = 4;
     const double width = report.page().printableWidthMm();
     const double number = 40, count = 26;
-    const ReportFont font{defaultFontFamily(), 8, bold, false};
-    const struct {
-        const char* caption;
-        double width;
-        Qt::Alignment align;
-    } columns[] = {{"Cuenta", width - count - 2 * number, Qt::AlignLeft},
-                   {"Movimientos", count, Qt::AlignRight},
-                   {"Débitos", number, Qt::AlignRight},
-                   {"Créditos", number, Qt::AlignRight}};
-    for (int i = 0; i < 4; ++i) {
-        TextCell& cell = band.addColumn(
-            ReportColumn{kAmountFields[i], captions ? QString::fromUtf8(columns[i].caption) : QString(), columns[i].width, columns[i].align},
-            font);
-        if (captions) cell.oddLineBackground = colorFromBgr(kOddLineColor);
-    }
-    return band;
+    return addTableBand(report, link, kAmountFields,
+                        {{"Cuenta", width - count - 2 * number, Qt::AlignLeft},
+                         {"Movimientos", count, Qt::AlignRight},
+                         {"Débitos", number, Qt::AlignRight},
+                         {"Créditos", number, Qt::AlignRight}},
+                        captions, bold);
 }
 
 } // namespace

@@ -26,6 +26,22 @@ void addListBand(Report& report, const QString& link) {
 
 } // namespace
 
+ReportBand& addTableBand(Report& report, const QString& link, const QStringList& fields,
+                         const std::vector<TableColumn>& columns, bool captions, bool bold) {
+    // The error report's shading of odd rows (Windows BGR): 233, 233, 233.
+    constexpr int kOddLineColor = 15329769;
+    ReportBand& band = report.addMasterBand(link);
+    band.heightMm = 4;
+    const ReportFont font{defaultFontFamily(), 8, bold, false};
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TableColumn& c = columns[i];
+        TextCell& cell = band.addColumn(
+            ReportColumn{fields[qsizetype(i)], captions ? QString::fromUtf8(c.caption) : QString(), c.widthMm, c.align}, font);
+        if (captions) cell.oddLineBackground = colorFromBgr(kOddLineColor);
+    }
+    return band;
+}
+
 void buildReportFrame(Report& report) {
     PageSetup& page = report.page();
     page.sizeMm = QSizeF(215.9, 279.4);

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QStringList>
+#include <QtCore/qnamespace.h>
+#include <vector>
+
 #include <QString>
 
 namespace rpt {
 
 class Report;
+class ReportBand;
 
 /// Data links of the error report: the client error list, the database error log rows of
 /// the session and the company record (fields NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO).
@@ -22,6 +27,18 @@ inline const QString kReportMaker = QStringLiteral("Quorvat Software");
 /// "Hora: [TIME]"; a footer with "QuorvaT: [gStNomProg]", "Usuario: [gStCodUsua]", the
 /// credit and the maker. The company comes through kCompanyLink.
 void buildReportFrame(Report& report);
+
+/// One column of a table band: its caption, width (mm) and alignment.
+struct TableColumn {
+    const char* caption;
+    double widthMm;
+    Qt::Alignment align;
+};
+/// A master band over `link` with one 8-point text cell per field (`fields[i]` under
+/// `columns[i]`), 4 mm high; with `captions`, the columns' captions over it and the odd
+/// rows shaded as the error report's are.
+ReportBand& addTableBand(Report& report, const QString& link, const QStringList& fields,
+                         const std::vector<TableColumn>& columns, bool captions, bool bold);
 
 /// Lays the error report out on an empty report: the frame of buildReportFrame, then one master band over each of the error list and the error
 /// log, showing TXT_ERRO with bold markup, growing and splitting over pages, odd rows

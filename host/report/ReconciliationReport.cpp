@@ -17,31 +17,16 @@ const QString kTotalsLink = QStringLiteral("Totales");
 const QStringList kFields = {QStringLiteral("CUENTA"), QStringLiteral("EXPORTADO"), QStringLiteral("CONTABILIDAD"),
                              QStringLiteral("DIFERENCIA"), QStringLiteral("ESTADO")};
 
-// The error report's shading of odd rows (Windows BGR): 233, 233, 233.
-constexpr int kOddLineColor = 15329769;
-
 ReportBand& band(Report& report, const QString& link, bool captions, bool bold) {
-    ReportBand& b = report.addMasterBand(link);
-    b.heightMm = 4;
     const double width = report.page().printableWidthMm();
     const double number = 36, verdict = 20;
-    const ReportFont font{defaultFontFamily(), 8, bold, false};
-    const struct {
-        const char* caption;
-        double width;
-        Qt::Alignment align;
-    } columns[] = {{"Cuenta", width - verdict - 3 * number, Qt::AlignLeft},
-                   {"Exportado", number, Qt::AlignRight},
-                   {"Contabilidad", number, Qt::AlignRight},
-                   {"Diferencia", number, Qt::AlignRight},
-                   {"Estado", verdict, Qt::AlignRight}};
-    for (int i = 0; i < 5; ++i) {
-        TextCell& cell = b.addColumn(
-            ReportColumn{kFields[i], captions ? QString::fromUtf8(columns[i].caption) : QString(), columns[i].width, columns[i].align},
-            font);
-        if (captions) cell.oddLineBackground = colorFromBgr(kOddLineColor);
-    }
-    return b;
+    return addTableBand(report, link, kFields,
+                        {{"Cuenta", width - verdict - 3 * number, Qt::AlignLeft},
+                         {"Exportado", number, Qt::AlignRight},
+                         {"Contabilidad", number, Qt::AlignRight},
+                         {"Diferencia", number, Qt::AlignRight},
+                         {"Estado", verdict, Qt::AlignRight}},
+                        captions, bold);
 }
 
 QString verdict(rt::ReconciledAccount::Status s) {

@@ -82,4 +82,29 @@ QByteArray sha256Hex(const QByteArray& bytes) {
     return d.finish().sha256.toLatin1();
 }
 
+BoundedBytes readBounded(int fd, qsizetype sizeHint, qsizetype limit) {
+    BoundedBytes r;
+    r.bytes.resize(qMin(qMax<qsizetype>(sizeHint + 1, 4096), limit + 1));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == r.bytes.size()) {
+            if (r.bytes.size() > limit) {
+                r.tooBig = true;
+                break;
+            }
+            r.bytes.resize(qMin<qsizetype>(r.bytes.size() * 2, limit + 1));
+        }
+        const ssize_t n = ::read(fd, r.bytes.data() + got, size_t(r.bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.error = errno;
+            break;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    r.bytes.truncate(got);
+    return r;
+}
+
 } // namespace rt

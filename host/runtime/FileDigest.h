@@ -51,4 +51,15 @@ FileFacts digestFile(int fd, const QString& path);
 /// SHA-256 of bytes, as 64 lower-case hexadecimal digits.
 QByteArray sha256Hex(const QByteArray& bytes);
 
+/// The bytes of an open file or stream, read to its end but never beyond `limit`:
+/// `tooBig` when more were there (at most limit + 1 bytes are read), `error` the errno of a
+/// read that failed (0: none). `sizeHint` is where the buffer starts (the size the file says,
+/// which a growing file or a pipe may not keep to).
+struct BoundedBytes {
+    QByteArray bytes;
+    bool tooBig = false;
+    int error = 0;
+};
+BoundedBytes readBounded(int fd, qsizetype sizeHint, qsizetype limit);
+
 } // namespace rt

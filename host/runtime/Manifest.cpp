@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
+#include "FileDigest.h"
 #include "RunSummary.h"
 
 #include <QDir>
@@ -366,22 +367,10 @@ Manifest readManifest(const QString& path) {
         const QString tooBig = QStringLiteral("tiene más de %1 MB").arg(kMaxManifestBytes >> 20);
         if (st.st_size > kMaxManifestBytes) throw bad(tooBig);
         // Read to the bound, whatever the size said: the file may still be growing.
-        bytes.resize(qsizetype(st.st_size) + 1);
-        qsizetype got = 0;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (bytes.size() > kMaxManifestBytes) throw bad(tooBig);
-                bytes.resize(qMin<qsizetype>(bytes.size() * 2 + 4096, kMaxManifestBytes + 1));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw bad(SystemReason(errno));
-            }
-            if (n == 0) break;
-            got += n;
-        }
-        bytes.truncate(got);
+        BoundedBytes leido = readBounded(fd, qsizetype(st.st_size), kMaxManifestBytes);
+        if (leido.error) throw bad(SystemReason(leido.error));
+        if (leido.tooBig) throw bad(tooBig);
+        bytes = std::move(leido.bytes);
     } catch (...) {
         ::close(fd);
         throw;

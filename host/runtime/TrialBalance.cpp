@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "FileDigest.h"
 
 #include <QFile>
 #include <QHash>
@@ -410,22 +411,10 @@ QList<BookBalance> readTrialBalance(const QString& path, const TrialBalanceOptio
         if (S_ISDIR(st.st_mode)) throw bad(QStringLiteral("es una carpeta"));
         if (S_ISREG(st.st_mode) && st.st_size > kMaxTrialBalanceBytes) throw bad(tooBig);
         // A pipe or a device says no size: read to the bound and not a byte further.
-        bytes.resize(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : 65536);
-        qsizetype got = 0;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (bytes.size() > kMaxTrialBalanceBytes) throw bad(tooBig);
-                bytes.resize(qMin<qsizetype>(bytes.size() * 2, kMaxTrialBalanceBytes + 1));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw bad(SystemReason(errno));
-            }
-            if (n == 0) break;
-            got += n;
-        }
-        bytes.truncate(got);
+        BoundedBytes leido = readBounded(fd, S_ISREG(st.st_mode) ? qsizetype(st.st_size) : 65536, kMaxTrialBalanceBytes);
+        if (leido.error) throw bad(SystemReason(leido.error));
+        if (leido.tooBig) throw bad(tooBig);
+        bytes = std::move(leido.bytes);
     } catch (...) {
         if (!standardInput) ::close(fd);
         throw;
