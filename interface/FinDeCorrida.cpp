@@ -58,13 +58,19 @@ QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza) {
         .arg(rt::escapeControls(naturaleza));  // a stored tab or line break stays one line
 }
 
-bool ImporteInexacto(double valor, QStringView escrito, QChar sep) {
-    if (escrito.contains(QLatin1Char('E')) || escrito.contains(QLatin1Char('e'))) return true;
-    // Fewer than 15 significant digits: the general form wrote the value as it is.
+bool ImporteARevisar(QStringView escrito) {
     int cifras = 0;
-    for (QChar c : escrito)
+    for (QChar c : escrito) {
+        if (c == QLatin1Char('E') || c == QLatin1Char('e')) return true;
         if (c.isDigit()) ++cifras;
-    if (cifras < 15) return false;
+    }
+    // Fewer than 15 significant digits: the general form wrote the value as it is.
+    return cifras >= 15;
+}
+
+bool ImporteInexacto(double valor, QStringView escrito, QChar sep) {
+    if (!ImporteARevisar(escrito)) return false;
+    if (escrito.contains(QLatin1Char('E')) || escrito.contains(QLatin1Char('e'))) return true;
     std::string texto = escrito.toString().toStdString();
     for (char& c : texto)
         if (c == char(sep.unicode())) c = '.';

@@ -29,6 +29,9 @@ QString MensajeSinNaturaleza(int64_t numero, const QString& naturaleza);
 /// digits) does not carry the stored amount `valor`: written with an exponent, or half a
 /// cent or more away from it. More digits that round to the same cent are no matter.
 bool ImporteInexacto(double valor, QStringView escrito, QChar sep);
+/// Whether an amount text may not carry its value at all (an exponent, or 15 significant
+/// digits): the walk reads the stored amount again only for those.
+bool ImporteARevisar(QStringView escrito);
 /// Its error-list entry: "Movimiento N: el importe 1234567890123456 se escribe como
 /// 1.23456789012346E15" (the stored amount in its shortest exact form).
 QString MensajeImporteInexacto(int64_t numero, double valor, const QString& escrito);

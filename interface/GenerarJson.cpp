@@ -310,7 +310,8 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
                                                                : rt::RunSummary::Nature::None;
                 // Read before the walk moves on: the field then shows the next movement.
                 if (naturaleza == rt::RunSummary::Nature::None && natTran) sinNaturaleza = natTran->AsString();
-                if (valTran && !valTran->IsNull() && nmplimo::ImporteInexacto(valTran->AsFloat(), registro.importe(), sep))
+                if (valTran && nmplimo::ImporteARevisar(registro.importe()) && !valTran->IsNull() &&
+                    nmplimo::ImporteInexacto(valTran->AsFloat(), registro.importe(), sep))
                     inexacto = valTran->AsFloat();
                 // Read before the walk moves on, as above.
                 c.corrida->nombrarCuenta(registro[nmplimo::Columna::Account], mov);
