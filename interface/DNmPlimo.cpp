@@ -10,7 +10,6 @@
 #include "data/SDCOMConnection.h"
 #include "runtime/Regional.h"
 #include "runtime/Text.h"
-#include "runtime/Variant.h"
 #include "ui/Application.h"
 
 #include <QTime>
