@@ -50,6 +50,9 @@ public:
     virtual QString nombreArchivo(const QString& carpeta, rt::TDateTime fecha, int32_t numero) const = 0;
     /// The process type as the operator knows it ("Generar Archivo Plano"), for the manifest.
     virtual QString etiqueta() const = 0;
+    /// The record's columns the file writes, in order; whatever the record adds, a format
+    /// writes only these.
+    virtual ConjuntoColumnas columnas() const = 0;
     /// Written before the first record.
     virtual QString apertura() const { return QString(); }
     /// Written between two records.

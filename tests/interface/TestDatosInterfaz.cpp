@@ -2,6 +2,7 @@
 
 #include "interface/DNmPlimo.h"
 #include "interface/RegistroInterfaz.h"
+#include "interface/RenderizadorRegistro.h"
 #include "library/DemoServer.h"
 
 #include "testmain/TestSupport.h"

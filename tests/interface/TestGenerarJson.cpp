@@ -186,7 +186,8 @@ TEST_F(GenerarJsonTest, AnUnwritableFolderIsAGeneralErrorAndLeavesNothing) {
 }
 
 TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
-    // A movement list without TIP_CONT: every record fails to build.
+    // A movement list with only COD_EMPL: every record fails to build, for the first field of
+    // the movement table it lacks.
     auto* mov = module->CdsNmDncmo;
     data::SClientDataSet sinCampo;
     sinCampo.AddField(QStringLiteral("COD_EMPL"), data::TFieldType::ftFloat);
@@ -201,7 +202,7 @@ TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
     module->GenerarJson(1, out);
     module->CdsNmDncmo = mov;
     // With no record there is no document: an empty one would later post an empty object.
-    QStringList esperados(3, QStringLiteral("Field 'TIP_CONT' not found"));
+    QStringList esperados(3, QStringLiteral("Field 'COD_INTE' not found"));
     esperados << QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
                      .arg(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
     EXPECT_EQ(errores(), esperados);
