@@ -1,8 +1,19 @@
 // The export's record and its renderings, written without allocating per movement. The rules
 // are RegistroDelMovimiento's (RegistroInterfaz.cpp), which a test holds this to; what is
-// here is how they are written fast. Figures of bench/interface (BenchRegistro, Release, one
-// core of the build machine, per movement):
-// FIGURES
+// here is how they are written fast, and only where it shows. Per movement, medians of
+// bench/interface (BenchRegistro, Release, the shared build machine):
+//   the rules as written: record 1.9 us; with LineaPlana and TextoParesJson 10.6 us
+//   this file: record 0.28 us, its two renderings 0.22 us, all three 0.56 us
+// What each way of writing below is worth, undone alone:
+//   fields read into texts kept between movements (ReadString)   record +0.08 us (+30%)
+//   columns written into their own room (asignar and the like)  record +0.17 us (+60%)
+//   the run's fixed texts left shared (compartir)                record +0.02 us (+6%)
+//   emptied columns keep their room (the clearing loop)          record +0.01 us (+4%)
+//   all four undone                                              record +0.24 us (+87%)
+//   renderings sized once and written in one pass, not appended  renderings +0.63 us (x4)
+// The rest of the rules' cost is theirs alone: the fields looked up and the date and period
+// texts formatted per movement, which this builder does once per run and per process date.
+// The whole export (bench/export/run-export.sh, 1,000,000 movements) spends about 1.4 s.
 #include "RenderizadorRegistro.h"
 
 #include "data/DataSet.h"

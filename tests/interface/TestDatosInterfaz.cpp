@@ -1,5 +1,6 @@
 #include "FormaPrueba.h"
 
+#include "interface/CamposMovimiento.h"
 #include "interface/DNmPlimo.h"
 #include "interface/RegistroInterfaz.h"
 #include "interface/RenderizadorRegistro.h"
@@ -11,6 +12,7 @@
 #include "runtime/Exceptions.h"
 #include "ui/Application.h"
 
+#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
@@ -225,6 +227,20 @@ TEST_P(DatosInterfaz, RecordsOfDemoMovements) {
     builder.construir(k31Oct2020, builder.periodo(k31Oct2020), 0, QLatin1Char('.'), r);
     EXPECT_TRUE(nmplimo::TextoParesJson(r).contains(QStringLiteral("\"CAMPO25\":\"510548 - BONIFICACIÓN \\\"MERA LIBERALIDAD\\\"\",")));
     EXPECT_TRUE(nmplimo::LineaPlana(r).contains(QStringLiteral("\t510548 - BONIFICACIÓN \"MERA LIBERALIDAD\"\t")));
+}
+
+// The oracle that works the expected files out on its own reads the movements with its own
+// query: the same columns as the product's table, in the same order.
+TEST(CamposMovimiento, TheOracleSelectsTheColumnsOfTheTable) {
+    QStringList tabla;
+    for (const nmplimo::DefCampo& c : nmplimo::kCamposMovimiento)
+        if (c.origen) tabla << QLatin1String(c.origen);
+    QProcess oraculo;
+    oraculo.start(QStringLiteral("python3"),
+                  {QStringLiteral(QV_SOURCE_DIR) + QStringLiteral("/tests/oracle/expected.py"), QStringLiteral("--columnas")});
+    ASSERT_TRUE(oraculo.waitForFinished(60000)) << oraculo.errorString().toStdString();
+    ASSERT_EQ(oraculo.exitCode(), 0) << oraculo.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(oraculo.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), tabla);
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DatosInterfaz, ::testing::Values(DemoKind::SQLite, DemoKind::PG),
