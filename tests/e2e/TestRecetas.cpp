@@ -1,7 +1,9 @@
 // The accountant's recipes of docs/importar, each run with its real tool on the files of a
 // batch run (the demo's balanced payroll and the edge-case date): hledger, ledger-cli,
 // Beancount, GnuCash, LibreOffice Calc and jq. Each tool's totals, per account and per
-// indicator, must be the manifest's: debits, credits and the movements of neither nature.
+// indicator, must be the manifest's: debits, credits and the movements of neither nature;
+// and each tool's trial balance of one import, kept apart from a book's others by its
+// filter, reconciles with the manifest (quorvat-run --conciliar).
 #include "E2eSupport.h"
 
 #include <QDir>
@@ -619,7 +621,8 @@ struct Libro {
     const char* saldos;   ///< prints the trial balance
     const char* filtro;   ///< this import's entries; nullptr: the book holds nothing else
     /// The accounts whose balance the tool cannot give on the edge-case date (see
-    /// docs/importar), each a "difiere" line; the others agree.
+    /// docs/importar), each a "difiere" line, with the difference where the tool's own
+    /// rule fixes it ("510506 0.004458"); the others agree.
     QStringList casosDiffer;
 };
 
@@ -631,7 +634,7 @@ const Libro kLibros[] = {
     // line does; the books keep it in suspense.
     {"HledgerComprobantes", "hledger", nullptr, "hledger", 2,
      R"(cat "$@" | awk -f "$R/entrecomillar.awk" | hledger -f csv:- --rules-file "$R/comprobantes.rules" print > "$LIBRO")",
-     R"(hledger -f "$LIBRO" balance -O csv not:^interfaz: $FILTRO)", "tag:nomina=31.10.2020", {QStringLiteral("510506")}},
+     R"(hledger -f "$LIBRO" balance -O csv not:^interfaz: $FILTRO)", "tag:nomina=31.10.2020", {QStringLiteral("510506 -300000.00")}},
     {"LedgerCli", "ledger", nullptr, "ledger", 0, R"(python3 "$R/asientos.py" --formato ledger "$@" > "$LIBRO")",
      R"(echo cuenta,saldo; ledger -f "$LIBRO" balance --flat --no-total )"
      R"(--balance-format '%(quoted(account)),%(quantity(scrub(display_total)))\n' not ^interfaz: $FILTRO)",
@@ -639,11 +642,11 @@ const Libro kLibros[] = {
     {"Beancount", "bean-query", nullptr, "beancount", 0, R"(python3 "$R/asientos.py" --formato beancount "$@" > "$LIBRO")",
      R"(bean-query -f csv "$LIBRO" "SELECT leaf(account) AS cuenta, sum(number) AS saldo WHERE NOT account ~ ':Interfaz:' $FILTRO GROUP BY cuenta")",
      "AND entry_meta('nomina') = '31.10.2020'", {}},
-    // GnuCash keeps cents: the edge date's 1E-6 is rounded away.
+    // GnuCash keeps cents: the edge date's amounts with more decimals are rounded to them.
     {"GnuCash", "gnucash", "gnucash", "python3-gnucash, gnucash and libdbd-sqlite3", 0,
      R"(/usr/bin/python3 "$R/libro_gnucash.py" importar "$LIBRO" "$@")",
      R"(/usr/bin/python3 "$R/libro_gnucash.py" saldos "$LIBRO" $FILTRO | grep -v '^interfaz:')", "--nomina 31.10.2020",
-     {QStringLiteral("510506")}},
+     {QStringLiteral("510506 0.004458")}},
     // Calc sums in doubles: the edge date's 17-digit sum is not exact.
     {"Calc", "soffice", "uno", "libreoffice-calc-nogui", 0, nullptr, R"(/usr/bin/python3 "$R/balanza_calc.py" "$1")", nullptr,
      {QStringLiteral("510506")}},
@@ -725,13 +728,19 @@ TEST_P(Conciliacion, TrialBalanceOfTheImportReconciles) {
     QStringList lines;
     const int rc = conciliar(manifest, run(l.saldos, files, l.filtro ? QString::fromUtf8(l.filtro) : QString()), lines);
     const QStringList differ = cases() ? l.casosDiffer : QStringList();
-    EXPECT_EQ(rc, differ.isEmpty() ? 0 : 1) << lines.join(QLatin1Char('\n')).toStdString();
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(rc, differ.isEmpty() ? 0 : 1) << all.toStdString();
     QStringList notAgreeing;
     for (const QString& line : lines)
-        if (!line.startsWith(QLatin1String("correcto: "))) notAgreeing << line.section(QLatin1Char(' '), 0, 1);
-    QStringList expected;
-    for (const QString& a : differ) expected << QStringLiteral("difiere: ") + a;
-    EXPECT_EQ(notAgreeing, expected) << lines.join(QLatin1Char('\n')).toStdString();
+        if (!line.startsWith(QLatin1String("correcto: "))) notAgreeing << line;
+    ASSERT_EQ(notAgreeing.size(), differ.size()) << all.toStdString();
+    for (qsizetype i = 0; i < differ.size(); ++i) {
+        const QString account = differ[i].section(QLatin1Char(' '), 0, 0), difference = differ[i].section(QLatin1Char(' '), 1);
+        EXPECT_TRUE(notAgreeing[i].startsWith(QStringLiteral("difiere: %1 (").arg(account))) << all.toStdString();
+        if (!difference.isEmpty()) {
+            EXPECT_TRUE(notAgreeing[i].endsWith(QStringLiteral("; diferencia %1)").arg(difference))) << all.toStdString();
+        }
+    }
 
     // Without the filter the trial balance is the whole book's, September's included.
     if (l.filtro) {
