@@ -71,20 +71,17 @@ def centavos(valor, m):
 
 def importar(libro_ruta, archivos, codificacion, separador):
     uri = "sqlite3://" + os.path.abspath(libro_ruta)
-    if os.path.exists(libro_ruta):
-        sesion = Session(uri, SessionOpenMode.SESSION_NORMAL_OPEN)
-    else:
-        # Session(uri, SESSION_NEW_STORE) of GnuCash 4.13 loads the store it has just
-        # created and writes the book a second time (UNIQUE constraint failed: books.guid).
-        # Begun by hand, with the root account made before the first save, the new book is
-        # written once, and from then on every commit goes to the file at once.
-        sesion = Session()
-        sesion.begin(uri, SessionOpenMode.SESSION_NEW_STORE)
-        sesion.book.get_root_account()
-        sesion.save()
+    # A new book is built in memory and written once, at the end, so a failure leaves no
+    # file behind; an existing one takes each transaction as it is committed.
+    nuevo = not os.path.exists(libro_ruta)
+    sesion = Session() if nuevo else Session(uri, SessionOpenMode.SESSION_NORMAL_OPEN)
     try:
         libro = sesion.book
         cop = libro.get_table().lookup("CURRENCY", "COP")
+        # The accounts in use, held open for editing until the end: GnuCash then sorts each
+        # account's splits and works out its balance once, not once per transaction (which
+        # grows with the account, and took minutes for a date of 100,000 movements).
+        abiertas = {}
         for a in asientos.leer(archivos, codificacion, separador):
             montos = [(m, centavos(m.importe, m)) for m in a.movimientos if m.cuenta != asientos.CONTRAPARTIDA]
             resto = -sum(c for _, c in montos)  # the clearing split, of the rounded amounts
@@ -98,14 +95,32 @@ def importar(libro_ruta, archivos, codificacion, separador):
             t.SetDescription(a.descripcion)
             t.SetNum(NUMERO + a.nomina)
             for m, c in montos:
+                destino = abiertas.get(m.cuenta)
+                if destino is None:
+                    destino = abiertas[m.cuenta] = cuenta(libro, cop, m.cuenta)
+                    destino.BeginEdit()
                 s = Split(libro)
                 s.SetParent(t)
-                s.SetAccount(cuenta(libro, cop, m.cuenta))
+                s.SetAccount(destino)
                 s.SetValue(GncNumeric(c, CENTAVOS))
                 s.SetAmount(GncNumeric(c, CENTAVOS))
                 s.SetAction(m.naturaleza)
                 s.SetMemo(m.texto)
             t.CommitEdit()
+        for c in abiertas.values():
+            c.CommitEdit()
+        if nuevo:
+            # Session(uri, SESSION_NEW_STORE) of GnuCash 4.13 loads the store it has just
+            # created and writes the book a second time (UNIQUE constraint failed:
+            # books.guid). Begun by hand, the new store takes the book built here and
+            # writes it once.
+            archivo = Session()
+            archivo.begin(uri, SessionOpenMode.SESSION_NEW_STORE)
+            try:
+                archivo.swap_data(sesion)
+                archivo.save()
+            finally:
+                archivo.end()
     finally:
         sesion.end()
 

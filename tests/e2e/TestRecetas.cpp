@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -443,6 +444,49 @@ TEST_P(GnuCash, BookGivesTheManifestsTotalsButForTheNamedRoundings) {
 
 INSTANTIATE_TEST_SUITE_P(Datos, GnuCash, ::testing::ValuesIn(kData), caseName<DataCase>);
 
+// A line of the flat file: the date, the indicator, the account and the amount; the
+// employee E1.
+QByteArray flatLine(const char* indicator, const char* account, const char* amount) {
+    QByteArrayList f(34);
+    f[0] = f[3] = "31.10.2020";
+    f[12] = indicator;
+    f[13] = account;
+    f[16] = amount;
+    f[18] = "E1";
+    return f.join('\t') + "\t\r\n";
+}
+
+// A file that does not read is named with its line, and the book is as it was: no book
+// at all when there was none, the same balances in one that holds an earlier import.
+TEST(GnuCashLibro, AFileThatDoesNotReadLeavesTheBookAsItWas) {
+    if (runCommand(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import gnucash")}) != 0)
+        GTEST_SKIP() << "Debian's python3-gnucash is not installed (scripts/bootstrap installs it with gnucash and libdbd-sqlite3)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = dir.filePath(QStringLiteral("bueno.txt")), bad = dir.filePath(QStringLiteral("malo.txt"));
+    writeBytes(good, flatLine("S", "510506", "100") + flatLine("H", "237005", "100"));
+    writeBytes(bad, flatLine("S", "510506", "7") + flatLine("H", "237005", "1,2,3"));
+    const QString book = dir.filePath(QStringLiteral("libro.gnucash"));
+    auto libro = [&](const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
+        return runCommand(QStringLiteral("env"), QStringList{QStringLiteral("HOME=") + dir.path(), QStringLiteral("/usr/bin/python3"),
+                                                             kRecipes + QStringLiteral("libro_gnucash.py")} +
+                                                     args,
+                          out, err);
+    };
+    QByteArray out, err;
+    EXPECT_NE(libro({QStringLiteral("importar"), book, bad}, &out, &err), 0);
+    EXPECT_EQ(err, QStringLiteral("%1:2: el importe '1,2,3' no es un número\n").arg(bad).toUtf8());
+    EXPECT_FALSE(QFile::exists(book)) << "a new book is written only when the import is whole";
+
+    ASSERT_EQ(libro({QStringLiteral("importar"), book, good}, &out, &err), 0) << err.toStdString();
+    QByteArray before;
+    ASSERT_EQ(libro({QStringLiteral("saldos"), book}, &before, &err), 0) << err.toStdString();
+    EXPECT_EQ(before, "cuenta,saldo,debitos,creditos\n237005,-100,0,100\n510506,100,100,0\n");
+    EXPECT_NE(libro({QStringLiteral("importar"), book, bad}, &out, &err), 0);
+    ASSERT_EQ(libro({QStringLiteral("saldos"), book}, &out, &err), 0) << err.toStdString();
+    EXPECT_EQ(out, before);
+}
+
 // --- LibreOffice Calc -----------------------------------------------------------------------
 
 // The column types of the documented import: every column text but the amount (17),
@@ -644,7 +688,8 @@ const Libro kLibros[] = {
      "AND entry_meta('nomina') = '31.10.2020'", {}},
     // GnuCash keeps cents: the edge date's amounts with more decimals are rounded to them.
     {"GnuCash", "gnucash", "gnucash", "python3-gnucash, gnucash and libdbd-sqlite3", 0,
-     R"(/usr/bin/python3 "$R/libro_gnucash.py" importar "$LIBRO" "$@")",
+     // One import at a time: September's makes the book, October's is added to it.
+     R"(for f; do /usr/bin/python3 "$R/libro_gnucash.py" importar "$LIBRO" "$f" || exit 1; done)",
      R"(/usr/bin/python3 "$R/libro_gnucash.py" saldos "$LIBRO" $FILTRO | grep -v '^interfaz:')", "--nomina 31.10.2020",
      {QStringLiteral("510506 0.004458")}},
     // Calc sums in doubles: the edge date's 17-digit sum is not exact.
