@@ -139,7 +139,7 @@ protected:
     // posting files (bridge account 2815). Returns the manifest.
     QString write(int kind) {
         if (!mWs) {
-            mWs = std::make_unique<Workspace>(QLatin1Char('.'), Workspace::Db::SQLite, QByteArray(), GetParam().data);
+            mWs = std::make_unique<Workspace>(QLatin1Char('.'), qvtest::referenceEngine(), QByteArray(), GetParam().data);
             mWs->setCodePage(65001);
             prepare(*mWs);
         }
