@@ -144,7 +144,7 @@ protected:
     // posting files (bridge account 2815). Returns the manifest.
     QString write(int kind) {
         if (!mWs) {
-            mWs = std::make_unique<Workspace>(QLatin1Char('.'), Workspace::Db::SQLite, QByteArray(), data());
+            mWs = std::make_unique<Workspace>(QLatin1Char('.'), qvtest::referenceEngine(), QByteArray(), data());
             mWs->setCodePage(65001);
             prepare(*mWs);
         }
