@@ -20,13 +20,11 @@
 
 namespace {
 
-using qvtest::DemoKind;
-
-class DatosInterfaz : public ::testing::TestWithParam<DemoKind> {
+class DatosInterfaz : public ::testing::TestWithParam<const qvtest::Engine*> {
 protected:
     void SetUp() override {
-        if (GetParam() == DemoKind::PG) QV_REQUIRE_PG();
-        params = qvtest::demoDatabaseParams(GetParam());
+        QV_REQUIRE_ENGINE(*GetParam());
+        params = qvtest::demoDatabaseParams(*GetParam());
         server = std::make_unique<qvtest::DemoServerScope>(params);
         ui::Application()->setTag(1);
         module = std::make_unique<TDtmNmPlimo>(nullptr);
@@ -252,7 +250,6 @@ TEST(CamposMovimiento, TheOracleSelectsTheColumnsOfTheTable) {
     EXPECT_EQ(QString::fromUtf8(oraculo.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), tabla);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, DatosInterfaz, ::testing::Values(DemoKind::SQLite, DemoKind::PG),
-                         [](const ::testing::TestParamInfo<DemoKind>& p) { return p.param == DemoKind::PG ? "PG" : "SQLite"; });
+QV_ENGINE_SUITE(Demo, DatosInterfaz);
 
 } // namespace
