@@ -1,5 +1,7 @@
 #include "ModuloPrueba.h"
 
+#include "interface/CamposMovimiento.h"
+
 #include "runtime/CodePage.h"
 #include "runtime/Manifest.h"
 #include "data/DataSet.h"
@@ -268,12 +270,7 @@ class ValoresHostiles : public GenerarJsonTest {
 protected:
     void SetUp() override {
         GenerarJsonTest::SetUp();
-        for (const char* n : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "COD_INTE", "COD_CUEN",
-                              "DtfNomCuen", "CCO_RELA"})
-            mov.AddField(QLatin1String(n), data::TFieldType::ftString, 60);
-        mov.AddField(QStringLiteral("VAL_TRAN"), data::TFieldType::ftFloat);
-        mov.AddField(QStringLiteral("COD_EMPL"), data::TFieldType::ftFloat);
-        mov.AddField(QStringLiteral("COD_CONC"), data::TFieldType::ftInteger);
+        nmplimo::declararCamposLeidos(mov, nmplimo::kCamposMovimiento);
         mov.CreateDataSet();
         for (const FilaHostil& m : filas) {
             mov.Append();
