@@ -36,19 +36,22 @@ struct Movimiento {
     rt::Variant CCO_RELA{QStringLiteral("101")};
     rt::Variant COD_EMPL{800.0};
     rt::Variant COD_CONC{int16_t(1100)};
+
+    /// Each value with the name of its field.
+    std::vector<std::pair<const char*, rt::Variant*>> valores() {
+        return {{"TIP_CONT", &TIP_CONT}, {"SUB_CUE1", &SUB_CUE1},     {"SUB_CUE2", &SUB_CUE2}, {"NAT_TRAN", &NAT_TRAN},
+                {"COD_TREL", &COD_TREL}, {"VAL_TRAN", &VAL_TRAN},     {"COD_INTE", &COD_INTE}, {"COD_CUEN", &COD_CUEN},
+                {"DtfNomCuen", &DtfNomCuen}, {"CCO_RELA", &CCO_RELA}, {"COD_EMPL", &COD_EMPL}, {"COD_CONC", &COD_CONC}};
+    }
 };
 
 /// An in-memory data set with the movement's fields, one record per movement.
 std::unique_ptr<data::SClientDataSet> movimientos(const std::vector<Movimiento>& rows) {
     auto ds = qvtest::movimientosVacios();
     ds->Name(QStringLiteral("CdsNmDncmo"));
-    for (const Movimiento& m : rows) {
+    for (Movimiento m : rows) {
         ds->Append();
-        const std::pair<const char*, const rt::Variant*> values[] = {
-            {"TIP_CONT", &m.TIP_CONT}, {"SUB_CUE1", &m.SUB_CUE1}, {"SUB_CUE2", &m.SUB_CUE2},   {"NAT_TRAN", &m.NAT_TRAN},
-            {"COD_TREL", &m.COD_TREL}, {"VAL_TRAN", &m.VAL_TRAN}, {"COD_INTE", &m.COD_INTE},   {"COD_CUEN", &m.COD_CUEN},
-            {"DtfNomCuen", &m.DtfNomCuen}, {"CCO_RELA", &m.CCO_RELA}, {"COD_EMPL", &m.COD_EMPL}, {"COD_CONC", &m.COD_CONC}};
-        for (const auto& [name, value] : values) ds->FieldByName(QString::fromLatin1(name))->AsVariant(*value);
+        for (const auto& [name, value] : m.valores()) ds->FieldByName(QString::fromLatin1(name))->AsVariant(*value);
         ds->Post();
     }
     ds->First();
@@ -473,8 +476,9 @@ std::vector<Caso> incomodos() {
         c.push_back({"COD_EMPL con S", [x](Movimiento& m) { m.COD_EMPL = rt::Variant(x); }, {}});
         c.push_back({"COD_EMPL sin S", [x](Movimiento& m) { m.COD_EMPL = rt::Variant(x); m.SUB_CUE2 = v("C"); }, {}});
     }
-    c.push_back({"todo nulo", [](Movimiento& m) { m = Movimiento{kNull, kNull, kNull, kNull, kNull, kNull, kNull, kNull,
-                                                                   kNull, kNull, kNull, kNull}; }, {}});
+    c.push_back({"todo nulo", [](Movimiento& m) {
+                     for (const auto& valor : m.valores()) *valor.second = kNull;
+                 }, {}});
     c.push_back({"textos largos", [](Movimiento& m) {
                      m.SUB_CUE2 = v("K");
                      m.COD_TREL = rt::Variant(QString(30, QLatin1Char('9')));
@@ -531,7 +535,7 @@ TEST_P(RenderizadorRegistro, GivesTheTextsOfTheRulesForAnyOrder) {
                  123456789.12345679, 1.5e300, 1e308, kInf, kNan});
     const std::vector<rt::Variant> internos = textos({"E01", " E03 ", "MEDELLÍN-Ñ04", "ABCDEFGHIJKLMNOPQRST"});
     const std::vector<rt::Variant> cuentas = textos({"510", "  510506", ""});
-    const std::vector<rt::Variant> nombres_ = textos({"SUELDOS", " APORTES SENA  ", "BONIFICACIÓN \"MERA LIBERALIDAD\"",
+    const std::vector<rt::Variant> nombresCuenta = textos({"SUELDOS", " APORTES SENA  ", "BONIFICACIÓN \"MERA LIBERALIDAD\"",
                                                       "OTROS \\ DOTACIÓN", "A\tB\nC\x01"});
     const std::vector<rt::Variant> centros =
         textos({"101", "  D-01", "C12345678901", "C123456789", "I-200", "Z-100", "d-01", "   101    ", "   101     ",
@@ -548,8 +552,20 @@ TEST_P(RenderizadorRegistro, GivesTheTextsOfTheRulesForAnyOrder) {
     std::vector<Recorrido> pasos;
     std::vector<std::string> nombres;
     for (int i = 0; i < 3000; ++i) {
-        rows.push_back({uno(tipos), uno(subCue1), uno(subCue2), uno(naturalezas), uno(terceros), uno(importes), uno(internos),
-                        uno(cuentas), uno(nombres_), uno(centros), uno(empleados), uno(conceptos)});
+        Movimiento m;
+        m.TIP_CONT = uno(tipos);
+        m.SUB_CUE1 = uno(subCue1);
+        m.SUB_CUE2 = uno(subCue2);
+        m.NAT_TRAN = uno(naturalezas);
+        m.COD_TREL = uno(terceros);
+        m.VAL_TRAN = uno(importes);
+        m.COD_INTE = uno(internos);
+        m.COD_CUEN = uno(cuentas);
+        m.DtfNomCuen = uno(nombresCuenta);
+        m.CCO_RELA = uno(centros);
+        m.COD_EMPL = uno(empleados);
+        m.COD_CONC = uno(conceptos);
+        rows.push_back(m);
         pasos.push_back({fechas[std::uniform_int_distribution<int>(0, 2)(azar)], i});
         nombres.push_back("movimiento " + std::to_string(i + 1));
     }
