@@ -1,6 +1,7 @@
 #include "ModuloPrueba.h"
 
 #include "interface/CamposMovimiento.h"
+#include "interface/ColumnasRegistro.h"
 
 #include "runtime/CodePage.h"
 #include "runtime/Manifest.h"
@@ -318,7 +319,7 @@ TEST_F(ValoresHostiles, TheFlatFileLeavesOutWhatWouldBreakItsLines) {
     EXPECT_TRUE(lineas[0].contains("\t150\t"));
     EXPECT_TRUE(lineas[1].contains("\t156\t"));
     EXPECT_TRUE(lineas[1].contains("510 - ? SUELDOS ?\t"));  // one "?" per character, pairs included
-    for (const QByteArray& l : lineas.mid(0, 2)) EXPECT_EQ(l.count('\t'), 34);
+    for (const QByteArray& l : lineas.mid(0, 2)) EXPECT_EQ(l.count('\t'), nmplimo::kColumnas);
     EXPECT_EQ(errores(), (QStringList{
         QStringLiteral("Movimiento 2: el campo CAMPO25 (COD_CUEN, DtfNomCuen) contiene un tabulador o un salto de línea"),
         QStringLiteral("Movimiento 3: el campo CAMPO19 (COD_INTE) contiene un tabulador o un salto de línea"),
