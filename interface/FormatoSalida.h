@@ -48,8 +48,10 @@ public:
     /// The file's full name in `carpeta` for the process date `fecha`; `numero` counts the
     /// run's files from 1 (a format of one file ignores it).
     virtual QString nombreArchivo(const QString& carpeta, rt::TDateTime fecha, int32_t numero) const = 0;
-    /// The process type as the operator knows it ("Generar Archivo Plano"), for the manifest.
-    virtual QString etiqueta() const = 0;
+    /// The name of a run in this format that no process type names (the ledger's
+    /// "Generar Comprobantes"), for its manifest; a process type's run takes the type's
+    /// label (TiposProceso.h).
+    virtual QString etiqueta() const { return QString(); }
     /// Written before the first record.
     virtual QString apertura() const { return QString(); }
     /// Written between two records.
