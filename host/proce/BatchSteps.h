@@ -75,7 +75,8 @@ struct BatchStep {
     /// from 0 to choices - 1.
     std::int32_t choices = 0;
     /// The value the step is done with when the option is not given; nullptr: the step is
-    /// done only when it is given.
+    /// done only when it is given (a Report step always is: no report is asked for by
+    /// default).
     const char* byDefault = nullptr;
     const BatchSection* section = nullptr;  ///< nullptr: the batch mode's own section
     const char* disabled = nullptr;         ///< Report: why no report was written
