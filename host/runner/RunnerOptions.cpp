@@ -31,18 +31,18 @@ int readInt(const QString& option, const QString& value, int min, int max) {
 
 // What the arguments say before any plug-in is read: the --plugins folder, and the
 // arguments that may be PROGRAM (none of them a value of one of the host's options).
-struct Lectura {
+struct PreScan {
     QString pluginsDir;
-    QStringList programas;
+    QStringList programs;
 };
 
-Lectura leerSinPasos(const QStringList& args) {
-    Lectura l;
+PreScan preScan(const QStringList& args) {
+    PreScan l;
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (endOfOptions || !a.startsWith(QLatin1Char('-')) || a.size() == 1) {
-            l.programas << a;
+            l.programs << a;
             continue;
         }
         if (a == QLatin1String("--")) {
@@ -62,13 +62,13 @@ Lectura leerSinPasos(const QStringList& args) {
 }
 
 // A plug-in file is a shared object: nothing else is opened to read its steps.
-bool esObjetoCompartido(const QString& path) {
+bool isSharedObject(const QString& path) {
     QFile f(path);
     return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("\x7f" "ELF", 4);
 }
 
-void leerPasos(KnownSteps& known, const QString& path, const QString& program) {
-    if (!esObjetoCompartido(path)) return;
+void addSteps(KnownSteps& known, const QString& path, const QString& program) {
+    if (!isSharedObject(path)) return;
     const auto steps = readBatchSteps(QFile::encodeName(path).toStdString());
     if (!steps.empty()) known.push_back(PluginSteps{program.toStdString(), steps});
 }
@@ -76,26 +76,26 @@ void leerPasos(KnownSteps& known, const QString& path, const QString& program) {
 } // namespace
 
 KnownSteps stepsForArguments(const QStringList& args, const QStringList& defaultDirs) {
-    const Lectura l = leerSinPasos(args);
+    const PreScan l = preScan(args);
     KnownSteps known;
-    for (const QString& candidato : l.programas) {
+    for (const QString& candidate : l.programs) {
         RunnerOptions o;
-        o.program = candidato;
+        o.program = candidate;
         o.pluginsDir = l.pluginsDir;
-        leerPasos(known, pluginPath(o, defaultDirs), candidato);
+        addSteps(known, pluginPath(o, defaultDirs), candidate);
     }
     return known;
 }
 
 KnownSteps installedSteps(const QStringList& args, const QStringList& defaultDirs) {
-    QString dir = leerSinPasos(args).pluginsDir;
+    QString dir = preScan(args).pluginsDir;
     for (const QString& d : defaultDirs)
         if (dir.isEmpty() && QFileInfo(d).isDir()) dir = d;
     KnownSteps known;
     if (dir.isEmpty()) return known;
-    const QDir carpeta(dir);
-    for (const QString& f : carpeta.entryList({QStringLiteral("*.odql")}, QDir::Files, QDir::Name))
-        leerPasos(known, carpeta.filePath(f), QString());
+    const QDir folder(dir);
+    for (const QString& f : folder.entryList({QStringLiteral("*.odql")}, QDir::Files, QDir::Name))
+        addSteps(known, folder.filePath(f), QString());
     return known;
 }
 
