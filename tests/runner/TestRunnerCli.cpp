@@ -28,7 +28,7 @@ struct Resultado {
 class RunnerCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db = new qvtest::DemoDatabase(qvtest::DemoDriver::SQLite);
+        db = new qvtest::DemoDatabase(qvtest::engine("SQLite"));
         settings = new QTemporaryDir;
         QDir(settings->path()).mkpath(QStringLiteral("Version"));
         qvtest::writeFile(settings->filePath(QStringLiteral("Version/Textos.ini")),
