@@ -87,6 +87,20 @@ KnownSteps stepsForArguments(const QStringList& args, const QStringList& default
     return known;
 }
 
+QString missingPlugin(const QStringList& args, const QStringList& defaultDirs) {
+    const PreScan l = preScan(args);
+    if (l.programs.isEmpty()) return QString();
+    QString path;
+    for (const QString& candidate : l.programs) {
+        RunnerOptions o;
+        o.program = candidate;
+        o.pluginsDir = l.pluginsDir;
+        path = pluginPath(o, defaultDirs);
+        if (QFileInfo(path).isFile()) return QString();
+    }
+    return path;  // PROGRAM comes last
+}
+
 KnownSteps installedSteps(const QStringList& args, const QStringList& defaultDirs) {
     QString dir = preScan(args).pluginsDir;
     for (const QString& d : defaultDirs)
@@ -115,7 +129,7 @@ RunnerOptions parseOptions(const QStringList& args, const KnownSteps& known) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (!endOfOptions && a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--")) && a.size() > 1)
-            throw StartError(QStringLiteral("Unknown option '%1'").arg(a));
+            throw UnknownOption(a);
         if (endOfOptions || !a.startsWith(QLatin1String("--"))) {
             if (!o.program.isEmpty())
                 throw StartError(QStringLiteral("Unexpected argument '%1': only one PROGRAM is run").arg(a));
@@ -154,7 +168,7 @@ RunnerOptions parseOptions(const QStringList& args, const KnownSteps& known) {
         if (!(step ? step->value || isChoice(*step) : optionTakesValue(key))) {
             if (name == QLatin1String("--clave") || name == QLatin1String("--password"))
                 throw StartError(QStringLiteral("The password is not an option: set it in the environment variable QUORVAT_CLAVE"));
-            throw StartError(QStringLiteral("Unknown option '%1'").arg(name));
+            throw UnknownOption(name);
         }
         if (!inline_) {
             if (i + 1 >= args.size()) throw StartError(QStringLiteral("Option %1 needs a value").arg(name));
@@ -227,7 +241,7 @@ RunnerOptions parseOptions(const QStringList& args, const KnownSteps& known) {
     for (const PluginSteps& p : known) {
         if (p.program != o.program.toStdString()) continue;
         for (const QString& given : o.steps.keys())
-            if (!findStep(KnownSteps{p}, given.toStdString())) throw StartError(QStringLiteral("Unknown option '%1'").arg(given));
+            if (!findStep(KnownSteps{p}, given.toStdString())) throw UnknownOption(given);
     }
     return o;
 }

@@ -51,6 +51,11 @@ RunnerOptions parseOptions(const QStringList& args, const KnownSteps& known = {}
 /// is left out here; the host tells why when it loads it.
 KnownSteps stepsForArguments(const QStringList& args, const QStringList& defaultDirs);
 
+/// When no PROGRAM candidate of `args` names an existing plug-in file: the file the last
+/// one names (PROGRAM comes last); else empty. Without its file none of a plug-in's steps
+/// is known, so an unknown option is then better told as the missing file.
+QString missingPlugin(const QStringList& args, const QStringList& defaultDirs);
+
 /// The plug-ins of the plug-in folder (--plugins among `args`, else the first existing of
 /// `defaultDirs`) that publish batch steps, by file name: what --help tells when no
 /// argument names a plug-in.

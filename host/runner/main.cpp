@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
     runner::RunnerOptions options;
     try {
         options = runner::parseOptions(args, steps);
+    } catch (const runner::UnknownOption& e) {
+        // A step option of a plug-in whose file is not there: the file is what is wrong.
+        const QString falta = steps.empty() ? runner::missingPlugin(args, pluginDirs) : QString();
+        fail((falta.isEmpty() ? e.Message() : QStringLiteral("Plug-in file not found: ") + falta) +
+             QStringLiteral("\nTry 'quorvat-run --help'."));
+        return kStartFailed;
     } catch (const runner::StartError& e) {
         fail(e.Message() + QStringLiteral("\nTry 'quorvat-run --help'."));
         return kStartFailed;
