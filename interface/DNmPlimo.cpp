@@ -7,6 +7,7 @@
 #include "Exportacion.h"
 #include "FormatoComprobantes.h"
 #include "RegistroInterfaz.h"
+#include "TiposProceso.h"
 
 #include "data/SDCOMConnection.h"
 #include "runtime/Regional.h"
@@ -190,7 +191,8 @@ void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
 rt::RunResult TDtmNmPlimo::Exportar(const rt::RunRequest& solicitud) {
     // The unit variables, as the process form has always left them for a run.
     gDtFechaProceso = solicitud.processDate;
-    if (solicitud.type != 2) gStRutaDestino = solicitud.destination;
+    const nmplimo::TipoProceso* tipo = nmplimo::tipoProceso(solicitud.type);
+    if (!tipo || tipo->pideCarpeta) gStRutaDestino = solicitud.destination;
     return nmplimo::Exportacion(*this).Exportar(solicitud);
 }
 

@@ -12,6 +12,7 @@
 #include "RenderizadorRegistro.h"
 #include "SalidaEnFondo.h"
 #include "ServicioWeb.h"
+#include "TiposProceso.h"
 
 #include "data/Field.h"
 #include "library/UGnLibre.h"
@@ -37,10 +38,10 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QDir::currentPath() : path.left(slash);
 }
 
-// The format of a process type that writes a file. A type no format serves is refused
-// rather than written in another type's format.
-const nmplimo::FormatoSalida& formatoDe(int16_t accion) {
-    if (const nmplimo::FormatoSalida* f = nmplimo::formatoDeTipo(accion)) return *f;
+// The row of a run's process type. A type the table lacks is refused rather than run as
+// another type.
+const nmplimo::TipoProceso& tipoDe(int16_t accion) {
+    if (const nmplimo::TipoProceso* t = nmplimo::tipoProceso(accion)) return *t;
     throw rt::Exception(QStringLiteral("Tipo de proceso %1 no válido").arg(accion));
 }
 
@@ -126,7 +127,6 @@ struct nmplimo::Exportacion::CorridaExport {
 };
 
 rt::RunResult nmplimo::Exportacion::Exportar(const rt::RunRequest& solicitud) {
-    const int16_t pSmAccion = solicitud.type;
     const QString& pSmRuta = solicitud.destination;
 
     CorridaExport c(solicitud);
@@ -135,23 +135,27 @@ rt::RunResult nmplimo::Exportacion::Exportar(const rt::RunRequest& solicitud) {
 
     try {
         DtmGnLibre->InicLog();
+        const nmplimo::TipoProceso& tipo = tipoDe(solicitud.type);
         const rt::CodePage& cp = rt::CodePage::current();
-        if (nmplimo::nombraArchivoJson(pSmRuta)) {
+        if (const QString rechazo = nmplimo::rechazoDeRuta(tipo, pSmRuta); !rechazo.isEmpty()) {
+            // The named file's JSON text under this format's name would pass for the format.
+            c.registrar(rechazo);
+        } else if (nmplimo::nombraArchivoJson(pSmRuta)) {
             // A named JSON file is reused as it stands; the movements are not walked. It is
             // read once, bounded, straight into the code page it is written or posted in.
             // A post may go in another code page than the files (Cabeceras=estandar).
-            const rt::CodePage& destino = pSmAccion == 2 ? nmplimo::EnvioJson::codigoCuerpo() : cp;
+            const rt::CodePage& destino = tipo.envia() ? nmplimo::EnvioJson::codigoCuerpo() : cp;
             const nmplimo::DocumentoJson documento =
                 nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson, &destino);
-            if (pSmAccion == 2)
+            if (tipo.envia())
                 EnviarJsonNombrado(documento, pSmRuta, c);
             else
-                CopiarJsonNombrado(documento, formatoDe(pSmAccion), pSmRuta, c);
-        } else if (pSmAccion == 2) {
+                CopiarJsonNombrado(documento, tipo, pSmRuta, c);
+        } else if (tipo.envia()) {
             // Nothing to send without a named file; walking the movements would post nothing.
             c.registrar(QStringLiteral("Seleccione el archivo JSON a enviar"));
         } else {
-            RecorrerMovimientos(formatoDe(pSmAccion), pSmRuta, c);
+            RecorrerMovimientos(tipo, pSmRuta, c);
         }
     } catch (const std::exception& e) {
         c.registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
@@ -196,14 +200,15 @@ void nmplimo::Exportacion::EnviarJsonNombrado(const nmplimo::DocumentoJson& docu
 }
 
 // A named JSON file is copied as it stands to the run's output name.
-void nmplimo::Exportacion::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
+void nmplimo::Exportacion::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::TipoProceso& tipo,
                                               const QString& pSmRuta, CorridaExport& c) {
+    const nmplimo::FormatoSalida& formato = *tipo.formato;
     const rt::CodePage& cp = rt::CodePage::current();
     // An empty copy would pass for a day without postings, as an empty post would.
     if (nmplimo::documentoVacio(documento.bytes, cp))
         return c.registrar(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
     const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
-    c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
+    c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipo.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                          c.resultado);
     // Copied as it stands, in the code page it was read in.
     c.corrida->lectura(cp.number(), rt::formatSettings().DecimalSeparator);
@@ -219,8 +224,9 @@ void nmplimo::Exportacion::CopiarJsonNombrado(const nmplimo::DocumentoJson& docu
 // window the rows the query loaded are walked through a cursor of the run's own
 // (CdsCorrida): the grids show CdsNmDncmo, and nothing the operator does to them while the
 // run handles its messages moves the walk. A batch run reads forward only, with no grid.
-void nmplimo::Exportacion::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta,
+void nmplimo::Exportacion::RecorrerMovimientos(const nmplimo::TipoProceso& tipo, const QString& pSmRuta,
                                                CorridaExport& c) {
+    const nmplimo::FormatoSalida& formato = *tipo.formato;
     const rt::CodePage& cp = formato.paginaCodigos();
     int32_t posicion = 0;
     data::SClientDataSet& consulta = *mModulo.CdsNmDncmo;
@@ -240,7 +246,7 @@ void nmplimo::Exportacion::RecorrerMovimientos(const nmplimo::FormatoSalida& for
     {
         // Written through a temporary beside the final file, renamed only when complete.
         const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
-        c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
+        c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipo.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                              c.resultado);
         c.corrida->lectura(cp.number(), rt::formatSettings().DecimalSeparator);
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);

@@ -12,7 +12,7 @@ class TDtmNmPlimo;
 namespace nmplimo {
 
 struct DocumentoJson;
-class FormatoSalida;
+struct TipoProceso;
 
 /// Runs the module's exports: walks the query's movements (CdsNmDncmo, through the run's
 /// own cursor CdsCorrida in the window), posts through the module's sender and ends the
@@ -26,12 +26,13 @@ public:
     rt::RunResult Exportar(const rt::RunRequest& solicitud);
 
 private:
-    // The three branches of a run: a named JSON file posted or copied, or the walk.
+    // The three branches of a run, as its process type (TiposProceso.h) says: a named JSON
+    // file posted or copied, or the walk written in the type's format.
     struct CorridaExport;
     void EnviarJsonNombrado(const DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c);
-    void CopiarJsonNombrado(const DocumentoJson& documento, const FormatoSalida& formato, const QString& pSmRuta,
+    void CopiarJsonNombrado(const DocumentoJson& documento, const TipoProceso& tipo, const QString& pSmRuta,
                             CorridaExport& c);
-    void RecorrerMovimientos(const FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c);
+    void RecorrerMovimientos(const TipoProceso& tipo, const QString& pSmRuta, CorridaExport& c);
 
     TDtmNmPlimo& mModulo;
 };

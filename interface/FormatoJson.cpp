@@ -13,7 +13,6 @@ public:
         return carpeta + QStringLiteral("/Json_QNmPlimo_") + rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha) +
                QStringLiteral(".json");
     }
-    QString etiqueta() const override { return QStringLiteral("Generar JSON"); }
     // Every column of the record: "CAMPOn" is the n-th.
     ConjuntoColumnas columnas() const override { return kColumnasRegistro; }
     QString apertura() const override { return QStringLiteral("[{\r\n"); }

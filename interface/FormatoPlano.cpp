@@ -12,7 +12,6 @@ public:
         return carpeta + QStringLiteral("/ArchivoPlano_QNmPlimo_") + rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha) +
                QStringLiteral(".txt");
     }
-    QString etiqueta() const override { return QStringLiteral("Generar Archivo Plano"); }
     // Every column of the record, CAMPO1 first.
     ConjuntoColumnas columnas() const override { return kColumnasRegistro; }
     void agregarRegistro(const TRegistroInterfaz& r, QString& out) const override {

@@ -153,6 +153,9 @@ TEST_F(RunnerCli, APlugInThatCannotServeStopsTheHost) {
     const struct { QStringList args; QString message; } cases[] = {
         {{"--batch", "--plugins", empty.path(), "QNmPlimo"},
          QStringLiteral("Plug-in file not found: ") + empty.filePath(QStringLiteral("CNmPlimo.odql"))},
+        // Its steps are not known without its file: the missing file is told, not the option.
+        {{"--batch", "--plugins", empty.path(), "--fecha", "31/10/2020", "--comprobantes", "QNmPlimo"},
+         QStringLiteral("Plug-in file not found: ") + empty.filePath(QStringLiteral("CNmPlimo.odql"))},
         {{"--batch", notElf}, QStringLiteral("Cannot load the plug-in ") + notElf},
         {{"--batch", QStringLiteral(QV_BAD_PLUGIN)}, QStringLiteral("does not export QOpUnLoadDll")},
     };
