@@ -138,6 +138,22 @@ bool parseFloatText(const QString& text, QChar decimalSeparator, double& out) {
 
 namespace {
 
+// The fewest decimals, 1 to 4, that write a finite non-whole `v` exactly as the general form
+// does, or 0 when it needs more (or is too large for the shortcut). For |v| < 1e11 the
+// spacing of k-decimal texts (10^-k) is wider than the doubles' around v, so at most one
+// text m / 10^k reads back as v, and rounding v * 10^k finds its m; the division m / 10^k,
+// correctly rounded as the reading of the text is, tells whether it reads back. The
+// fewest decimals that do are the shortest text that reads back, with at most 15 digits:
+// that is the general form's text.
+int pocosDecimales(double v) {
+    static constexpr double kPot[] = {1, 10, 100, 1000, 10000};
+    const double a = std::fabs(v);
+    if (!(a < 1e11)) return 0;
+    for (int k = 1; k <= 4; ++k)
+        if (std::nearbyint(a * kPot[k]) / kPot[k] == a) return k;
+    return 0;
+}
+
 // The general form into `out` (room for 48 units); returns its length.
 int floatText(Extended value, QChar sep, char16_t* out) {
     const double v = static_cast<double>(value);
@@ -155,6 +171,22 @@ int floatText(Extended value, QChar sep, char16_t* out) {
         auto r = std::to_chars(buf, buf + sizeof buf, i);
         for (char* p = buf; p < r.ptr; ++p) put(*p);
         return n;
+    }
+    if (const int k = pocosDecimales(v); k > 0) {
+        // Amounts in cents and the like: the digits of m / 10^k, without the decimal round trip.
+        static constexpr int64_t kPot[] = {1, 10, 100, 1000, 10000};
+        const int64_t m = static_cast<int64_t>(std::nearbyint(std::fabs(v) * double(kPot[k])));
+        if (v < 0) put('-');
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, m / kPot[k]);
+        for (char* p = buf; p < r.ptr; ++p) put(*p);
+        out[n++] = sep.unicode();
+        int64_t frac = m % kPot[k];
+        for (int i = k - 1; i >= 0; --i) {
+            out[n + i] = char16_t('0' + frac % 10);
+            frac /= 10;
+        }
+        return n + k;
     }
     const Decimal d = toDecimal(value);
     if (d.negative) put('-');

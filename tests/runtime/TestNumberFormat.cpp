@@ -204,6 +204,34 @@ TEST(NumberFormat, GeneralFormAgreesWithCorrectlyRoundedConversion) {
     }
 }
 
+TEST(NumberFormat, FewDecimalsGiveTheGeneralForm) {
+    // Values of up to four decimals are written without the decimal round trip: on a large
+    // set of them, of every size the shortcut takes and past it, and of their neighbouring
+    // doubles (which need more digits), the text is the general form's.
+    std::mt19937_64 rng(2027);
+    std::uniform_int_distribution<int> decimales(1, 4), cifras(1, 16);
+    const double pot[] = {1, 10, 100, 1000, 10000};
+    for (int i = 0; i < 400000; ++i) {
+        const int k = decimales(rng);
+        std::uniform_int_distribution<int64_t> entero(0, int64_t(std::pow(10.0, cifras(rng))));
+        const double v = double(entero(rng)) / pot[k] * (i % 2 ? -1 : 1);
+        if (v == 0) continue;  // its neighbours are subnormal, outside the 15 digits of the reference
+        for (const double w : {v, std::nextafter(v, 1e300), std::nextafter(v, -1e300), v * 3, v / 7}) {
+            const QString got = FloatToStrSep(w, QLatin1Char('.'));
+            if (got != referenceGeneral(w)) {
+                ADD_FAILURE() << std::setprecision(17) << w << ": " << got.toStdString()
+                              << " != " << referenceGeneral(w).toStdString();
+                return;
+            }
+        }
+    }
+    // The edges: the shortcut's bound, the smallest decimals, ties of the last digit.
+    for (const double w : {99999999999.9999, 1e11 - 0.5, 1e11 + 0.5, 0.0001, -0.0001, 0.00015, 0.1 + 0.2, 0.3,
+                           1.0005, 2.675, 1234567.891, 0.5, -0.25})
+        EXPECT_EQ(FloatToStrSep(w, QLatin1Char(',')), referenceGeneral(w).replace(QLatin1Char('.'), QLatin1Char(',')))
+            << std::setprecision(17) << w;
+}
+
 TEST(NumberFormat, GeneralFormIntoAFieldGivesTheSameText) {
     // Written over what the field held (longer, shorter, shared with a copy kept elsewhere):
     // the same text as FloatToStrSep, and the copy untouched.
