@@ -34,21 +34,28 @@ void NombresCuenta::calcular(TDataSet* DataSet) {
     clave.empresa = ui::currentCompany();
     clave.plan = int16_t(campos.plan->AsInteger());
     campos.cuenta->ReadString(clave.cuenta);
-    const QString& encontrado = nombreCuenta(clave);
     TField* nombre = campos.nombre;
-    nombre->AsString(nombre->Size() > 0 ? encontrado.left(nombre->Size()) : encontrado);
+    nombre->AsString(cortado(nombreCuenta(clave), nombre->Size()));
 }
 
-const QString& NombresCuenta::nombreCuenta(const CuentaClave& clave) {
+const QString& NombresCuenta::cortado(Nombre& nombre, int ancho) {
+    if (nombre.ancho != ancho) {
+        nombre.cortado = ancho > 0 ? nombre.completo.left(ancho) : nombre.completo;
+        nombre.ancho = ancho;
+    }
+    return nombre.cortado;
+}
+
+NombresCuenta::Nombre& NombresCuenta::nombreCuenta(const CuentaClave& clave) {
     static const QString kNomCuen = QStringLiteral("NOM_CUEN");
-    auto it = mNombresCuenta.constFind(clave);
-    if (it == mNombresCuenta.constEnd()) {
+    auto it = mNombresCuenta.find(clave);
+    if (it == mNombresCuenta.end()) {
         CdsNmNcmco->Close();
         CdsNmNcmco->ParamByName(QStringLiteral("P_COD_EMPR"))->AsSmallInt(clave.empresa);
         CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CUEN"))->AsString(clave.cuenta);
         CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CONT"))->AsSmallInt(clave.plan);
         CdsNmNcmco->Open();
-        it = mNombresCuenta.insert(clave, CdsNmNcmco->FieldByName(kNomCuen)->AsString());
+        it = mNombresCuenta.insert(clave, Nombre{CdsNmNcmco->FieldByName(kNomCuen)->AsString(), QString(), -1});
     }
     return it.value();
 }
@@ -59,9 +66,7 @@ QString NombresCuenta::nombreDe(TDataSet& DataSet, int pInRegistro) {
     const rt::Variant plan = DataSet.valueAt(pInRegistro, campos.plan->Index());
     const CuentaClave clave{ui::currentCompany(), int16_t(plan.IsNull() || plan.IsEmpty() ? 0 : plan.AsInteger()),
                             rt::VarToStr(DataSet.valueAt(pInRegistro, campos.cuenta->Index()))};
-    const QString& encontrado = nombreCuenta(clave);
-    const int ancho = campos.nombre->Size();
-    return ancho > 0 ? encontrado.left(ancho) : encontrado;
+    return cortado(nombreCuenta(clave), campos.nombre->Size());
 }
 
 } // namespace nmplimo

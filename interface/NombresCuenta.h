@@ -57,14 +57,23 @@ private:
         data::TField* nombre = nullptr;
     };
     const CamposCuenta& camposCuenta(data::TDataSet* ds);
+    /// An account's name as the chart gives it, and as last cut to a field's width: the walk
+    /// writes the same cut name for every movement of the account.
+    struct Nombre {
+        QString completo;
+        QString cortado;
+        int ancho = -1;  // the width `cortado` was cut to; -1 before the first cut
+    };
     /// The name of an account, from the run's names or looked up once and kept.
-    const QString& nombreCuenta(const CuentaClave& clave);
+    Nombre& nombreCuenta(const CuentaClave& clave);
+    /// Its name cut to `ancho` characters (uncut for 0).
+    static const QString& cortado(Nombre& nombre, int ancho);
 
     data::SClientDataSet* CdsNmNcmco;
     std::array<const data::TDataSet*, 3> mConCampos{};
     CamposCuenta mCampos[4];  // the three data sets given, any other
     /// Account names of the current run, uncut.
-    QHash<CuentaClave, QString> mNombresCuenta;
+    QHash<CuentaClave, Nombre> mNombresCuenta;
     /// The key of the current record, read into the same text every time.
     CuentaClave mClaveActual{0, 0, QString()};
 };

@@ -65,10 +65,11 @@ void asignarNumero(QString& campo, const data::TField* f, QChar sep, const data:
     else rt::FloatToStrSepInto(ImporteMovimiento(f, ds), sep, campo);
 }
 
-// A text the same for every movement of the run: a column that already shares it is left
-// alone, so its count of users (read by the record thread) is not touched per movement.
+// A text the same for every movement of the run: a column that already holds it (shares its
+// characters, or the same literal) is left alone, so its count of users (read by the record
+// thread) is not touched per movement.
 void compartir(QString& campo, const QString& v) {
-    if (!campo.isSharedWith(v) || campo.constData() != v.constData() || campo.size() != v.size()) campo = v;
+    if (campo.constData() != v.constData() || campo.size() != v.size()) campo = v;
 }
 
 void asignarEntero(QString& campo, int32_t v) {
@@ -103,17 +104,20 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     const QString& ccoRela = leer("CCO_RELA");
     const QStringView ccoRelaT = rt::TrimView(ccoRela);
 
+    // The fixed texts, shared by every record of the run and left alone once there.
+    static const QString kSN = QStringLiteral("SN"), kCOP = QStringLiteral("COP"), kO = QStringLiteral("O"),
+                         kH = QStringLiteral("H"), kS = QStringLiteral("S"), kZ2 = QStringLiteral("Z2");
     compartir(r[Columna::DocumentDate], fechaTexto);
-    r[Columna::DocType] = QStringLiteral("SN");
+    compartir(r[Columna::DocType], kSN);
     compartir(r[Columna::PostingDate], fechaTexto);
-    r[Columna::Curr] = QStringLiteral("COP");
+    compartir(r[Columna::Curr], kCOP);
     compartir(r[Columna::RefDoc], periodo);
     compartir(r[Columna::HeaderText], periodo);
     asignarEntero(r[Columna::ItemNbr], posicion);
-    r[Columna::DocumentInd] = QStringLiteral("O");
+    compartir(r[Columna::DocumentInd], kO);
     asignar(r[Columna::AccType], subCue2T);
-    if (natTran == QLatin1String("C")) r[Columna::DCInd] = QStringLiteral("H");
-    else if (natTran == QLatin1String("D")) r[Columna::DCInd] = QStringLiteral("S");
+    if (natTran == QLatin1String("C")) compartir(r[Columna::DCInd], kH);
+    else if (natTran == QLatin1String("D")) compartir(r[Columna::DCInd], kS);
     // COD_TREL is read only where the rule looks at it.
     const QStringView tercero = subCue2 == QLatin1String("K") ? QStringView(leer("COD_TREL")) : QStringView();
     asignar(r[Columna::Account], CuentaMovimiento(subCue2, tercero, leer("SUB_CUE1")));
@@ -131,7 +135,7 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
         for (char ch : kGuion) *p++ = char16_t(ch);
         if (!nombre.isEmpty()) std::memcpy(p, nombre.utf16(), size_t(nombre.size()) * sizeof(char16_t));
     }
-    if (subCue2T == QLatin1String("S")) r[Columna::TaxCode] = QStringLiteral("Z2");
+    if (subCue2T == QLatin1String("S")) compartir(r[Columna::TaxCode], kZ2);
     const bool wbs = !ccoRelaT.isEmpty() && (ccoRelaT[0] == QLatin1Char('D') || ccoRelaT[0] == QLatin1Char('C') ||
                                              ccoRelaT[0] == QLatin1Char('I'));
     asignar(r[Columna::WBS], wbs ? ccoRelaT : QStringView());
