@@ -72,6 +72,12 @@ void compartir(QString& campo, const QString& v) {
     if (campo.constData() != v.constData() || campo.size() != v.size()) campo = v;
 }
 
+// A text that changes from one movement to another among a few of the run's: left alone
+// when the column already reads the same.
+void copiarSiDistinto(QString& campo, const QString& v) {
+    if (QStringView(campo) != QStringView(v)) asignar(campo, v);
+}
+
 void asignarEntero(QString& campo, int32_t v) {
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -111,8 +117,10 @@ void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo,
     compartir(r[Columna::DocType], kSN);
     compartir(r[Columna::PostingDate], fechaTexto);
     compartir(r[Columna::Curr], kCOP);
-    compartir(r[Columna::RefDoc], periodo);
-    compartir(r[Columna::HeaderText], periodo);
+    // The period changes with the movement's classification: copied into the column's own
+    // room, as sharing it would count users of the run's texts twice per movement.
+    copiarSiDistinto(r[Columna::RefDoc], periodo);
+    copiarSiDistinto(r[Columna::HeaderText], periodo);
     asignarEntero(r[Columna::ItemNbr], posicion);
     compartir(r[Columna::DocumentInd], kO);
     asignar(r[Columna::AccType], subCue2T);

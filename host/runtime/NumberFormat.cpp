@@ -145,12 +145,16 @@ namespace {
 // correctly rounded as the reading of the text is, tells whether it reads back. The
 // fewest decimals that do are the shortest text that reads back, with at most 15 digits:
 // that is the general form's text.
-int pocosDecimales(double v) {
+int pocosDecimales(double v, int64_t& m) {
     static constexpr double kPot[] = {1, 10, 100, 1000, 10000};
     const double a = std::fabs(v);
     if (!(a < 1e11)) return 0;
-    for (int k = 1; k <= 4; ++k)
-        if (std::nearbyint(a * kPot[k]) / kPot[k] == a) return k;
+    for (int k = 1; k <= 4; ++k) {
+        // Below 1e15 adding a half is exact, so this is the nearest integer (a library
+        // rounding call would cost more than the whole text).
+        m = static_cast<int64_t>(a * kPot[k] + 0.5);
+        if (double(m) / kPot[k] == a) return k;
+    }
     return 0;
 }
 
@@ -172,10 +176,10 @@ int floatText(Extended value, QChar sep, char16_t* out) {
         for (char* p = buf; p < r.ptr; ++p) put(*p);
         return n;
     }
-    if (const int k = pocosDecimales(v); k > 0) {
+    int64_t m = 0;
+    if (const int k = pocosDecimales(v, m); k > 0) {
         // Amounts in cents and the like: the digits of m / 10^k, without the decimal round trip.
         static constexpr int64_t kPot[] = {1, 10, 100, 1000, 10000};
-        const int64_t m = static_cast<int64_t>(std::nearbyint(std::fabs(v) * double(kPot[k])));
         if (v < 0) put('-');
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, m / kPot[k]);
