@@ -3,7 +3,8 @@
 // here is how they are written fast, and only where it shows. Per movement, medians of
 // bench/interface (BenchRegistro, Release, the shared build machine):
 //   the rules as written: record 1.9 us; with LineaPlana and TextoParesJson 10.6 us
-//   this file: record 0.28 us, its two renderings 0.22 us, all three 0.56 us
+//   this file: record 0.24 us, its two renderings 0.21 us, all three 0.52 us (0.04 us of the
+//   record's saving since 0.28 us is the amount's text without the decimal round trip)
 // What each way of writing below is worth, undone alone:
 //   fields read into texts kept between movements (ReadString)   record +0.08 us (+30%)
 //   columns written into their own room (asignar and the like)  record +0.17 us (+60%)
@@ -11,6 +12,9 @@
 //   emptied columns keep their room (the clearing loop)          record +0.01 us (+4%)
 //   all four undone                                              record +0.24 us (+87%)
 //   renderings sized once and written in one pass, not appended  renderings +0.63 us (x4)
+// The period columns are copied, not shared: a walk whose classifications alternate would
+// otherwise count users of the run's period texts twice per movement (the bench's movement
+// keeps one classification, so it does not show).
 // The rest of the rules' cost is theirs alone: the fields looked up and the date and period
 // texts formatted per movement, which this builder does once per run and per process date.
 // The whole export (bench/export/run-export.sh, 1,000,000 movements) spends about 1.4 s.
