@@ -28,7 +28,14 @@ inline uint32_t get32(const uint8_t* p) {
     return v;
 }
 
-size_t slotWidth(Storage k) { return k == Storage::Bool ? 1 : 8; }
+bool isVar(Storage k) { return k == Storage::Text || k == Storage::Bytes; }
+
+inline void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline uint16_t get16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 
 bool fitsLatin1(QStringView s) {
     for (QChar c : s)
@@ -45,74 +52,81 @@ RowStore::~RowStore() = default;
 
 void RowStore::layout() {
     mOffset.resize(mKinds.size());
-    // Eight-byte slots first so they stay aligned, then the one-byte ones.
+    // Eight-byte slots first, then the one-byte ones, the bitmap, and the offset/length
+    // slots: numbers, booleans and nulls sit at the same place in rows of either width.
     size_t off = 0;
     for (size_t i = 0; i < mKinds.size(); ++i)
-        if (slotWidth(mKinds[i]) == 8) { mOffset[i] = uint32_t(off); off += 8; }
+        if (!isVar(mKinds[i]) && mKinds[i] != Storage::Bool) { mOffset[i] = uint32_t(off); off += 8; }
     for (size_t i = 0; i < mKinds.size(); ++i)
-        if (slotWidth(mKinds[i]) == 1) { mOffset[i] = uint32_t(off); off += 1; }
+        if (mKinds[i] == Storage::Bool) { mOffset[i] = uint32_t(off); off += 1; }
     mFixed = off;
-    mHead = mFixed + (mKinds.size() + 7) / 8;
-    mHead += mHead & 1;
+    mVarSlots = mFixed + (mKinds.size() + 7) / 8;
+    mVarSlots += mVarSlots & 1;
+    mVarCount = 0;
+    for (size_t i = 0; i < mKinds.size(); ++i)
+        if (isVar(mKinds[i])) mOffset[i] = uint32_t(mVarCount++);
+    mHead = mVarSlots + 4 * mVarCount;
     mBlank.assign(mHead, 0);
     for (size_t i = 0; i < mKinds.size(); ++i) mBlank[mFixed + i / 8] |= uint8_t(1u << (i % 8));
 }
 
 int64_t RowStore::intAt(qsizetype row, int col) const {
     int64_t v;
-    std::memcpy(&v, mRows[size_t(row)] + mOffset[size_t(col)], 8);
+    std::memcpy(&v, base(mRows[size_t(row)]) + mOffset[size_t(col)], 8);
     return v;
 }
 
 double RowStore::floatAt(qsizetype row, int col) const {
     double v;
-    std::memcpy(&v, mRows[size_t(row)] + mOffset[size_t(col)], 8);
+    std::memcpy(&v, base(mRows[size_t(row)]) + mOffset[size_t(col)], 8);
     return v;
 }
 
-bool RowStore::boolAt(qsizetype row, int col) const { return mRows[size_t(row)][mOffset[size_t(col)]] != 0; }
+bool RowStore::boolAt(qsizetype row, int col) const { return base(mRows[size_t(row)])[mOffset[size_t(col)]] != 0; }
+
+RowStore::Span RowStore::span(qsizetype row, int col) const {
+    const uint8_t* tagged = mRows[size_t(row)];
+    const uint8_t* r = base(tagged);
+    const size_t k = mOffset[size_t(col)];
+    if (!wide(tagged)) {
+        const uint8_t* slot = r + mVarSlots + 4 * k;
+        const uint16_t len = get16(slot + 2);
+        return {r + get16(slot), uint32_t(len & kNarrowLength), (len & 0x8000) != 0};
+    }
+    const uint8_t* slot = r + mVarSlots + 8 * k;
+    const uint32_t len = get32(slot + 4);
+    return {r + get32(slot), len & ~kWideFlag, (len & kWideFlag) != 0};
+}
 
 QString RowStore::textAt(qsizetype row, int col) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    const uint32_t off = get32(slot), len = get32(slot + 4);
-    if (len & kWideFlag)
-        return QString(reinterpret_cast<const QChar*>(r + off), qsizetype(len & ~kWideFlag));
-    return QString::fromLatin1(reinterpret_cast<const char*>(r + off), qsizetype(len));
+    const Span s = span(row, col);
+    if (s.utf16) return QString(reinterpret_cast<const QChar*>(s.data), qsizetype(s.length));
+    return QString::fromLatin1(reinterpret_cast<const char*>(s.data), qsizetype(s.length));
 }
 
 void RowStore::textInto(qsizetype row, int col, QString& out) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    const uint32_t off = get32(slot), len = get32(slot + 4);
-    const qsizetype n = qsizetype(len & ~kWideFlag);
+    const Span s = span(row, col);
+    const qsizetype n = qsizetype(s.length);
     out.resize(n);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    if (len & kWideFlag) {
-        if (n) std::memcpy(dst, r + off, size_t(n) * 2);
+    if (s.utf16) {
+        if (n) std::memcpy(dst, s.data, size_t(n) * 2);
         return;
     }
-    const uint8_t* src = r + off;
-    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(src[i]);
+    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(s.data[i]);
 }
 
-qsizetype RowStore::textLength(qsizetype row, int col) const {
-    return qsizetype(get32(mRows[size_t(row)] + mOffset[size_t(col)] + 4) & ~kWideFlag);
-}
+qsizetype RowStore::textLength(qsizetype row, int col) const { return qsizetype(span(row, col).length); }
 
 int RowStore::compareText(qsizetype row, int col, QStringView s, Qt::CaseSensitivity cs) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    const uint32_t off = get32(slot), len = get32(slot + 4);
-    if (len & kWideFlag)
-        return QStringView(reinterpret_cast<const QChar*>(r + off), qsizetype(len & ~kWideFlag)).compare(s, cs);
-    return QLatin1StringView(reinterpret_cast<const char*>(r + off), qsizetype(len)).compare(s, cs);
+    const Span t = span(row, col);
+    if (t.utf16) return QStringView(reinterpret_cast<const QChar*>(t.data), qsizetype(t.length)).compare(s, cs);
+    return QLatin1StringView(reinterpret_cast<const char*>(t.data), qsizetype(t.length)).compare(s, cs);
 }
 
 QByteArray RowStore::bytesAt(qsizetype row, int col) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    return QByteArray(reinterpret_cast<const char*>(r + get32(slot)), qsizetype(get32(slot + 4)));
+    const Span s = span(row, col);
+    return QByteArray(reinterpret_cast<const char*>(s.data), qsizetype(s.length));
 }
 
 Cell RowStore::cellAt(qsizetype row, int col) const {
@@ -138,11 +152,50 @@ RowStore::Builder::Builder(const RowStore& store) : mStore(store) {
 void RowStore::Builder::reset() {
     if (mStore.mHead) std::memcpy(mBuf.get(), mStore.mBlank.data(), mStore.mHead);
     mSize = mStore.mHead;
+    mWide = false;
 }
 
 void RowStore::Builder::setNull(int col) {
     mBuf[mStore.mFixed + size_t(col >> 3)] |= uint8_t(1u << (col & 7));
-    std::memset(slot(col), 0, slotWidth(mStore.kind(col)));
+    const Storage k = mStore.kind(col);
+    if (isVar(k)) setVar(col, 0, 0, false);
+    else std::memset(slot(col), 0, k == Storage::Bool ? 1 : 8);
+}
+
+void RowStore::Builder::setVar(int col, uint32_t off, uint32_t len, bool utf16) {
+    if (!mWide && len > kNarrowLength) {
+        widen();
+        off += uint32_t(4 * mStore.mVarCount);   // the cell's data moved with the rest
+    }
+    const size_t k = mStore.mOffset[size_t(col)];
+    if (!mWide) {
+        uint8_t* s = mBuf.get() + mStore.mVarSlots + 4 * k;
+        put16(s, uint16_t(off));
+        put16(s + 2, uint16_t(len | (utf16 ? 0x8000u : 0u)));
+    } else {
+        uint8_t* s = mBuf.get() + mStore.mVarSlots + 8 * k;
+        put32(s, off);
+        put32(s + 4, len | (utf16 ? kWideFlag : 0u));
+    }
+}
+
+void RowStore::Builder::widen() {
+    // The data moves up by the room the wider slots take, and each slot is rewritten from
+    // the last down (a wide slot never covers a narrow one not yet read).
+    const size_t delta = 4 * mStore.mVarCount;
+    const size_t from = mStore.mHead;
+    if (mSize + delta > mCap) grow(mSize + delta);
+    uint8_t* buf = mBuf.get();
+    std::memmove(buf + from + delta, buf + from, mSize - from);
+    for (size_t k = mStore.mVarCount; k-- > 0;) {
+        const uint8_t* n = buf + mStore.mVarSlots + 4 * k;
+        const uint16_t off = get16(n), len = get16(n + 2);
+        uint8_t* w = buf + mStore.mVarSlots + 8 * k;
+        put32(w, off ? uint32_t(off) + uint32_t(delta) : 0u);
+        put32(w + 4, (len & kNarrowLength) | ((len & 0x8000) ? kWideFlag : 0u));
+    }
+    mSize += delta;
+    mWide = true;
 }
 
 void RowStore::Builder::setInt(int col, int64_t v) {
@@ -171,17 +224,16 @@ void RowStore::Builder::grow(size_t need) {
 
 void RowStore::Builder::setText(int col, QStringView s) {
     const size_t n = size_t(s.size());
+    if (n > kNarrowLength && !mWide) widen();
     if (fitsLatin1(s)) {
         const uint32_t off = reserveVar(n, false);
         uint8_t* out = mBuf.get() + off;
         for (size_t i = 0; i < n; ++i) out[i] = uint8_t(s[qsizetype(i)].unicode());
-        put32(slot(col), off);
-        put32(slot(col) + 4, uint32_t(n));
+        setVar(col, off, uint32_t(n), false);
     } else {
         const uint32_t off = reserveVar(n * 2, true);
         std::memcpy(mBuf.get() + off, s.data(), n * 2);
-        put32(slot(col), off);
-        put32(slot(col) + 4, uint32_t(n) | kWideFlag);
+        setVar(col, off, uint32_t(n), true);
     }
     markSet(col);
 }
@@ -284,17 +336,16 @@ bool RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
         }
     }
     mSize = off + k;
-    put32(slot(col), off);
-    put32(slot(col) + 4, uint32_t(k));
+    setVar(col, off, uint32_t(k), false);
     markSet(col);
     return true;
 }
 
 void RowStore::Builder::setBytes(int col, const char* s, size_t n) {
+    if (n > kNarrowLength && !mWide) widen();
     const uint32_t off = reserveVar(n, false);
     if (n) std::memcpy(mBuf.get() + off, s, n);
-    put32(slot(col), off);
-    put32(slot(col) + 4, uint32_t(n));
+    setVar(col, off, uint32_t(n), false);
     markSet(col);
 }
 
@@ -329,7 +380,8 @@ void RowStore::Builder::setCell(int col, const Cell& c) {
 void RowStore::FreeChunk::operator()(uint8_t* p) const noexcept { std::free(p); }
 
 uint8_t* RowStore::allocate(size_t n) {
-    n = (n + 7) & ~size_t(7);
+    // Rows start on even addresses: the lowest bit of their pointer is free for the tag.
+    n = (n + 1) & ~size_t(1);
     if (mChunks.empty() || mChunkUsed + n > mChunkSize) {
         const size_t next = mArenaBytes >= kLargeStore ? kLargeChunk
                             : mChunks.empty()          ? kFirstChunk
@@ -350,7 +402,7 @@ uint8_t* RowStore::allocate(size_t n) {
 uint8_t* RowStore::place(const Builder& b) {
     uint8_t* p = allocate(b.mSize);
     std::memcpy(p, b.mBuf.get(), b.mSize);
-    return p;
+    return b.mWide ? reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
 }
 
 void RowStore::append(const Builder& b) { mRows.push_back(place(b)); }

@@ -24,9 +24,12 @@ using Cell = std::variant<std::monostate, int64_t, double, bool, QString, QByteA
 inline bool cellIsNull(const Cell& c) { return std::holds_alternative<std::monostate>(c); }
 
 /// Rows of a result or an in-memory table, kept compactly: each row is one block in an
-/// arena (8-byte slots for numbers, offset/length slots for texts and bytes, a null bitmap,
-/// then the text bytes; texts that fit Latin-1 take one byte a character). A million rows
-/// of a typical movement table take a few hundred megabytes in chunks of 2 MB.
+/// arena: 8-byte slots for numbers, 1-byte slots for booleans, a null bitmap, then one
+/// offset/length slot per text or bytes column, then their bytes (texts that fit Latin-1
+/// take one byte a character). A row of less than 64 KB (nearly all) has 2-byte offsets
+/// and lengths; a larger one, or one with a text of more than 32767 characters, 4-byte
+/// ones (the row's pointer says which). A million movement rows take under 300 MB, in
+/// chunks of 2 MB.
 ///
 /// Values are typed by the column's Storage; the caller converts. Row and column indexes
 /// are not checked (callers check them). Move-only; clone() copies.
@@ -45,7 +48,7 @@ public:
     qsizetype rowCount() const { return qsizetype(mRows.size()); }
 
     bool isNull(qsizetype row, int col) const {
-        const uint8_t* r = mRows[size_t(row)];
+        const uint8_t* r = base(mRows[size_t(row)]);
         return (r[mFixed + size_t(col >> 3)] >> (col & 7)) & 1;
     }
     int64_t intAt(qsizetype row, int col) const;
@@ -82,19 +85,28 @@ public:
         friend class RowStore;
         void markSet(int col) { mBuf[mStore.mFixed + size_t(col >> 3)] &= uint8_t(~(1u << (col & 7))); }
         uint8_t* slot(int col) { return mBuf.get() + mStore.mOffset[size_t(col)]; }
-        /// Room for n bytes of data after the slots; returns its row-relative offset.
+        /// Room for n bytes of data after the slots; returns its row-relative offset. A row
+        /// that would pass what 2-byte offsets reach takes 4-byte ones from then on.
         uint32_t reserveVar(size_t n, bool even) {
-            const size_t at = mSize + (even ? (mSize & 1) : 0);
+            size_t at = mSize + (even ? (mSize & 1) : 0);
+            if (!mWide && at + n > kNarrowLimit) {
+                widen();
+                at = mSize + (even ? (mSize & 1) : 0);
+            }
             if (at + n > mCap) grow(at + n);
             mSize = at + n;
             return uint32_t(at);
         }
+        /// The offset and length (with the UTF-16 flag) of a text or bytes cell.
+        void setVar(int col, uint32_t off, uint32_t len, bool utf16);
+        void widen();
         void grow(size_t need);
         const RowStore& mStore;
         // The row being built: slots and bitmap, then text and byte data. Not zero-filled.
         std::unique_ptr<uint8_t[]> mBuf;
         size_t mSize = 0;
         size_t mCap = 0;
+        bool mWide = false;   // 4-byte offsets and lengths
     };
 
     void append(const Builder& b);
@@ -117,16 +129,35 @@ public:
     size_t memoryUsed() const;
 
 private:
+    // Offsets and lengths of a narrow row fit 16 bits; a length's top bit marks UTF-16.
+    static constexpr size_t kNarrowLimit = 0xFFFF;
+    static constexpr uint32_t kNarrowLength = 0x7FFF;
+    // A row's pointer with its lowest bit set: the row has 4-byte offsets and lengths.
+    static const uint8_t* base(const uint8_t* tagged) {
+        return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(tagged) & ~uintptr_t(1));
+    }
+    static bool wide(const uint8_t* tagged) { return reinterpret_cast<uintptr_t>(tagged) & 1; }
+    struct Span {
+        const uint8_t* data;
+        uint32_t length;   // characters of a text, bytes of a blob
+        bool utf16;
+    };
+    Span span(qsizetype row, int col) const;
+
     uint8_t* place(const Builder& b);
     uint8_t* allocate(size_t n);
     void layout();
 
     std::vector<Storage> mKinds;
-    std::vector<uint32_t> mOffset;   // slot offset of each column
-    std::vector<uint8_t> mBlank;     // slots and bitmap of an all-null row
-    size_t mFixed = 0;               // bytes of slots; the bitmap follows
-    size_t mHead = 0;                // slots + bitmap, rounded to 2
-    std::vector<uint8_t*> mRows;
+    // Number and boolean columns: the slot's offset in the row; text and bytes columns:
+    // their place among the offset/length slots.
+    std::vector<uint32_t> mOffset;
+    std::vector<uint8_t> mBlank;     // the head of an all-null narrow row
+    size_t mFixed = 0;               // bytes of number and boolean slots; the bitmap follows
+    size_t mVarSlots = 0;            // where the offset/length slots start (even)
+    size_t mVarCount = 0;            // text and bytes columns
+    size_t mHead = 0;                // the head of a narrow row: slots and bitmap (even)
+    std::vector<uint8_t*> mRows;     // tagged (see wide())
     struct FreeChunk {
         void operator()(uint8_t* p) const noexcept;
     };

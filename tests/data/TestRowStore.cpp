@@ -78,3 +78,60 @@ TEST(RowStore, TextThatIsNoUtf8IsToldApart) {
         EXPECT_EQ(escapeInvalidUtf8(c.bytes.constData(), size_t(c.bytes.size())), c.shown);
     }
 }
+
+// A row holds its offsets in two bytes until its data, or one text, is too long for them;
+// the cells set before the change keep their values, and the next row starts narrow again.
+TEST(RowStore, RowsThatOutgrowShortOffsetsKeepEveryCell) {
+    const QString latin = QStringLiteral("Peña ");
+    const QString euro = QStringLiteral("€ ");
+    struct Case {
+        const char* name;
+        QString first;   // column 1, set before column 2
+        QString second;  // column 2
+        bool utf8;       // set from UTF-8 bytes (else from the text itself)
+        qsizetype blob;  // bytes in column 3
+    };
+    const Case cases[] = {
+        {"two texts that together pass 64 KB", latin.repeated(8000), latin.repeated(8000), false, 0},
+        {"a text of more than 32767 characters from UTF-8", QStringLiteral("x"), QStringLiteral("a").repeated(40000), true, 0},
+        {"a long Latin-1 text, then UTF-16", latin.repeated(14000), euro.repeated(3), true, 0},
+        {"a UTF-16 text of more than 32767 characters", QStringLiteral("x"), euro.repeated(17000), false, 0},
+        {"a blob of more than 32767 bytes", QStringLiteral("x"), QStringLiteral("y"), false, 40000},
+        {"short cells", QStringLiteral("x"), euro, true, 3},
+    };
+    RowStore store({Storage::Int, Storage::Text, Storage::Text, Storage::Bytes, Storage::Text, Storage::Float});
+    RowStore::Builder b(store);
+    auto setText = [&](int col, const QString& s, bool utf8) {
+        if (!utf8) return b.setText(col, s);
+        const QByteArray bytes = s.toUtf8();
+        ASSERT_TRUE(b.setTextUtf8(col, bytes.constData(), size_t(bytes.size())));
+    };
+    for (const Case& c : cases) {
+        b.reset();
+        b.setInt(0, 7);
+        setText(1, c.first, c.utf8);
+        setText(2, c.second, c.utf8);
+        if (c.blob) b.setBytes(3, QByteArray(c.blob, 'z').constData(), size_t(c.blob));
+        b.setFloat(5, 2.5);
+        store.append(b);
+    }
+    for (qsizetype r = 0; r < qsizetype(std::size(cases)); ++r) {
+        const Case& c = cases[r];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store.intAt(r, 0), 7);
+        EXPECT_EQ(store.textAt(r, 1), c.first);
+        EXPECT_EQ(store.textAt(r, 2), c.second);
+        EXPECT_EQ(store.textLength(r, 2), c.second.size());
+        EXPECT_EQ(store.compareText(r, 2, c.second, Qt::CaseSensitive), 0);
+        QString into;
+        store.textInto(r, 1, into);
+        EXPECT_EQ(into, c.first);
+        if (c.blob) EXPECT_EQ(store.bytesAt(r, 3), QByteArray(c.blob, 'z'));
+        else EXPECT_TRUE(store.isNull(r, 3));
+        EXPECT_TRUE(store.isNull(r, 4));
+        EXPECT_EQ(store.floatAt(r, 5), 2.5);
+    }
+    // A copy re-encodes every row the same way.
+    const RowStore copy = store.clone();
+    for (qsizetype r = 0; r < copy.rowCount(); ++r) EXPECT_EQ(copy.textAt(r, 2), store.textAt(r, 2)) << cases[r].name;
+}
