@@ -30,12 +30,6 @@ inline uint32_t get32(const uint8_t* p) {
 
 bool isVar(Storage k) { return k == Storage::Text || k == Storage::Bytes; }
 
-inline void put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint16_t get16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 bool fitsLatin1(QStringView s) {
     for (QChar c : s)
@@ -89,9 +83,8 @@ RowStore::Span RowStore::span(qsizetype row, int col) const {
     const uint8_t* r = base(tagged);
     const size_t k = mOffset[size_t(col)];
     if (!wide(tagged)) {
-        const uint8_t* slot = r + mVarSlots + 4 * k;
-        const uint16_t len = get16(slot + 2);
-        return {r + get16(slot), uint32_t(len & kNarrowLength), (len & 0x8000) != 0};
+        const uint32_t v = get32(r + mVarSlots + 4 * k);
+        return {r + (v & 0xFFFF), (v >> 16) & kNarrowLength, (v & 0x80000000u) != 0};
     }
     const uint8_t* slot = r + mVarSlots + 8 * k;
     const uint32_t len = get32(slot + 4);
@@ -162,21 +155,14 @@ void RowStore::Builder::setNull(int col) {
     else std::memset(slot(col), 0, k == Storage::Bool ? 1 : 8);
 }
 
-void RowStore::Builder::setVar(int col, uint32_t off, uint32_t len, bool utf16) {
-    if (!mWide && len > kNarrowLength) {
+void RowStore::Builder::setWideVar(int col, uint32_t off, uint32_t len, bool utf16) {
+    if (!mWide) {
         widen();
         off += uint32_t(4 * mStore.mVarCount);   // the cell's data moved with the rest
     }
-    const size_t k = mStore.mOffset[size_t(col)];
-    if (!mWide) {
-        uint8_t* s = mBuf.get() + mStore.mVarSlots + 4 * k;
-        put16(s, uint16_t(off));
-        put16(s + 2, uint16_t(len | (utf16 ? 0x8000u : 0u)));
-    } else {
-        uint8_t* s = mBuf.get() + mStore.mVarSlots + 8 * k;
-        put32(s, off);
-        put32(s + 4, len | (utf16 ? kWideFlag : 0u));
-    }
+    uint8_t* s = mBuf.get() + mStore.mVarSlots + 8 * size_t(mStore.mOffset[size_t(col)]);
+    put32(s, off);
+    put32(s + 4, len | (utf16 ? kWideFlag : 0u));
 }
 
 void RowStore::Builder::widen() {
@@ -188,8 +174,8 @@ void RowStore::Builder::widen() {
     uint8_t* buf = mBuf.get();
     std::memmove(buf + from + delta, buf + from, mSize - from);
     for (size_t k = mStore.mVarCount; k-- > 0;) {
-        const uint8_t* n = buf + mStore.mVarSlots + 4 * k;
-        const uint16_t off = get16(n), len = get16(n + 2);
+        const uint32_t v = get32(buf + mStore.mVarSlots + 4 * k);
+        const uint32_t off = v & 0xFFFF, len = v >> 16;
         uint8_t* w = buf + mStore.mVarSlots + 8 * k;
         put32(w, off ? uint32_t(off) + uint32_t(delta) : 0u);
         put32(w + 4, (len & kNarrowLength) | ((len & 0x8000) ? kWideFlag : 0u));
@@ -382,19 +368,24 @@ void RowStore::FreeChunk::operator()(uint8_t* p) const noexcept { std::free(p); 
 uint8_t* RowStore::allocate(size_t n) {
     // Rows start on even addresses: the lowest bit of their pointer is free for the tag.
     n = (n + 1) & ~size_t(1);
-    if (mChunks.empty() || mChunkUsed + n > mChunkSize) {
+    // A kept chunk too small for the row is passed over.
+    while (!mChunks.empty() && mChunkUsed + n > mChunks[mCurrent].size && mCurrent + 1 < mChunks.size()) {
+        ++mCurrent;
+        mChunkUsed = 0;
+    }
+    if (mChunks.empty() || mChunkUsed + n > mChunks[mCurrent].size) {
         const size_t next = mArenaBytes >= kLargeStore ? kLargeChunk
                             : mChunks.empty()          ? kFirstChunk
-                                                       : std::min(kChunk, mChunkSize * 2);
+                                                       : std::min(kChunk, mChunks.back().size * 2);
         const size_t size = std::max(next, n);
         void* block = std::malloc(size);   // no zero fill
         if (!block) throw std::bad_alloc();
-        mChunks.emplace_back(static_cast<uint8_t*>(block));
-        mChunkSize = size;
+        mChunks.push_back(Chunk{std::unique_ptr<uint8_t[], FreeChunk>(static_cast<uint8_t*>(block)), size});
+        mCurrent = mChunks.size() - 1;
         mChunkUsed = 0;
         mArenaBytes += size;
     }
-    uint8_t* p = mChunks.back().get() + mChunkUsed;
+    uint8_t* p = mChunks[mCurrent].data.get() + mChunkUsed;
     mChunkUsed += n;
     return p;
 }
@@ -420,7 +411,12 @@ void RowStore::clear() {
     mRows.clear();
     mRows.shrink_to_fit();
     mChunks.clear();
-    mChunkUsed = mChunkSize = mArenaBytes = 0;
+    mCurrent = mChunkUsed = mArenaBytes = 0;
+}
+
+void RowStore::recycle() {
+    mRows.clear();
+    mCurrent = mChunkUsed = 0;
 }
 
 void RowStore::retype(int col, Storage newKind, const std::function<Cell(const Cell&)>& convert) {
@@ -462,15 +458,48 @@ void RowStore::splice(RowStore&& other) {
         return;
     }
     mRows.insert(mRows.end(), other.mRows.begin(), other.mRows.end());
+    // Later rows go on in the chunk the other store was filling (what this store's own
+    // one had left is not used again).
+    const size_t current = mChunks.size() + other.mCurrent;
     for (auto& chunk : other.mChunks) mChunks.push_back(std::move(chunk));
-    // Later rows go on in the last chunk taken over (what this store's own last one had
-    // left is not used again).
+    mCurrent = current;
     mChunkUsed = other.mChunkUsed;
-    mChunkSize = other.mChunkSize;
     mArenaBytes += other.mArenaBytes;
     other.mRows.clear();
     other.mChunks.clear();
-    other.mChunkUsed = other.mChunkSize = other.mArenaBytes = 0;
+    other.mCurrent = other.mChunkUsed = other.mArenaBytes = 0;
+}
+
+size_t RowStore::rowBytes(const uint8_t* tagged) const {
+    const uint8_t* r = base(tagged);
+    size_t end;
+    if (!wide(tagged)) {
+        end = mHead;
+        for (size_t k = 0; k < mVarCount; ++k) {
+            const uint32_t v = get32(r + mVarSlots + 4 * k);
+            const size_t off = v & 0xFFFF, len = v >> 16;
+            if (off) end = std::max(end, off + (len & kNarrowLength) * ((len & 0x8000) ? 2 : 1));
+        }
+    } else {
+        end = mHead + 4 * mVarCount;
+        for (size_t k = 0; k < mVarCount; ++k) {
+            const uint8_t* slot = r + mVarSlots + 8 * k;
+            const size_t off = get32(slot), len = get32(slot + 4);
+            if (off) end = std::max(end, off + (len & ~size_t(kWideFlag)) * ((len & kWideFlag) ? 2 : 1));
+        }
+    }
+    return end;
+}
+
+void RowStore::appendCopy(const RowStore& other) {
+    const size_t need = mRows.size() + other.mRows.size();
+    if (need > mRows.capacity()) mRows.reserve(std::max(need, 2 * mRows.capacity()));
+    for (const uint8_t* tagged : other.mRows) {
+        const size_t n = other.rowBytes(tagged);
+        uint8_t* p = allocate(n);
+        std::memcpy(p, base(tagged), n);
+        mRows.push_back(wide(tagged) ? reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) | 1) : p);
+    }
 }
 
 size_t RowStore::memoryUsed() const { return mArenaBytes + mRows.capacity() * sizeof(uint8_t*); }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -98,7 +99,15 @@ public:
             return uint32_t(at);
         }
         /// The offset and length (with the UTF-16 flag) of a text or bytes cell.
-        void setVar(int col, uint32_t off, uint32_t len, bool utf16);
+        void setVar(int col, uint32_t off, uint32_t len, bool utf16) {
+            if (!mWide && len <= kNarrowLength) {
+                const uint32_t v = off | (len | (utf16 ? 0x8000u : 0u)) << 16;
+                std::memcpy(mBuf.get() + mStore.mVarSlots + 4 * size_t(mStore.mOffset[size_t(col)]), &v, 4);
+                return;
+            }
+            setWideVar(col, off, len, utf16);
+        }
+        void setWideVar(int col, uint32_t off, uint32_t len, bool utf16);
         void widen();
         void grow(size_t need);
         const RowStore& mStore;
@@ -114,6 +123,9 @@ public:
     void replace(qsizetype pos, const Builder& b);
     void remove(qsizetype pos);
     void clear();
+    /// Drops every row but keeps the memory for the rows of the next use (a batch of a
+    /// read, handed back to its reader).
+    void recycle();
     void reserve(qsizetype rows) { mRows.reserve(size_t(rows)); }
 
     /// Re-encodes one column to another storage kind; `convert` receives each non-null
@@ -125,6 +137,11 @@ public:
     /// Takes over the rows of `other` (of the same storage kinds) after this store's own,
     /// their memory with them: no row is copied. `other` is left empty.
     void splice(RowStore&& other);
+    /// Copies the rows of `other` (of the same storage kinds) after this store's own, as
+    /// they are stored. A load that gathers a read's batches this way lets each batch's
+    /// memory go back to the reader for the next one: the pages the rows end up in are
+    /// first touched here, on the thread that gathers, not on the one that reads.
+    void appendCopy(const RowStore& other);
     /// Bytes held by the arena and the row index (for benchmarks).
     size_t memoryUsed() const;
 
@@ -143,6 +160,8 @@ private:
         bool utf16;
     };
     Span span(qsizetype row, int col) const;
+    /// Bytes a stored row takes (its slots and its data).
+    size_t rowBytes(const uint8_t* tagged) const;
 
     uint8_t* place(const Builder& b);
     uint8_t* allocate(size_t n);
@@ -161,9 +180,14 @@ private:
     struct FreeChunk {
         void operator()(uint8_t* p) const noexcept;
     };
-    std::vector<std::unique_ptr<uint8_t[], FreeChunk>> mChunks;
+    struct Chunk {
+        std::unique_ptr<uint8_t[], FreeChunk> data;
+        size_t size = 0;
+    };
+    // Filled in order; those after mCurrent are kept from before a recycle(), for reuse.
+    std::vector<Chunk> mChunks;
+    size_t mCurrent = 0;
     size_t mChunkUsed = 0;
-    size_t mChunkSize = 0;
     size_t mArenaBytes = 0;
 };
 
