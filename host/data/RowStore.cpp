@@ -30,6 +30,12 @@ inline uint32_t get32(const uint8_t* p) {
 
 bool isVar(Storage k) { return k == Storage::Text || k == Storage::Bytes; }
 
+inline uint16_t get16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
 
 bool fitsLatin1(QStringView s) {
     for (QChar c : s)
@@ -46,8 +52,9 @@ RowStore::~RowStore() = default;
 
 void RowStore::layout() {
     mOffset.resize(mKinds.size());
-    // Eight-byte slots first, then the one-byte ones, the bitmap, and the offset/length
-    // slots: numbers, booleans and nulls sit at the same place in rows of either width.
+    // Eight-byte slots first, then the one-byte ones, the bitmap, and the ends of the text
+    // and bytes cells: numbers, booleans and nulls sit at the same place in rows of either
+    // width.
     size_t off = 0;
     for (size_t i = 0; i < mKinds.size(); ++i)
         if (!isVar(mKinds[i]) && mKinds[i] != Storage::Bool) { mOffset[i] = uint32_t(off); off += 8; }
@@ -59,8 +66,8 @@ void RowStore::layout() {
     mVarCount = 0;
     for (size_t i = 0; i < mKinds.size(); ++i)
         if (isVar(mKinds[i])) mOffset[i] = uint32_t(mVarCount++);
-    mHead = mVarSlots + 4 * mVarCount;
-    mBlank.assign(mHead, 0);
+    mHead = mVarSlots + 2 * mVarCount;
+    mBlank.assign(mVarSlots, 0);
     for (size_t i = 0; i < mKinds.size(); ++i) mBlank[mFixed + i / 8] |= uint8_t(1u << (i % 8));
 }
 
@@ -83,8 +90,14 @@ RowStore::Span RowStore::span(qsizetype row, int col) const {
     const uint8_t* r = base(tagged);
     const size_t k = mOffset[size_t(col)];
     if (!wide(tagged)) {
-        const uint32_t v = get32(r + mVarSlots + 4 * k);
-        return {r + (v & 0xFFFF), (v >> 16) & kNarrowLength, (v & 0x80000000u) != 0};
+        // A cell starts where the one before it ends (UTF-16 data on an even byte).
+        const uint8_t* ends = r + mVarSlots;
+        const uint16_t e = get16(ends + 2 * k);
+        size_t start = k ? (get16(ends + 2 * (k - 1)) & kNarrowLimit) : mHead;
+        const bool utf16 = (e & 0x8000) != 0;
+        start += utf16 ? (start & 1) : 0;
+        const size_t bytes = (e & kNarrowLimit) - start;
+        return {r + start, uint32_t(utf16 ? bytes / 2 : bytes), utf16};
     }
     const uint8_t* slot = r + mVarSlots + 8 * k;
     const uint32_t len = get32(slot + 4);
@@ -136,52 +149,21 @@ Cell RowStore::cellAt(qsizetype row, int col) const {
 
 // ---- Builder ----
 
-RowStore::Builder::Builder(const RowStore& store) : mStore(store) {
+RowStore::Builder::Builder(const RowStore& store) : mStore(store), mVar(store.mVarCount) {
     mCap = std::max<size_t>(store.mHead + 256, 512);
     mBuf.reset(new uint8_t[mCap]);
     reset();
 }
 
 void RowStore::Builder::reset() {
-    if (mStore.mHead) std::memcpy(mBuf.get(), mStore.mBlank.data(), mStore.mHead);
-    mSize = mStore.mHead;
-    mWide = false;
+    if (mStore.mVarSlots) std::memcpy(mBuf.get(), mStore.mBlank.data(), mStore.mVarSlots);
+    mSize = mStore.mVarSlots;
 }
 
 void RowStore::Builder::setNull(int col) {
     mBuf[mStore.mFixed + size_t(col >> 3)] |= uint8_t(1u << (col & 7));
     const Storage k = mStore.kind(col);
-    if (isVar(k)) setVar(col, 0, 0, false);
-    else std::memset(slot(col), 0, k == Storage::Bool ? 1 : 8);
-}
-
-void RowStore::Builder::setWideVar(int col, uint32_t off, uint32_t len, bool utf16) {
-    if (!mWide) {
-        widen();
-        off += uint32_t(4 * mStore.mVarCount);   // the cell's data moved with the rest
-    }
-    uint8_t* s = mBuf.get() + mStore.mVarSlots + 8 * size_t(mStore.mOffset[size_t(col)]);
-    put32(s, off);
-    put32(s + 4, len | (utf16 ? kWideFlag : 0u));
-}
-
-void RowStore::Builder::widen() {
-    // The data moves up by the room the wider slots take, and each slot is rewritten from
-    // the last down (a wide slot never covers a narrow one not yet read).
-    const size_t delta = 4 * mStore.mVarCount;
-    const size_t from = mStore.mHead;
-    if (mSize + delta > mCap) grow(mSize + delta);
-    uint8_t* buf = mBuf.get();
-    std::memmove(buf + from + delta, buf + from, mSize - from);
-    for (size_t k = mStore.mVarCount; k-- > 0;) {
-        const uint32_t v = get32(buf + mStore.mVarSlots + 4 * k);
-        const uint32_t off = v & 0xFFFF, len = v >> 16;
-        uint8_t* w = buf + mStore.mVarSlots + 8 * k;
-        put32(w, off ? uint32_t(off) + uint32_t(delta) : 0u);
-        put32(w + 4, (len & kNarrowLength) | ((len & 0x8000) ? kWideFlag : 0u));
-    }
-    mSize += delta;
-    mWide = true;
+    if (!isVar(k)) std::memset(slot(col), 0, k == Storage::Bool ? 1 : 8);
 }
 
 void RowStore::Builder::setInt(int col, int64_t v) {
@@ -210,7 +192,6 @@ void RowStore::Builder::grow(size_t need) {
 
 void RowStore::Builder::setText(int col, QStringView s) {
     const size_t n = size_t(s.size());
-    if (n > kNarrowLength && !mWide) widen();
     if (fitsLatin1(s)) {
         const uint32_t off = reserveVar(n, false);
         uint8_t* out = mBuf.get() + off;
@@ -328,7 +309,6 @@ bool RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
 }
 
 void RowStore::Builder::setBytes(int col, const char* s, size_t n) {
-    if (n > kNarrowLength && !mWide) widen();
     const uint32_t off = reserveVar(n, false);
     if (n) std::memcpy(mBuf.get() + off, s, n);
     setVar(col, off, uint32_t(n), false);
@@ -391,9 +371,81 @@ uint8_t* RowStore::allocate(size_t n) {
 }
 
 uint8_t* RowStore::place(const Builder& b) {
-    uint8_t* p = allocate(b.mSize);
-    std::memcpy(p, b.mBuf.get(), b.mSize);
-    return b.mWide ? reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) | 1) : p;
+    // The data in column order, where each cell starts: as the builder holds it when the
+    // cells were set in column order, each once (what the drivers do); else laid anew.
+    const uint8_t* buf = b.mBuf.get();
+    const uint8_t* bitmap = buf + mFixed;
+    const size_t dataFrom = mVarSlots;
+    bool inOrder = true;
+    size_t pos = dataFrom;   // in the builder's buffer
+    size_t k = 0;
+    for (size_t c = 0; c < mKinds.size(); ++c) {
+        if (!isVar(mKinds[c])) continue;
+        const Builder::VarCell& v = b.mVar[k++];
+        if ((bitmap[c >> 3] >> (c & 7)) & 1) continue;
+        const size_t at = pos + (v.utf16 ? (pos & 1) : 0);
+        if (v.off != at) { inOrder = false; break; }
+        pos = at + size_t(v.len) * (v.utf16 ? 2 : 1);
+    }
+    inOrder = inOrder && pos == b.mSize;
+    // Laid in column order in a narrow row: its size (the head and the data with the pads
+    // before UTF-16 cells).
+    size_t narrowSize = mHead;
+    k = 0;
+    for (size_t c = 0; c < mKinds.size(); ++c) {
+        if (!isVar(mKinds[c])) continue;
+        const Builder::VarCell& v = b.mVar[k++];
+        if ((bitmap[c >> 3] >> (c & 7)) & 1) continue;
+        narrowSize += v.utf16 ? (narrowSize & 1) : 0;
+        narrowSize += size_t(v.len) * (v.utf16 ? 2 : 1);
+    }
+    if (narrowSize <= kNarrowLimit) {
+        uint8_t* p = allocate(narrowSize);
+        std::memcpy(p, buf, mVarSlots);
+        uint8_t* ends = p + mVarSlots;
+        size_t at = mHead;
+        k = 0;
+        for (size_t c = 0; c < mKinds.size(); ++c) {
+            if (!isVar(mKinds[c])) continue;
+            const Builder::VarCell& v = b.mVar[k];
+            uint16_t end;
+            if ((bitmap[c >> 3] >> (c & 7)) & 1) {
+                end = uint16_t(at);
+            } else {
+                at += v.utf16 ? (at & 1) : 0;
+                const size_t bytes = size_t(v.len) * (v.utf16 ? 2 : 1);
+                if (!inOrder && bytes) std::memcpy(p + at, buf + v.off, bytes);
+                at += bytes;
+                end = uint16_t(at | (v.utf16 ? 0x8000u : 0u));
+            }
+            std::memcpy(ends + 2 * k, &end, 2);
+            ++k;
+        }
+        // In column order already: the data as it is (it moves by an even count of bytes,
+        // so UTF-16 cells stay on even bytes).
+        if (inOrder && b.mSize > dataFrom) std::memcpy(p + mHead, buf + dataFrom, b.mSize - dataFrom);
+        return p;
+    }
+    // A large row: an offset and a length per cell, the data as the builder holds it.
+    const size_t shift = 8 * mVarCount;
+    uint8_t* p = allocate(b.mSize + shift);
+    std::memcpy(p, buf, mVarSlots);
+    k = 0;
+    for (size_t c = 0; c < mKinds.size(); ++c) {
+        if (!isVar(mKinds[c])) continue;
+        const Builder::VarCell& v = b.mVar[k];
+        uint8_t* slot = p + mVarSlots + 8 * k;
+        ++k;
+        if ((bitmap[c >> 3] >> (c & 7)) & 1) {
+            put32(slot, 0);
+            put32(slot + 4, 0);
+            continue;
+        }
+        put32(slot, uint32_t(v.off + shift));
+        put32(slot + 4, v.len | (v.utf16 ? kWideFlag : 0u));
+    }
+    if (b.mSize > dataFrom) std::memcpy(p + mVarSlots + shift, buf + dataFrom, b.mSize - dataFrom);
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) | 1);
 }
 
 void RowStore::append(const Builder& b) { mRows.push_back(place(b)); }
@@ -472,21 +524,12 @@ void RowStore::splice(RowStore&& other) {
 
 size_t RowStore::rowBytes(const uint8_t* tagged) const {
     const uint8_t* r = base(tagged);
-    size_t end;
-    if (!wide(tagged)) {
-        end = mHead;
-        for (size_t k = 0; k < mVarCount; ++k) {
-            const uint32_t v = get32(r + mVarSlots + 4 * k);
-            const size_t off = v & 0xFFFF, len = v >> 16;
-            if (off) end = std::max(end, off + (len & kNarrowLength) * ((len & 0x8000) ? 2 : 1));
-        }
-    } else {
-        end = mHead + 4 * mVarCount;
-        for (size_t k = 0; k < mVarCount; ++k) {
-            const uint8_t* slot = r + mVarSlots + 8 * k;
-            const size_t off = get32(slot), len = get32(slot + 4);
-            if (off) end = std::max(end, off + (len & ~size_t(kWideFlag)) * ((len & kWideFlag) ? 2 : 1));
-        }
+    if (!wide(tagged)) return mVarCount ? (get16(r + mVarSlots + 2 * (mVarCount - 1)) & kNarrowLimit) : mHead;
+    size_t end = mVarSlots + 8 * mVarCount;
+    for (size_t k = 0; k < mVarCount; ++k) {
+        const uint8_t* slot = r + mVarSlots + 8 * k;
+        const size_t off = get32(slot), len = get32(slot + 4);
+        if (off) end = std::max(end, off + (len & ~size_t(kWideFlag)) * ((len & kWideFlag) ? 2 : 1));
     }
     return end;
 }

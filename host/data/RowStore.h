@@ -25,12 +25,12 @@ using Cell = std::variant<std::monostate, int64_t, double, bool, QString, QByteA
 inline bool cellIsNull(const Cell& c) { return std::holds_alternative<std::monostate>(c); }
 
 /// Rows of a result or an in-memory table, kept compactly: each row is one block in an
-/// arena: 8-byte slots for numbers, 1-byte slots for booleans, a null bitmap, then one
-/// offset/length slot per text or bytes column, then their bytes (texts that fit Latin-1
-/// take one byte a character). A row of less than 64 KB (nearly all) has 2-byte offsets
-/// and lengths; a larger one, or one with a text of more than 32767 characters, 4-byte
-/// ones (the row's pointer says which). A million movement rows take under 300 MB, in
-/// chunks of 2 MB.
+/// arena: 8-byte slots for numbers, 1-byte slots for booleans, a null bitmap, then where
+/// each text or bytes column's data ends, then that data in column order (texts that fit
+/// Latin-1 take one byte a character). A row of less than 32 KB (nearly all) gives each
+/// end in two bytes, a cell starting where the one before ended; a larger row has a 4-byte
+/// offset and length per cell (the row's pointer says which). A million movement rows take
+/// about 250 MB, in chunks of 2 MB.
 ///
 /// Values are typed by the column's Storage; the caller converts. Row and column indexes
 /// are not checked (callers check them). Move-only; clone() copies.
@@ -86,36 +86,31 @@ public:
         friend class RowStore;
         void markSet(int col) { mBuf[mStore.mFixed + size_t(col >> 3)] &= uint8_t(~(1u << (col & 7))); }
         uint8_t* slot(int col) { return mBuf.get() + mStore.mOffset[size_t(col)]; }
-        /// Room for n bytes of data after the slots; returns its row-relative offset. A row
-        /// that would pass what 2-byte offsets reach takes 4-byte ones from then on.
+        /// Room for n bytes of data after the slots; returns its offset in the buffer.
         uint32_t reserveVar(size_t n, bool even) {
-            size_t at = mSize + (even ? (mSize & 1) : 0);
-            if (!mWide && at + n > kNarrowLimit) {
-                widen();
-                at = mSize + (even ? (mSize & 1) : 0);
-            }
+            const size_t at = mSize + (even ? (mSize & 1) : 0);
             if (at + n > mCap) grow(at + n);
             mSize = at + n;
             return uint32_t(at);
         }
-        /// The offset and length (with the UTF-16 flag) of a text or bytes cell.
+        /// Where a text or bytes cell's data lies in the buffer: `len` characters of a
+        /// text, bytes of a blob.
         void setVar(int col, uint32_t off, uint32_t len, bool utf16) {
-            if (!mWide && len <= kNarrowLength) {
-                const uint32_t v = off | (len | (utf16 ? 0x8000u : 0u)) << 16;
-                std::memcpy(mBuf.get() + mStore.mVarSlots + 4 * size_t(mStore.mOffset[size_t(col)]), &v, 4);
-                return;
-            }
-            setWideVar(col, off, len, utf16);
+            mVar[mStore.mOffset[size_t(col)]] = VarCell{off, len, utf16};
         }
-        void setWideVar(int col, uint32_t off, uint32_t len, bool utf16);
-        void widen();
         void grow(size_t need);
         const RowStore& mStore;
-        // The row being built: slots and bitmap, then text and byte data. Not zero-filled.
+        // The row being built: number and boolean slots and the bitmap, then text and
+        // byte data in the order the cells were set. Not zero-filled.
         std::unique_ptr<uint8_t[]> mBuf;
         size_t mSize = 0;
         size_t mCap = 0;
-        bool mWide = false;   // 4-byte offsets and lengths
+        struct VarCell {
+            uint32_t off;
+            uint32_t len;
+            bool utf16;
+        };
+        std::vector<VarCell> mVar;   // by place among the text and bytes columns
     };
 
     void append(const Builder& b);
@@ -146,9 +141,8 @@ public:
     size_t memoryUsed() const;
 
 private:
-    // Offsets and lengths of a narrow row fit 16 bits; a length's top bit marks UTF-16.
-    static constexpr size_t kNarrowLimit = 0xFFFF;
-    static constexpr uint32_t kNarrowLength = 0x7FFF;
+    // A narrow row's ends fit 15 bits; the top bit of an end marks UTF-16 data.
+    static constexpr size_t kNarrowLimit = 0x7FFF;
     // A row's pointer with its lowest bit set: the row has 4-byte offsets and lengths.
     static const uint8_t* base(const uint8_t* tagged) {
         return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(tagged) & ~uintptr_t(1));
@@ -171,11 +165,11 @@ private:
     // Number and boolean columns: the slot's offset in the row; text and bytes columns:
     // their place among the offset/length slots.
     std::vector<uint32_t> mOffset;
-    std::vector<uint8_t> mBlank;     // the head of an all-null narrow row
+    std::vector<uint8_t> mBlank;     // number and boolean slots and bitmap of an all-null row
     size_t mFixed = 0;               // bytes of number and boolean slots; the bitmap follows
-    size_t mVarSlots = 0;            // where the offset/length slots start (even)
+    size_t mVarSlots = 0;            // where the ends (or offset/length slots) start (even)
     size_t mVarCount = 0;            // text and bytes columns
-    size_t mHead = 0;                // the head of a narrow row: slots and bitmap (even)
+    size_t mHead = 0;                // the head of a narrow row: slots, bitmap and ends
     std::vector<uint8_t*> mRows;     // tagged (see wide())
     struct FreeChunk {
         void operator()(uint8_t* p) const noexcept;

@@ -79,25 +79,32 @@ TEST(RowStore, TextThatIsNoUtf8IsToldApart) {
     }
 }
 
-// A row holds its offsets in two bytes until its data, or one text, is too long for them;
-// the cells set before the change keep their values, and the next row starts narrow again.
-TEST(RowStore, RowsThatOutgrowShortOffsetsKeepEveryCell) {
+// A row holds where each cell ends in two bytes, its data in column order, until it is too
+// large for them; however the cells were set (out of order, twice, set and then null), every
+// cell reads back as it was last set.
+TEST(RowStore, EveryCellReadsBackHoweverItsRowWasBuilt) {
     const QString latin = QStringLiteral("Peña ");
     const QString euro = QStringLiteral("€ ");
+    enum Order { InOrder, Reversed, SetTwice, ThenNull };
     struct Case {
         const char* name;
-        QString first;   // column 1, set before column 2
+        QString first;   // column 1
         QString second;  // column 2
         bool utf8;       // set from UTF-8 bytes (else from the text itself)
         qsizetype blob;  // bytes in column 3
+        Order order;
     };
     const Case cases[] = {
-        {"two texts that together pass 64 KB", latin.repeated(8000), latin.repeated(8000), false, 0},
-        {"a text of more than 32767 characters from UTF-8", QStringLiteral("x"), QStringLiteral("a").repeated(40000), true, 0},
-        {"a long Latin-1 text, then UTF-16", latin.repeated(14000), euro.repeated(3), true, 0},
-        {"a UTF-16 text of more than 32767 characters", QStringLiteral("x"), euro.repeated(17000), false, 0},
-        {"a blob of more than 32767 bytes", QStringLiteral("x"), QStringLiteral("y"), false, 40000},
-        {"short cells", QStringLiteral("x"), euro, true, 3},
+        {"short cells", QStringLiteral("x"), euro, true, 3, InOrder},
+        {"an empty text before UTF-16", QString(), euro.repeated(5), false, 0, InOrder},
+        {"two texts that together pass 32 KB", latin.repeated(4000), latin.repeated(4000), false, 0, InOrder},
+        {"a text of more than 32767 characters from UTF-8", QStringLiteral("x"), QStringLiteral("a").repeated(40000), true, 0, InOrder},
+        {"a UTF-16 text of more than 32767 characters", QStringLiteral("x"), euro.repeated(17000), false, 0, InOrder},
+        {"a blob of more than 32 KB", QStringLiteral("x"), QStringLiteral("y"), false, 40000, InOrder},
+        {"cells set last column first", QStringLiteral("uno"), euro.repeated(3), true, 5, Reversed},
+        {"a large row set last column first", latin.repeated(7000), euro, false, 9, Reversed},
+        {"a cell set twice", QStringLiteral("dos"), QStringLiteral("tres"), true, 2, SetTwice},
+        {"a cell set, then made null", QStringLiteral("cuatro"), euro, false, 4, ThenNull},
     };
     RowStore store({Storage::Int, Storage::Text, Storage::Text, Storage::Bytes, Storage::Text, Storage::Float});
     RowStore::Builder b(store);
@@ -108,30 +115,50 @@ TEST(RowStore, RowsThatOutgrowShortOffsetsKeepEveryCell) {
     };
     for (const Case& c : cases) {
         b.reset();
-        b.setInt(0, 7);
-        setText(1, c.first, c.utf8);
-        setText(2, c.second, c.utf8);
-        if (c.blob) b.setBytes(3, QByteArray(c.blob, 'z').constData(), size_t(c.blob));
-        b.setFloat(5, 2.5);
+        const QByteArray blob(c.blob, 'z');
+        auto setBlob = [&] {
+            if (c.blob) b.setBytes(3, blob.constData(), size_t(blob.size()));
+        };
+        if (c.order == Reversed) {
+            b.setFloat(5, 2.5);
+            setBlob();
+            setText(2, c.second, c.utf8);
+            setText(1, c.first, c.utf8);
+            b.setInt(0, 7);
+        } else {
+            b.setInt(0, 7);
+            if (c.order == SetTwice) setText(1, QStringLiteral("antes"), c.utf8);
+            setText(1, c.first, c.utf8);
+            if (c.order == ThenNull) setText(4, QStringLiteral("luego nada"), c.utf8);
+            setText(2, c.second, c.utf8);
+            setBlob();
+            if (c.order == ThenNull) b.setNull(4);
+            b.setFloat(5, 2.5);
+        }
         store.append(b);
     }
-    for (qsizetype r = 0; r < qsizetype(std::size(cases)); ++r) {
-        const Case& c = cases[r];
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(store.intAt(r, 0), 7);
-        EXPECT_EQ(store.textAt(r, 1), c.first);
-        EXPECT_EQ(store.textAt(r, 2), c.second);
-        EXPECT_EQ(store.textLength(r, 2), c.second.size());
-        EXPECT_EQ(store.compareText(r, 2, c.second, Qt::CaseSensitive), 0);
-        QString into;
-        store.textInto(r, 1, into);
-        EXPECT_EQ(into, c.first);
-        if (c.blob) EXPECT_EQ(store.bytesAt(r, 3), QByteArray(c.blob, 'z'));
-        else EXPECT_TRUE(store.isNull(r, 3));
-        EXPECT_TRUE(store.isNull(r, 4));
-        EXPECT_EQ(store.floatAt(r, 5), 2.5);
-    }
-    // A copy re-encodes every row the same way.
-    const RowStore copy = store.clone();
-    for (qsizetype r = 0; r < copy.rowCount(); ++r) EXPECT_EQ(copy.textAt(r, 2), store.textAt(r, 2)) << cases[r].name;
+    auto check = [&](const RowStore& rows, const char* what) {
+        for (qsizetype r = 0; r < qsizetype(std::size(cases)); ++r) {
+            const Case& c = cases[r];
+            SCOPED_TRACE(std::string(c.name) + what);
+            EXPECT_EQ(rows.intAt(r, 0), 7);
+            EXPECT_EQ(rows.textAt(r, 1), c.first);
+            EXPECT_EQ(rows.textAt(r, 2), c.second);
+            EXPECT_EQ(rows.textLength(r, 2), c.second.size());
+            EXPECT_EQ(rows.compareText(r, 2, c.second, Qt::CaseSensitive), 0);
+            QString into;
+            rows.textInto(r, 1, into);
+            EXPECT_EQ(into, c.first);
+            if (c.blob) EXPECT_EQ(rows.bytesAt(r, 3), QByteArray(c.blob, 'z'));
+            else EXPECT_TRUE(rows.isNull(r, 3));
+            EXPECT_TRUE(rows.isNull(r, 4));
+            EXPECT_EQ(rows.floatAt(r, 5), 2.5);
+        }
+    };
+    check(store, "");
+    // Re-encoded cell by cell, and copied as stored.
+    check(store.clone(), " (cloned)");
+    RowStore copied(store.kinds());
+    copied.appendCopy(store);
+    check(copied, " (copied)");
 }
