@@ -1,12 +1,8 @@
-// The ledger posting file: the movements of CdsNmNcmov as files of 992 posting lines, a
-// balancing bridge line per file when the run spreads over several, and the grand totals.
+// The ledger's movement builder: a movement's posting line, the files' title line and
+// names. CorridaComprobantes runs the ledger over them.
 #include "Comprobantes.h"
 
-#include "CorridaComprobantes.h"
-#include "DNmPlimo.h"
-#include "FinDeCorrida.h"
 #include "FormatoComprobantes.h"
-#include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 
 #include "data/DataSet.h"
@@ -15,10 +11,6 @@
 #include "runtime/Exceptions.h"
 #include "runtime/Regional.h"
 #include "runtime/Text.h"
-#include "ui/Dialogs.h"
-
-#include <cmath>
-#include <memory>
 
 namespace nmplimo {
 
@@ -119,30 +111,3 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
 }
 
 } // namespace nmplimo
-
-QString TDtmNmPlimo::GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValCredi, int32_t pInContador,
-                                   const QString& pStNatTran) const {
-    const QString obsErva = CdsNmNcmov->FieldByName(QStringLiteral("OBS_ERVA"))->AsString();
-    const QString importe = rt::FloatToStrSep(std::fabs(pExValDebi - pExValCredi), rt::formatSettings().DecimalSeparator);
-    return nmplimo::FormatoComprobantes::lineaPuente(gDtFechaProceso, obsErva, pInContador, pStNatTran, gStCuentaPuente,
-                                                     importe, CdsNmNcmov->RecNo());
-}
-
-void TDtmNmPlimo::procesar() { mUltimoResultado = GenerarComprobantes(SolicitudDeVariables(0, gStRutaDestino)); }
-
-rt::RunResult TDtmNmPlimo::GenerarComprobantes(const rt::RunRequest& solicitud) {
-    // The unit variables, as the process form has always left them for a run.
-    gDtFechaProceso = solicitud.processDate;
-    gStRutaDestino = solicitud.destination;
-    gStCuentaPuente = solicitud.bridgeAccount;
-    rt::RunResult resultado;
-    mComprobantes = {};
-    std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
-    nmplimo::CorridaComprobantes(*this, *progreso, mComprobantes, solicitud, resultado).ejecutar();
-    if (mForm) mForm->setErroresEnabled(mComprobantes.errores > 0);
-    resultado.files = mComprobantes.archivos;
-    // The window stays up behind the message, with the run's summary in its details.
-    nmplimo::MostrarMensajeFinal(mComprobantes.errores > 0, resultado);
-    progreso.reset();
-    return resultado;
-}

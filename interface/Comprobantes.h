@@ -1,5 +1,8 @@
 #pragma once
 
+// The ledger posting file's parts: the movement builder, the title line, the files' names
+// and what one ledger run did.
+
 #include "RegistroInterfaz.h"
 
 #include "runtime/DateTime.h"

@@ -1,3 +1,4 @@
+// The ledger run over the module's movements (CorridaComprobantes.h).
 #include "CorridaComprobantes.h"
 
 #include "ArchivoSalida.h"
@@ -24,6 +25,20 @@ CorridaComprobantes::CorridaComprobantes(TDtmNmPlimo& modulo, IProgressWindow& p
       mCorrida(mFormato.etiqueta(), manifiestoComprobantes(solicitud.destination), solicitud, resultado,
                conjuntoComprobantes()),
       mLineas(size_t(kMovimientosPorComprobante) + 3), mTotalesArchivo{{}, {}, mSep}, mTotales{{}, {}, mSep} {}
+
+rt::RunResult CorridaComprobantes::correr(TDtmNmPlimo& modulo, const rt::RunRequest& solicitud,
+                                          CuentasComprobantes& cuentas) {
+    rt::RunResult resultado;
+    cuentas = {};
+    std::unique_ptr<IProgressWindow> progreso = crearVentanaProgreso(&modulo);
+    CorridaComprobantes(modulo, *progreso, cuentas, solicitud, resultado).ejecutar();
+    if (IFormaInterfaz* forma = modulo.form()) forma->setErroresEnabled(cuentas.errores > 0);
+    resultado.files = cuentas.archivos;
+    // The window stays up behind the message, with the run's summary in its details.
+    MostrarMensajeFinal(cuentas.errores > 0, resultado);
+    progreso.reset();
+    return resultado;
+}
 
 void CorridaComprobantes::registrar(const QString& mensaje) {
     ++mCuentas.errores;

@@ -1,5 +1,8 @@
 #pragma once
 
+// The ledger run: the movements of the module's CdsNmNcmov as ledger posting files, their
+// bridge lines and grand totals, written on threads of their own while the walk goes on.
+
 #include "ArchivoSalida.h"
 #include "Comprobantes.h"
 #include "CorridaSalida.h"
@@ -21,7 +24,7 @@ class IProgressWindow;
 
 /// One run of the ledger posting file over the movements of the module's CdsNmNcmov: the
 /// files of 992 movement lines, the bridge line that closes a file another follows, the
-/// grand totals after the last. Made and run once by TDtmNmPlimo::procesar on the user
+/// grand totals after the last. Made and run once per ledger run (correr) on the user
 /// interface thread; failures are counted in `cuentas` and go to the client error list.
 /// Each full file is created, written and synced on a thread of its own while the walk
 /// builds the next ones' lines (a few files at a time, so their syncs overlap); each takes
@@ -35,6 +38,12 @@ public:
                         const rt::RunRequest& solicitud, rt::RunResult& resultado);
     CorridaComprobantes(const CorridaComprobantes&) = delete;
     CorridaComprobantes& operator=(const CorridaComprobantes&) = delete;
+
+    /// The ledger run of `solicitud` over the module's CdsNmNcmov, which the caller opened
+    /// on its date, with its progress window: `cuentas` starts empty and ends with what the
+    /// run did; the errors button of the module's form is enabled exactly when there were
+    /// failures, and the run ends with the final message. Returns what the run did.
+    static rt::RunResult correr(TDtmNmPlimo& modulo, const rt::RunRequest& solicitud, CuentasComprobantes& cuentas);
 
     /// The whole run, up to the progress window's end; raises nothing.
     void ejecutar();

@@ -1,14 +1,21 @@
+// The interface data module: its data sets, their handlers and the module's read; its
+// runs, post and lookups forward to the classes that do them.
 #include "DNmPlimo.h"
 
+#include "CorridaComprobantes.h"
+#include "Exportacion.h"
+#include "FormatoComprobantes.h"
 #include "RegistroInterfaz.h"
+#include "TiposProceso.h"
 
 #include "data/SDCOMConnection.h"
 #include "runtime/Regional.h"
-#include "runtime/Variant.h"
+#include "runtime/Text.h"
 #include "ui/Application.h"
 
 #include <QTime>
 
+#include <cmath>
 #include <initializer_list>
 
 rt::TDateTime gDtFechaProceso = 0;
@@ -261,7 +268,10 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
       CdsGnWebse(newDataSet(this, "CdsGnWebse", "DtsPGnWebse")),
       CdsNmDncmo(newDataSet(this, "CdsNmDncmo", "DtsPNmDncmo")),
       CdsCorrida(newDataSet(this, "CdsCorrida", "DtsPNmDncmo")),
-      CdsHuella(newDataSet(this, "CdsHuella", "DtsPTemporal")) {
+      CdsHuella(newDataSet(this, "CdsHuella", "DtsPTemporal")),
+      mNombres(*CdsNmNcmco, {CdsNmNcmov, CdsNmDncmo, CdsCorrida}),
+      mHuella(*CdsHuella),
+      mEnvio(*CdsGnWebse, HTTP) {
     setObjectName(QStringLiteral("DtmNmPlimo"));
     buildCdsNmPlimo2(*CdsNmPlimo2);
     buildCdsNmNcmov(*CdsNmNcmov);
@@ -280,7 +290,7 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     CdsNmDncmo->AfterOpen = [this](TDataSet* ds) { CdsNmDncmoAfterOpen(ds); };
     CdsNmDncmo->AfterClose = [this](TDataSet*) {
         TerminarLectura();
-        mCargada.reset();
+        mHuella.olvidar();
         if (mForm) mForm->setConsultaCargada(QString());
     };
     // The sum as the engine adds it, exactly: on PostgreSQL each amount's text is the
@@ -362,9 +372,7 @@ void TDtmNmPlimo::CdsNmDncmoAfterOpen(TDataSet* DataSet) {
     // kept, in the load's own read, so that accept can tell whether payroll changed them
     // since. A batch run walks them as it reads them and needs none of it.
     if (DataSet != CdsNmDncmo || DataSet->IsUniDirectional()) return;
-    ConsultaCargada consulta{int16_t(CdsNmDncmo->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsInteger()),
-                             CdsNmDncmo->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime()};
-    mCargada = Cargada{consulta, TomarHuella(consulta.empresa, consulta.fecha)};
+    const ConsultaCargada consulta = mHuella.cargar(*CdsNmDncmo);
     if (mForm)
         mForm->setConsultaCargada(QStringLiteral("Empresa %1 · %2 · consultado a las %3")
                                       .arg(consulta.empresa)
@@ -372,27 +380,12 @@ void TDtmNmPlimo::CdsNmDncmoAfterOpen(TDataSet* DataSet) {
                                            QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
-TDtmNmPlimo::Huella TDtmNmPlimo::TomarHuella(int16_t empresa, rt::TDateTime fecha) {
-    CdsHuella->Close();
-    CdsHuella->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(fecha);
-    CdsHuella->ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(empresa);
-    CdsHuella->Open();
-    Huella h{CdsHuella->Fields(0)->AsString(), CdsHuella->Fields(1)->AsString(), CdsHuella->Fields(2)->AsString()};
-    CdsHuella->Close();
-    return h;
-}
-
 bool TDtmNmPlimo::MovimientosCambiaron() {
-    if (!mCargada || !CdsNmDncmo->Active()) return false;
+    if (!mHuella.consulta() || !CdsNmDncmo->Active()) return false;
     // A fresh read: the query's own would show the state it loaded.
     TerminarLectura();
     IniciarLectura();
-    return TomarHuella(mCargada->consulta.empresa, mCargada->consulta.fecha) != mCargada->huella;
-}
-
-std::optional<TDtmNmPlimo::ConsultaCargada> TDtmNmPlimo::consultaCargada() const {
-    // Kept from the window's load until the rows are closed.
-    return mCargada ? std::optional(mCargada->consulta) : std::nullopt;
+    return mHuella.cambio();
 }
 
 data::IAppServer* TDtmNmPlimo::servidor() const {
@@ -407,52 +400,81 @@ void TDtmNmPlimo::IniciarLectura() {
 }
 
 void TDtmNmPlimo::TerminarLectura() noexcept {
-    mNombresCuenta.clear();
+    mNombres.olvidar();
     if (data::IAppServer* s = servidor()) s->AS_EndRead();
 }
 
-const TDtmNmPlimo::CamposCuenta& TDtmNmPlimo::camposCuenta(TDataSet* ds) {
-    // The module's two movement data sets keep their declared fields; any other data set
-    // is looked up each time.
-    CamposCuenta& slot = mCampos[ds == CdsNmNcmov ? 0 : ds == CdsNmDncmo ? 1 : ds == CdsCorrida ? 2 : 3];
-    if (slot.ds != ds || &slot == &mCampos[3])
-        slot = {ds, ds->FieldByName(QStringLiteral("COD_CUEN")), ds->FieldByName(QStringLiteral("COD_CONT")),
-                ds->FieldByName(QStringLiteral("DtfNomCuen"))};
-    return slot;
+// ---- account names (NombresCuenta) ----
+
+void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) { mNombres.calcular(DataSet); }
+
+QString TDtmNmPlimo::NombreCuentaDe(TDataSet& DataSet, int pInRegistro) { return mNombres.nombreDe(DataSet, pInRegistro); }
+
+// ---- export run (Exportacion) ----
+
+rt::RunRequest TDtmNmPlimo::SolicitudDeVariables(int16_t tipo, const QString& ruta) const {
+    rt::RunRequest s;
+    s.company = ui::currentCompany();
+    s.processDate = gDtFechaProceso;
+    s.destination = ruta;
+    s.type = tipo;
+    s.bridgeAccount = gStCuentaPuente;
+    s.dryRun = rt::dryRun();
+    return s;
 }
 
-void TDtmNmPlimo::CdsNmNcmovCalcFields(TDataSet* DataSet) {
-    const CamposCuenta& campos = camposCuenta(DataSet);
-    CuentaClave& clave = mClaveActual;
-    clave.empresa = ui::currentCompany();
-    clave.plan = int16_t(campos.plan->AsInteger());
-    campos.cuenta->ReadString(clave.cuenta);
-    const QString& encontrado = nombreCuenta(clave);
-    TField* nombre = campos.nombre;
-    nombre->AsString(nombre->Size() > 0 ? encontrado.left(nombre->Size()) : encontrado);
+void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
+    mUltimoResultado = Exportar(SolicitudDeVariables(pSmAccion, pSmRuta));
 }
 
-const QString& TDtmNmPlimo::nombreCuenta(const CuentaClave& clave) {
-    static const QString kNomCuen = QStringLiteral("NOM_CUEN");
-    auto it = mNombresCuenta.constFind(clave);
-    if (it == mNombresCuenta.constEnd()) {
-        CdsNmNcmco->Close();
-        CdsNmNcmco->ParamByName(QStringLiteral("P_COD_EMPR"))->AsSmallInt(clave.empresa);
-        CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CUEN"))->AsString(clave.cuenta);
-        CdsNmNcmco->ParamByName(QStringLiteral("P_COD_CONT"))->AsSmallInt(clave.plan);
-        CdsNmNcmco->Open();
-        it = mNombresCuenta.insert(clave, CdsNmNcmco->FieldByName(kNomCuen)->AsString());
-    }
-    return it.value();
+rt::RunResult TDtmNmPlimo::Exportar(const rt::RunRequest& solicitud) {
+    // The unit variables, as the process form has always left them for a run.
+    gDtFechaProceso = solicitud.processDate;
+    const nmplimo::TipoProceso* tipo = nmplimo::tipoProceso(solicitud.type);
+    if (!tipo || tipo->pideCarpeta) gStRutaDestino = solicitud.destination;
+    return nmplimo::Exportacion(*this).Exportar(solicitud);
 }
 
-QString TDtmNmPlimo::NombreCuentaDe(TDataSet& DataSet, int pInRegistro) {
-    const CamposCuenta& campos = camposCuenta(&DataSet);
-    // Read as the fields read a null: chart 0, empty code.
-    const rt::Variant plan = DataSet.valueAt(pInRegistro, campos.plan->Index());
-    const CuentaClave clave{ui::currentCompany(), int16_t(plan.IsNull() || plan.IsEmpty() ? 0 : plan.AsInteger()),
-                            rt::VarToStr(DataSet.valueAt(pInRegistro, campos.cuenta->Index()))};
-    const QString& encontrado = nombreCuenta(clave);
-    const int ancho = campos.nombre->Size();
-    return ancho > 0 ? encontrado.left(ancho) : encontrado;
+// ---- web post (EnvioJson) ----
+
+QString TDtmNmPlimo::DireccionServicio() { return mEnvio.direccionServicio(); }
+
+http::HttpResponse TDtmNmPlimo::EnviarCuerpo(const QString& url, const QByteArray& body, const QByteArray& clave) {
+    return mEnvio.enviarCuerpo(url, body, clave);
+}
+
+const rt::CodePage& TDtmNmPlimo::CodigoCuerpoJson() { return nmplimo::EnvioJson::codigoCuerpo(); }
+
+void TDtmNmPlimo::EnviarJson(const QString& pJson) { EnviarDocumentoJson(CodigoCuerpoJson().encode(pJson)); }
+
+void TDtmNmPlimo::EnviarDocumentoJson(const QByteArray& pCuerpo) { mEnvio.enviarDocumento(pCuerpo); }
+
+void TDtmNmPlimo::EnviarJsonRegistrado(const QByteArray& pCuerpo, const QString& pStArchivo, const rt::RunRequest& solicitud,
+                                       rt::RunResult& resultado) {
+    mEnvio.enviarRegistrado(pCuerpo, pStArchivo, solicitud, resultado);
+}
+
+void TDtmNmPlimo::AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
+                               const QString& pStValor, const QString& pStAccion) {
+    mConstructorJson.agregar(pJson, pJsonSub, pStCampo, pStValor, pStAccion);
+}
+
+// ---- ledger posting file (CorridaComprobantes) ----
+
+QString TDtmNmPlimo::GetlineCtaPte(rt::Extended pExValDebi, rt::Extended pExValCredi, int32_t pInContador,
+                                   const QString& pStNatTran) const {
+    const QString obsErva = CdsNmNcmov->FieldByName(QStringLiteral("OBS_ERVA"))->AsString();
+    const QString importe = rt::FloatToStrSep(std::fabs(pExValDebi - pExValCredi), rt::formatSettings().DecimalSeparator);
+    return nmplimo::FormatoComprobantes::lineaPuente(gDtFechaProceso, obsErva, pInContador, pStNatTran, gStCuentaPuente,
+                                                     importe, CdsNmNcmov->RecNo());
+}
+
+void TDtmNmPlimo::procesar() { mUltimoResultado = GenerarComprobantes(SolicitudDeVariables(0, gStRutaDestino)); }
+
+rt::RunResult TDtmNmPlimo::GenerarComprobantes(const rt::RunRequest& solicitud) {
+    // The unit variables, as the process form has always left them for a run.
+    gDtFechaProceso = solicitud.processDate;
+    gStRutaDestino = solicitud.destination;
+    gStCuentaPuente = solicitud.bridgeAccount;
+    return nmplimo::CorridaComprobantes::correr(*this, solicitud, mComprobantes);
 }

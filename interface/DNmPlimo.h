@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Comprobantes.h"
+#include "ConstructorJson.h"
+#include "EnvioJson.h"
 #include "FormaInterfaz.h"
+#include "HuellaMovimientos.h"
+#include "NombresCuenta.h"
 #include "PdfExport.h"
 
 #include "controls/SuperObject.h"
@@ -11,22 +15,24 @@
 #include "runtime/DateTime.h"
 #include "runtime/RunState.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace nmplimo {
-struct DocumentoJson;
-class FormatoSalida;
+class Exportacion;
 /// The final message of a run, as the operator reads it.
 inline const QString kMsgSinErrores = QStringLiteral("Proceso terminado satisfactoriamente");
 inline const QString kMsgConErrores = QStringLiteral("Proceso terminado con errores");
 } // namespace nmplimo
 
-/// The interface data module: the data sets of the posting movements, the record layout,
-/// the export driver, the web-service sender and the ledger posting file.
+/// The interface data module: the data sets of the posting movements and the one face the
+/// process form, the plug-in and the tests call. The work is done by the classes named for
+/// it, which its methods forward to: the export run (nmplimo::Exportacion), the web post
+/// and its record of posts (nmplimo::EnvioJson), the ledger run
+/// (nmplimo::CorridaComprobantes), the account names (nmplimo::NombresCuenta) and the
+/// fingerprint of the loaded movements (nmplimo::HuellaMovimientos).
 ///
 /// The five client data sets are the module's children, created closed with their declared
 /// fields, statements and parameters; they are served by the process form's remote
@@ -50,8 +56,7 @@ public:
     /// Month name of 1..12 ("ENERO" ... "DICIEMBRE"); empty for any other number.
     QString GetMes(uint16_t pSmMes) const;
 
-    // ---- export driver and web-service sender (GenerarJson.cpp, EnviarJson.cpp,
-    // AddValorJson.cpp) ----
+    // ---- export run (Exportacion), web post (EnvioJson), JSON builder (ConstructorJson) ----
     /// One interface run of process type pSmAccion (0 flat file, 1 JSON file, 2 post a
     /// JSON file) to the destination pSmRuta, for the movements of gDtFechaProceso, in
     /// the session's company, under the host's dry-run switch: Exportar of that request.
@@ -74,7 +79,7 @@ public:
     static const rt::CodePage& CodigoCuerpoJson();
     /// Posts the body of the JSON file `pStArchivo` (already in CodigoCuerpoJson(), as
     /// sent) as EnviarDocumentoJson does, kept in the record
-    /// of posts (EnvioRegistrado.cpp): a document this address already accepted is posted
+    /// of posts (BitacoraEnvios): a document this address already accepted is posted
     /// again only when the operator confirms, with a fresh Idempotency-Key; a record that
     /// cannot be written fails the post before anything is sent; a dry run (the request's)
     /// posts and records nothing and says in the result's notes what it would post. Raises what EnviarJson raises, and
@@ -96,9 +101,9 @@ public:
     void AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
                       const QString& pStValor, const QString& pStAccion);
     /// Nothing in the system turns the builder on; tests do, to check what it builds.
-    void setGBoGenJson(bool on) { gBoGenJson = on; }
+    void setGBoGenJson(bool on) { mConstructorJson.activar(on); }
 
-    // ---- ledger posting file (Comprobantes.cpp) ----
+    // ---- ledger posting file (CorridaComprobantes) ----
     /// Writes the movements of CdsNmNcmov (opened by the caller on gDtFechaProceso) as the
     /// ledger posting files gStRutaDestino + "/NN-Comprobantes": 992 movements a file, a
     /// bridge line on gStCuentaPuente per file when there are several, the grand totals at
@@ -165,11 +170,8 @@ public:
     /// batch run reads and walks in one read and takes no fingerprint).
     bool MovimientosCambiaron();
     /// The company and date of the movements CdsNmDncmo holds, when it holds any.
-    struct ConsultaCargada {
-        int16_t empresa = 0;
-        rt::TDateTime fecha = 0;
-    };
-    std::optional<ConsultaCargada> consultaCargada() const;
+    using ConsultaCargada = nmplimo::ConsultaCargada;
+    std::optional<ConsultaCargada> consultaCargada() const { return mHuella.consulta(); }
 
     /// Ends what the movement data sets keep for one run: the account names found and the
     /// server's consistent read. The export run calls it at its end; closing or opening
@@ -177,64 +179,22 @@ public:
     void TerminarLectura() noexcept;
 
 private:
-    // The three branches of GenerarJson: a named JSON file posted or copied, or the walk.
-    struct CorridaExport;
-    void EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c);
-    void CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
-                            const QString& pSmRuta, CorridaExport& c);
-    void RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c);
-
-    struct CuentaClave {
-        int16_t empresa;
-        int16_t plan;
-        QString cuenta;
-        bool operator==(const CuentaClave& o) const {
-            return empresa == o.empresa && plan == o.plan && cuenta == o.cuenta;
-        }
-    };
-    friend size_t qHash(const CuentaClave& k, size_t seed) noexcept {
-        return qHashMulti(seed, k.empresa, k.plan, k.cuenta);
-    }
-
-    /// The fields the account-name handler reads and writes, per data set that asks
-    /// (declared fields: they live as long as their data set).
-    struct CamposCuenta {
-        const data::TDataSet* ds = nullptr;
-        data::TField* cuenta = nullptr;
-        data::TField* plan = nullptr;
-        data::TField* nombre = nullptr;
-    };
-    const CamposCuenta& camposCuenta(data::TDataSet* ds);
-    /// The name of an account, from the run's names or looked up once and kept.
-    const QString& nombreCuenta(const CuentaClave& clave);
-    CamposCuenta mCampos[4];  // CdsNmNcmov, CdsNmDncmo, CdsCorrida, any other
+    // The export run walks the module's movements in the module's read, with its names.
+    friend class nmplimo::Exportacion;
 
     /// Starts the server's consistent read for the query and the walk that follows it.
     void IniciarLectura();
     data::IAppServer* servidor() const;
 
-    /// The fingerprint of a date's movements of a company (texts as the engine writes them).
-    struct Huella {
-        QString cantidad, suma, ultima;
-        bool operator==(const Huella&) const = default;
-    };
-    Huella TomarHuella(int16_t empresa, rt::TDateTime fecha);
-    /// What the window's query loaded: company, date and fingerprint.
-    struct Cargada {
-        ConsultaCargada consulta;
-        Huella huella;
-    };
-    std::optional<Cargada> mCargada;
     /// The fingerprint's aggregate, on the statement provider.
     data::SClientDataSet* CdsHuella;
 
     nmplimo::IFormaInterfaz* mForm = nullptr;
-    /// Switch of the JSON object builder; nothing in the system sets it.
-    bool gBoGenJson = false;
-    /// Account names of the current run, uncut.
-    QHash<CuentaClave, QString> mNombresCuenta;
-    /// The key of the current record, read into the same text every time.
-    CuentaClave mClaveActual{0, 0, QString()};
+    nmplimo::NombresCuenta mNombres;
+    nmplimo::HuellaMovimientos mHuella;
+    nmplimo::EnvioJson mEnvio;
+    /// The JSON object builder; nothing in the system switches it on.
+    nmplimo::ConstructorJson mConstructorJson;
     nmplimo::CuentasComprobantes mComprobantes;
     rt::RunResult mUltimoResultado;
 };

@@ -12,7 +12,6 @@ public:
         return carpeta + QStringLiteral("/Json_QNmPlimo_") + rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha) +
                QStringLiteral(".json");
     }
-    QString etiqueta() const override { return QStringLiteral("Generar JSON"); }
     QString apertura() const override { return QStringLiteral("[{\r\n"); }
     QString separador() const override { return QStringLiteral("},{\r\n"); }
     // The pair text ends with its own line break; JSON escapes tabs and line breaks.

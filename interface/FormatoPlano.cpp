@@ -11,7 +11,6 @@ public:
         return carpeta + QStringLiteral("/ArchivoPlano_QNmPlimo_") + rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha) +
                QStringLiteral(".txt");
     }
-    QString etiqueta() const override { return QStringLiteral("Generar Archivo Plano"); }
     void agregarRegistro(const TRegistroInterfaz& r, QString& out) const override {
         agregarLineaPlana(r, out);
         out += QLatin1String("\r\n");

@@ -39,8 +39,8 @@ void sumar(TotalesCorrida& t, QStringView importe, bool debito);
 /// between two records), then cierre(). Every text carries its own line breaks.
 ///
 /// A new format is one file defining its class and its accessor, registered in
-/// FormatosSalida.cpp (the accessor's declaration and one row giving its process type) and
-/// listed in this folder's CMakeLists.txt.
+/// TiposProceso.cpp (the accessor's declaration and the row of its process type) and listed
+/// in this folder's CMakeLists.txt.
 class FormatoSalida {
 public:
     virtual ~FormatoSalida() = default;
@@ -48,8 +48,10 @@ public:
     /// The file's full name in `carpeta` for the process date `fecha`; `numero` counts the
     /// run's files from 1 (a format of one file ignores it).
     virtual QString nombreArchivo(const QString& carpeta, rt::TDateTime fecha, int32_t numero) const = 0;
-    /// The process type as the operator knows it ("Generar Archivo Plano"), for the manifest.
-    virtual QString etiqueta() const = 0;
+    /// The name of a run in this format that no process type names (the ledger's
+    /// "Generar Comprobantes"), for its manifest; a process type's run takes the type's
+    /// label (TiposProceso.h).
+    virtual QString etiqueta() const { return QString(); }
     /// Written before the first record.
     virtual QString apertura() const { return QString(); }
     /// Written between two records.
@@ -68,8 +70,8 @@ public:
     virtual const rt::CodePage& paginaCodigos() const;
 };
 
-/// The format of process type `pSmAccion`; null for a type that writes no file of its own
-/// (2, a post) or that no format serves.
+/// The format of process type `pSmAccion` (its row of tiposProceso()); null for a type that
+/// writes no file of its own (it posts) or that the table lacks.
 const FormatoSalida* formatoDeTipo(int16_t pSmAccion);
 
 /// The refusal of a value `texto` holding a control character (rompeLinea), which would add

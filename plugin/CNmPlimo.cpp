@@ -7,6 +7,7 @@
 #include "proce/SessionGlobals.h"
 #include "runtime/NumberFormat.h"
 #include "runtime/Text.h"
+#include "screens/PasosLote.h"
 #include "screens/UINFOP50.h"
 #include "screens/UNmPlimo.h"
 #include "ui/Application.h"
@@ -124,5 +125,7 @@ void QV_STDCALL CambiarTamanoW(const QString& pStAncho, const QString& pStAlto) 
 void CambiarAltura(int32_t pInAlto) {
     if (FrmNmPlimo) FrmNmPlimo->CambiarAltura(pInAlto);
 }
+
+const proce::BatchSteps* QOpBatchSteps() { return &nmplimo::pasosLote(); }
 
 } // extern "C"

@@ -1,10 +1,11 @@
 #pragma once
 
-// The twelve exports of CNmPlimo.odql, with C linkage so a host finds them by these names
-// (dlsym). Texts handed in are copied during the call; a null text pointer reads as the
-// empty text.
+// The exports of CNmPlimo.odql, with C linkage so a host finds them by these names (dlsym):
+// the suite's twelve, and the batch steps the host drives the form by. Texts handed in are
+// copied during the call; a null text pointer reads as the empty text.
 
 #include "CNmPlimoExport.h"
+#include "proce/BatchSteps.h"
 #include "runtime/ComString.h"
 
 #include <QString>
@@ -47,5 +48,9 @@ CNMPLIMO_EXPORT void CambiarTamano(int32_t pInAncho, int32_t pInAlto);
 /// one, raised before anything is resized), then resizes as CambiarTamano.
 CNMPLIMO_EXPORT void QV_STDCALL CambiarTamanoW(const QString& pStAncho, const QString& pStAlto);
 CNMPLIMO_EXPORT void CambiarAltura(int32_t pInAlto);
+
+/// The process form's batch steps (nmplimo::pasosLote()): which options of the host's
+/// command line drive the form and how. They work before a load.
+CNMPLIMO_EXPORT const proce::BatchSteps* QOpBatchSteps();
 
 } // extern "C"

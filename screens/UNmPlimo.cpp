@@ -12,12 +12,12 @@
 #include "data/SClientDataSet.h"
 #include "data/Field.h"
 #include "data/SDataSource.h"
-#include "interface/ArchivoJson.h"
 #include "interface/DNmPlimo.h"
 #include "interface/FinDeCorrida.h"
 #include "interface/FormatoComprobantes.h"
 #include "interface/ReporteBalance.h"
 #include "interface/ReporteConciliacion.h"
+#include "interface/TiposProceso.h"
 #include "library/UGnLibre.h"
 #include "proce/SessionGlobals.h"
 #include "runtime/DateTime.h"
@@ -138,6 +138,7 @@ TFrmNmPlimo::TFrmNmPlimo(QWidget* parent) : TFrmFormaProcesos(parent), ui(std::m
     setObjectName(QStringLiteral("FrmNmPlimo"));
     trasladar(ui->AreaNmPlimo, AreaTrabajo());
     trasladar(ui->BotonesNmPlimo, PnlOkCancel());
+    llenarTipos();
     ajustarComponentesBase();
     configurarGrillas();
     ponerAtajos();
@@ -224,6 +225,23 @@ TFrmNmPlimo::~TFrmNmPlimo() {
     // The module must not keep a form that is gone (also when creation failed).
     if (DtmNmPlimo && DtmNmPlimo->form() == this) DtmNmPlimo->bindForm(nullptr);
     if (FrmNmPlimo == this) FrmNmPlimo = nullptr;
+}
+
+void TFrmNmPlimo::llenarTipos() {
+    controls::TRadioGroup& grupo = *ui->RgpTipProc;
+    QStringList etiquetas;
+    for (const nmplimo::TipoProceso& t : nmplimo::tiposProceso()) etiquetas << t.etiqueta();
+    grupo.setItems(etiquetas);
+    for (int i = 0; i < int(etiquetas.size()); ++i) grupo.button(i)->setText(nmplimo::tiposProceso()[size_t(i)].texto);
+    // The design holds three items; each one more takes an item's height, which the grids
+    // below give up from their top.
+    const qsizetype demas = etiquetas.size() - 3;
+    if (demas <= 0) return;
+    const int alto = (grupo.height() - grupo.fontMetrics().height()) / 3;
+    const int crece = int(demas) * alto;
+    grupo.resize(grupo.width(), grupo.height() + crece);
+    for (QWidget* debajo : {static_cast<QWidget*>(ui->GrbDatos), static_cast<QWidget*>(ui->GrpbxJSON)})
+        debajo->setGeometry(debajo->geometry().adjusted(0, crece, 0, 0));
 }
 
 void TFrmNmPlimo::ajustarComponentesBase() {
@@ -326,8 +344,6 @@ void TFrmNmPlimo::ponerAtajos() {
     ui->GroupBox3->setTitle(QStringLiteral("Cuenta Contable P&uente"));
     ui->GroupBox4->setTitle(QStringLiteral("Carpeta &Destino"));
     ui->RgpTipProc->setTitle(QStringLiteral("&Tipo Proceso"));
-    const char* const tipos[] = {"&Generar Archivo Plano", "Generar &JSON", "En&viar JSON"};
-    for (int i = 0; i < 3 && ui->RgpTipProc->button(i); ++i) ui->RgpTipProc->button(i)->setText(QString::fromUtf8(tipos[i]));
     if (auto* etiqueta = findChild<QLabel*>(QStringLiteral("LEmpresa"))) {
         etiqueta->setText(QStringLiteral("E&mpresa"));
         etiqueta->setBuddy(cmbEmpresa());
@@ -336,7 +352,7 @@ void TFrmNmPlimo::ponerAtajos() {
 
 QWidget* TFrmNmPlimo::campoDeLaComprobacion(const QString& mensaje) const {
     if (mensaje == kSinFecha || mensaje == kFechaInvalida || mensaje == kFechaCambiada) return ui->EdtFecProc;
-    if (mensaje == kSinRuta) return ui->EdtPathFiles;
+    if (mensaje == kSinRuta || mensaje.startsWith(QLatin1String("El tipo de proceso"))) return ui->EdtPathFiles;
     if (mensaje == kEmpresaCambiada) return cmbEmpresa();
     if (mensaje == kMovimientosCambiaron) return QVDBQbe1();
     // The bridge account's own checks (missing, or a character that would break its line).
@@ -373,8 +389,8 @@ void TFrmNmPlimo::QvFecProcClick(QObject*) {
 
 void TFrmNmPlimo::SpeedButton1Click(QObject*) {
     const QString actual = ui->EdtPathFiles->text();
-    // "Enviar JSON" posts a file: the button picks one, starting where the box points.
-    if (ui->RgpTipProc->ItemIndex() == 2) {
+    // A type that posts takes a file: the button picks one, starting where the box points.
+    if (const nmplimo::TipoProceso* tipo = nmplimo::tipoProceso(ui->RgpTipProc->ItemIndex()); tipo && tipo->envia()) {
         QString archivo = actual;
         if (ui::dialogs().SelectOpenFile(QStringLiteral("Seleccione el archivo JSON a enviar"),
                                          QStringLiteral("Archivos JSON (*.json)"), archivo))
@@ -443,15 +459,21 @@ void TFrmNmPlimo::BitBtnAceptaClick(QObject*) {
     rt::RunRequest pedido;
     comprobando([&] {
         pedido = solicitud(fechaDeProceso(ui->EdtFecProc->text()));
+        // A type the table lacks is the run's to refuse; it asks for a folder as a file does.
+        const nmplimo::TipoProceso* tipo = nmplimo::tipoProceso(pedido.type);
         // The run walks the movements the query loaded: under another date it would write
         // them with that date, under another company another's. A named JSON file is not a
         // walk of them. Movements payroll changed since the query are queried again first.
-        const bool recorre = pedido.type != 2 && !nmplimo::nombraArchivoJson(pedido.destination);
+        const bool recorre = tipo && nmplimo::recorreMovimientos(*tipo, pedido.destination);
         const auto cargada = DtmNmPlimo ? DtmNmPlimo->consultaCargada() : std::nullopt;
         if (recorre && cargada && cargada->fecha != pedido.processDate) rechazar(kFechaCambiada);
         if (recorre && cargada && cargada->empresa != pedido.company) rechazar(kEmpresaCambiada);
         gDtFechaProceso = pedido.processDate;
-        if (pedido.type != 2) gStRutaDestino = rutaDestino(pedido.destination);
+        if (!tipo || tipo->pideCarpeta) gStRutaDestino = rutaDestino(pedido.destination);
+        if (tipo) {
+            if (const QString rechazo = nmplimo::rechazoDeRuta(*tipo, pedido.destination); !rechazo.isEmpty())
+                rechazar(rechazo);
+        }
         if (recorre && DtmNmPlimo && DtmNmPlimo->MovimientosCambiaron()) rechazar(kMovimientosCambiaron);
     });
     if (!DtmNmPlimo) return;

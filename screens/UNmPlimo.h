@@ -104,6 +104,9 @@ protected:
     QSize tamanoMinimo() const override;
 
 private:
+    /// The process type's items, one per row of the table of types, in a box that grows
+    /// past three.
+    void llenarTipos();
     void ajustarComponentesBase();
     void configurarGrillas();
     void ordenarTabulacion();

@@ -7,8 +7,14 @@ Reads the flat file (ArchivoPlano_QNmPlimo_DDMMYYYY.txt: 34 fields, S debit, H c
 the ledger posting files (NN-Comprobantes: a title line, D debit, C credit, a bridge line
 and a totals line), tab-separated and never quoted, and writes a journal on standard output:
 
-- flat file: one entry per employee (field 19, as written), its movements in file order;
+- flat file: one entry per employee (field 19, as written) and file, its movements in file
+  order;
 - ledger files: one entry per file, its bridge line a posting like any other.
+
+Every entry carries the process date as the file writes it (field 1, DD.MM.YYYY) as the
+metadata "nomina", which tells one import's entries from the book's others (other periods,
+other journals): `%nomina=31.10.2020` for ledger-cli, `entry_meta('nomina') = '31.10.2020'`
+for bean-query.
 
 An entry whose movements do not balance gets one more posting, to the clearing account,
 with the exact difference. A movement whose indicator is neither debit nor credit (empty)
@@ -46,9 +52,10 @@ class Movimiento:
 
 
 class Asiento:
-    def __init__(self, fecha, descripcion):
+    def __init__(self, fecha, descripcion, nomina):
         self.fecha = fecha  # yyyy-mm-dd
         self.descripcion = descripcion
+        self.nomina = nomina  # the process date as the file writes it: DD.MM.YYYY
         self.movimientos = []
 
     def cuadrar(self):
@@ -90,11 +97,12 @@ def leer(archivos, codificacion="utf-8", separador="."):
                 continue  # the title line and the totals line
             if len(campos) < 25:
                 raise SystemExit("%s: %d campos, se esperaban 34 (o 25 en una línea puente)" % (donde, len(campos)))
-            clave = nombre if comprobantes else campos[18]
+            # Each file is one run: an employee of two files (two periods) has two entries.
+            clave = nombre if comprobantes else (nombre, campos[18])
             if clave not in asientos:
                 descripcion = "Comprobante " + nombre.rsplit("/", 1)[-1] if comprobantes else \
                     campos[8] + " - empleado " + campos[18]
-                asientos[clave] = Asiento(fecha(campos[0], donde), descripcion)
+                asientos[clave] = Asiento(fecha(campos[0], donde), descripcion, campos[0])
             naturaleza, cuenta = campos[12], campos[13]
             valor = importe(campos[16], separador, donde)
             if naturaleza in DEBITO:
@@ -127,6 +135,7 @@ def escribir_ledger(asientos, out):
     d = decimales(asientos)
     for a in asientos:
         out.write("%s * %s\n" % (a.fecha.replace("-", "/"), a.descripcion))
+        out.write("    ; nomina: %s\n" % a.nomina)
         for m in a.movimientos:
             out.write("    %-40s  %s COP\n" % (m.cuenta, cifra(m.importe, d)))
             if m.naturaleza:
@@ -160,6 +169,7 @@ def escribir_beancount(asientos, out):
         out.write("%s open %s COP\n" % (desde, cuenta))
     for a in asientos:
         out.write("\n%s * %s\n" % (a.fecha, cadena(a.descripcion)))
+        out.write("  nomina: %s\n" % cadena(a.nomina))
         for m in a.movimientos:
             out.write("  %-40s  %s COP\n" % (cuenta_beancount(m.cuenta), cifra(m.importe, d)))
             out.write("    naturaleza: %s\n" % cadena(m.naturaleza))

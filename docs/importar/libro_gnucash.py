@@ -2,13 +2,16 @@
 """The interface files into a GnuCash book, and the book's trial balance.
 
     /usr/bin/python3 libro_gnucash.py importar LIBRO.gnucash [--codificacion cp1252] [--decimal ,] ARCHIVO...
-    /usr/bin/python3 libro_gnucash.py saldos LIBRO.gnucash > saldos.csv
+    /usr/bin/python3 libro_gnucash.py saldos LIBRO.gnucash [--nomina DD.MM.YYYY] > saldos.csv
 
 Runs on Debian's own Python with its GnuCash bindings (python3-gnucash, gnucash, and
 libdbd-sqlite3 for a book in SQLite). `importar` creates the book when it does not exist,
 creates every account the files name (its type from the account's first digit, the PUC's
 classes) and adds the entries asientos.py builds: one per employee for the flat file, one
-per ledger file. The split's action holds the movement's indicator (S/H or D/C).
+per ledger file. The split's action holds the movement's indicator (S/H or D/C); the
+transaction's number says which import it came from: "nomina:" and the process date as the
+file writes it ("nomina:31.10.2020"; Edit > Find... > Number finds them). The number, not the
+notes: GnuCash 4.13 keeps a SQLite book's notes but does not read them back.
 
 GnuCash keeps each split in the currency's smallest unit (COP: 0.01) as a 64-bit count:
 an amount with more decimals (1E-6) is rounded half up to the cent, and every such
@@ -17,7 +20,9 @@ unit would not hold the file's largest amounts (1E16 at 10^-6 is beyond 64 bits)
 
 `saldos` prints one CSV line per account that has splits: its name (the file's account,
 or interfaz:... for the clearing and suspense accounts), its balance (debits less
-credits), and its debits and credits by indicator. quorvat-run --conciliar reads it.
+credits), and its debits and credits by indicator. quorvat-run --conciliar reads it. With
+--nomina, only the transactions of that import count: the trial balance of one process date
+in a book that holds others.
 """
 
 import argparse
@@ -34,6 +39,7 @@ from gnucash import Account, GncNumeric, Session, SessionOpenMode, Split, Transa
 TIPOS = {"1": ACCT_TYPE_ASSET, "2": ACCT_TYPE_LIABILITY, "3": ACCT_TYPE_EQUITY, "4": ACCT_TYPE_INCOME,
          "5": ACCT_TYPE_EXPENSE, "6": ACCT_TYPE_EXPENSE, "7": ACCT_TYPE_EXPENSE}
 CENTAVOS = 100  # the fraction of COP in GnuCash's table of currencies
+NUMERO = "nomina:"  # the number of an imported transaction: NUMERO and the process date
 
 
 def cuenta(libro, cop, nombre):
@@ -65,20 +71,17 @@ def centavos(valor, m):
 
 def importar(libro_ruta, archivos, codificacion, separador):
     uri = "sqlite3://" + os.path.abspath(libro_ruta)
-    if os.path.exists(libro_ruta):
-        sesion = Session(uri, SessionOpenMode.SESSION_NORMAL_OPEN)
-    else:
-        # Session(uri, SESSION_NEW_STORE) of GnuCash 4.13 loads the store it has just
-        # created and writes the book a second time (UNIQUE constraint failed: books.guid).
-        # Begun by hand, with the root account made before the first save, the new book is
-        # written once, and from then on every commit goes to the file at once.
-        sesion = Session()
-        sesion.begin(uri, SessionOpenMode.SESSION_NEW_STORE)
-        sesion.book.get_root_account()
-        sesion.save()
+    # A new book is built in memory and written once, at the end, so a failure leaves no
+    # file behind; an existing one takes each transaction as it is committed.
+    nuevo = not os.path.exists(libro_ruta)
+    sesion = Session() if nuevo else Session(uri, SessionOpenMode.SESSION_NORMAL_OPEN)
     try:
         libro = sesion.book
         cop = libro.get_table().lookup("CURRENCY", "COP")
+        # The accounts in use, held open for editing until the end: GnuCash then sorts each
+        # account's splits and works out its balance once, not once per transaction (which
+        # grows with the account, and took minutes for a date of 100,000 movements).
+        abiertas = {}
         for a in asientos.leer(archivos, codificacion, separador):
             montos = [(m, centavos(m.importe, m)) for m in a.movimientos if m.cuenta != asientos.CONTRAPARTIDA]
             resto = -sum(c for _, c in montos)  # the clearing split, of the rounded amounts
@@ -90,15 +93,34 @@ def importar(libro_ruta, archivos, codificacion, separador):
             anio, mes, dia = (int(x) for x in a.fecha.split("-"))
             t.SetDate(dia, mes, anio)
             t.SetDescription(a.descripcion)
+            t.SetNum(NUMERO + a.nomina)
             for m, c in montos:
+                destino = abiertas.get(m.cuenta)
+                if destino is None:
+                    destino = abiertas[m.cuenta] = cuenta(libro, cop, m.cuenta)
+                    destino.BeginEdit()
                 s = Split(libro)
                 s.SetParent(t)
-                s.SetAccount(cuenta(libro, cop, m.cuenta))
+                s.SetAccount(destino)
                 s.SetValue(GncNumeric(c, CENTAVOS))
                 s.SetAmount(GncNumeric(c, CENTAVOS))
                 s.SetAction(m.naturaleza)
                 s.SetMemo(m.texto)
             t.CommitEdit()
+        for c in abiertas.values():
+            c.CommitEdit()
+        if nuevo:
+            # Session(uri, SESSION_NEW_STORE) of GnuCash 4.13 loads the store it has just
+            # created and writes the book a second time (UNIQUE constraint failed:
+            # books.guid). Begun by hand, the new store takes the book built here and
+            # writes it once.
+            archivo = Session()
+            archivo.begin(uri, SessionOpenMode.SESSION_NEW_STORE)
+            try:
+                archivo.swap_data(sesion)
+                archivo.save()
+            finally:
+                archivo.end()
     finally:
         sesion.end()
 
@@ -116,13 +138,15 @@ def exacto(n):
     return decimal.Decimal(n.num()) / decimal.Decimal(n.denom())
 
 
-def saldos(libro_ruta):
+def saldos(libro_ruta, nomina=None):
     sesion = Session("sqlite3://" + os.path.abspath(libro_ruta), SessionOpenMode.SESSION_READ_ONLY)
     try:
         print("cuenta,saldo,debitos,creditos")
         for c in sesion.book.get_root_account().get_descendants_sorted():
             debitos = creditos = saldo = decimal.Decimal(0)
             divisiones = c.GetSplitList()
+            if nomina is not None:
+                divisiones = [s for s in divisiones if s.GetParent().GetNum() == NUMERO + nomina]
             for s in divisiones:
                 v = exacto(s.GetValue())
                 saldo += v
@@ -147,11 +171,12 @@ def main(argv):
     imp.add_argument("archivos", nargs="+")
     sal = sub.add_parser("saldos")
     sal.add_argument("libro")
+    sal.add_argument("--nomina", metavar="DD.MM.YYYY", help="only the transactions of the import of that process date")
     a = ap.parse_args(argv)
     if a.orden == "importar":
         importar(a.libro, a.archivos, a.codificacion, a.decimal)
     else:
-        saldos(a.libro)
+        saldos(a.libro, a.nomina)
     return 0
 
 

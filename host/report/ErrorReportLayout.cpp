@@ -28,8 +28,7 @@ void addListBand(Report& report, const QString& link) {
 
 ReportBand& addTableBand(Report& report, const QString& link, const QStringList& fields,
                          const std::vector<TableColumn>& columns, bool captions, bool bold) {
-    // The error report's shading of odd rows (Windows BGR): 233, 233, 233.
-    constexpr int kOddLineColor = 15329769;
+    // Odd rows are shaded as the error report's are.
     ReportBand& band = report.addMasterBand(link);
     band.heightMm = 4;
     const ReportFont font{defaultFontFamily(), 8, bold, false};

@@ -3,6 +3,8 @@
 #include "Report.h"
 #include "ReportPreview.h"
 
+#include <QPointer>
+
 namespace rpt {
 
 namespace {
@@ -30,7 +32,10 @@ void showReport(Report& report, QWidget* parent) {
         return;
     }
     ReportPreview preview(report.prepare(), parent);
+    const QPointer<QWidget> debajo = parent ? parent->window() : nullptr;
     preview.exec();
+    // The keyboard goes back to the window below, as a window manager would give it.
+    if (debajo && debajo->isVisible()) debajo->activateWindow();
 }
 
 } // namespace rpt

@@ -10,14 +10,15 @@
 #include "ui/Application.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QRadioButton>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -52,8 +53,9 @@ int statusOf(rt::RunOutcome outcome) {
 }
 } // namespace
 
-BatchRun::BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& dialogs)
-    : mForm(form), mOptions(options), mDialogs(dialogs) {
+BatchRun::BatchRun(QWidget* form, std::span<const proce::BatchStep> steps, const RunnerOptions& options,
+                   RunnerDialogs& dialogs)
+    : mForm(form), mSteps(steps), mOptions(options), mDialogs(dialogs) {
     ui::Application()->OnException = [this](const std::exception& e) {
         mFailed = true;
         ui::Application()->ShowException(e);
@@ -69,19 +71,56 @@ BatchRun::~BatchRun() {
     rt::setDryRun(false);
 }
 
-template <typename T>
-T* BatchRun::control(const char* name) const {
-    T* w = mForm->findChild<T*>(QString::fromLatin1(name));
-    if (!w) throw StartError(QStringLiteral("The form has no control %1").arg(QString::fromLatin1(name)));
-    return w;
+std::optional<QString> BatchRun::valueOf(const proce::BatchStep& step) const {
+    const auto given = mOptions.steps.constFind(QString::fromUtf8(step.option));
+    if (given != mOptions.steps.cend()) return *given;
+    if (step.byDefault) return QString::fromUtf8(step.byDefault);
+    return std::nullopt;
 }
 
-QAction* BatchRun::menuItem(const QString& text, bool enabledOnly) const {
-    auto* menu = control<QMenuBar>("MnMnuPrincipal");
-    for (QMenu* m : menu->findChildren<QMenu*>())
-        for (QAction* a : m->actions())
-            if (QString(a->text()).remove(QLatin1Char('&')) == text && (a->isEnabled() || !enabledOnly)) return a;
-    throw StartError(QStringLiteral("The form's menu has no item %1").arg(text));
+bool BatchRun::skipped(const proce::BatchAction& action) const {
+    return action.unless && mOptions.steps.contains(QString::fromUtf8(action.unless));
+}
+
+QObject* BatchRun::control(const char* name) const {
+    const QString n = QString::fromUtf8(name);
+    if (QWidget* w = mForm->findChild<QWidget*>(n)) return w;
+    return mForm->findChild<QAction*>(n);
+}
+
+bool BatchRun::perform(const proce::BatchStep& step, const QString& value) {
+    for (int32_t i = 0; i < step.actionCount; ++i) {
+        const proce::BatchAction& action = step.actions[i];
+        if (skipped(action)) continue;
+        QObject* target = control(action.control);
+        const QString name = QString::fromUtf8(action.control);
+        switch (action.kind) {
+        case proce::BatchActionKind::Type: {
+            auto* box = qobject_cast<QLineEdit*>(target);
+            if (!box) throw StartError(QStringLiteral("The form has no text box %1").arg(name));
+            box->setText(value);
+            break;
+        }
+        case proce::BatchActionKind::Press:
+            if (auto* button = qobject_cast<QAbstractButton*>(target)) button->click();
+            else if (auto* item = qobject_cast<QAction*>(target)) item->trigger();
+            else throw StartError(QStringLiteral("The form has no button or menu item %1").arg(name));
+            break;
+        case proce::BatchActionKind::Choose: {
+            // The item is clicked, as the operator chooses it.
+            auto* group = qobject_cast<QGroupBox*>(target);
+            if (!group) throw StartError(QStringLiteral("The form has no group of items %1").arg(name));
+            const auto items = group->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+            const int index = value.toInt();
+            if (index < 0 || index >= items.size())
+                throw StartError(QStringLiteral("The form's %1 has no item %2").arg(name).arg(index));
+            items[index]->click();
+            break;
+        }
+        }
+        if (failed()) return false;
+    }
+    return true;
 }
 
 int BatchRun::failedStatus() const {
@@ -95,76 +134,55 @@ const rt::RunResult& BatchRun::resultado() const {
 }
 
 int BatchRun::run() {
-    if (mOptions.fecha) control<QLineEdit>("EdtFecProc")->setText(*mOptions.fecha);
-    // The ledger menu item checks the date itself and loads its own movements: pressing the
-    // query button would load the export's movements, which it never reads.
-    if (mOptions.fecha && !mOptions.comprobantes) {
-        control<QAbstractButton>("QVDBQbe1")->click();
-        if (failed()) {
-            // A failure that is no check of the form (the database lost) still ends the run
-            // with its final message after the reason, as every other failed run does.
-            const int status = failedStatus();
-            if (status != 2) mDialogs.ShowMessage(kTerminadoMal);
-            return status;
-        }
+    const auto phase = [&](proce::BatchPhase p) {
+        std::vector<std::pair<const proce::BatchStep*, QString>> due;
+        for (const proce::BatchStep& step : mSteps)
+            if (step.phase == p)
+                if (const std::optional<QString> value = valueOf(step)) due.emplace_back(&step, *value);
+        return due;
+    };
+    for (const auto& [step, value] : phase(proce::BatchPhase::Input)) {
+        if (perform(*step, value)) continue;
+        // A failure that is no check of the form (the database lost) still ends the run with
+        // its final message after the reason, as every other failed run does.
+        const int status = failedStatus();
+        if (status != 2) mDialogs.ShowMessage(kTerminadoMal);
+        return status;
     }
-    if (mOptions.ruta) control<QLineEdit>("EdtPathFiles")->setText(*mOptions.ruta);
-    if (mOptions.puente) control<QLineEdit>("EdtCtaPte")->setText(*mOptions.puente);
+    for (const auto& [step, value] : phase(proce::BatchPhase::Run))
+        if (!perform(*step, value)) return failedStatus();
 
-    if (mOptions.comprobantes) {
-        // Chosen from the form's main menu, as the operator does.
-        menuItem(QStringLiteral("Generar Comprobantes"))->trigger();
-        if (failed()) return failedStatus();
-    } else {
-        // The process type is chosen by clicking its item, as the operator does.
-        auto* tipos = control<QGroupBox>("RgpTipProc");
-        const auto items = tipos->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
-        if (mOptions.tipo >= items.size())
-            throw StartError(QStringLiteral("The form offers no process type %1").arg(mOptions.tipo));
-        items[mOptions.tipo]->click();
-        if (failed()) return failedStatus();
-
-        control<QAbstractButton>("BitBtnAcepta")->click();
-        if (failed()) return failedStatus();
-    }
     // After the final message: the summary and what changed since the earlier export, then
     // (dry run) what would have been done.
     const rt::RunResult report = resultado();
     if (!report.summary.isEmpty()) mDialogs.ShowMessage(report.summary);
     for (const QString& line : report.changes) mDialogs.ShowMessage(line);
-    for (const QString& note : report.notes) mDialogs.ShowMessage(note);
+    for (const QString& line : report.notes) mDialogs.ShowMessage(line);
     int status = statusOf(report.outcome);
     printErrors(report.errors);
-    // An output the operator asked for that could not be written fails the run.
-    const auto noEscrito = [&](const QString& que) {
-        note(que);
-        status = std::max(status, 1);
-    };
 
-    if (mOptions.errores) {
-        auto* errores = control<QAbstractButton>("BitBtnErrores");
-        if (!errores->isEnabled()) {
-            note(QStringLiteral("the errors button is disabled (the run had no errors): no report written"));
-        } else if (mOptions.ensayo) {
-            // A dry run writes nothing, the report included; it says what it would write.
-            mDialogs.ShowMessage(QStringLiteral("Ensayo: se escribiría ") + *mOptions.errores);
-        } else {
-            rpt::setBatchReportFile(*mOptions.errores);
-            errores->click();
-            if (failed()) noEscrito(QStringLiteral("the error report could not be written"));
+    // An output the operator asked for that could not be written fails the run.
+    for (const auto& [step, file] : phase(proce::BatchPhase::Report)) {
+        if (!mOptions.steps.contains(QString::fromUtf8(step->option))) continue;  // a report is only written when asked for
+        bool enabled = true;
+        for (int32_t i = 0; i < step->actionCount; ++i) {
+            if (skipped(step->actions[i])) continue;
+            QObject* target = control(step->actions[i].control);
+            if (auto* w = qobject_cast<QWidget*>(target)) enabled = enabled && w->isEnabled();
+            else if (auto* a = qobject_cast<QAction*>(target)) enabled = enabled && a->isEnabled();
         }
-    }
-    if (mOptions.balance) {
-        QAction* balance = menuItem(QStringLiteral("Balance de la Exportación"), false);
-        if (!balance->isEnabled()) {
-            note(QStringLiteral("the run walked no movements: no balance written"));
+        if (!enabled) {
+            note(QString::fromUtf8(step->disabled ? step->disabled : "its control is disabled: no report written"));
         } else if (mOptions.ensayo) {
-            mDialogs.ShowMessage(QStringLiteral("Ensayo: se escribiría ") + *mOptions.balance);
+            // A dry run writes nothing, the reports included; it says what it would write.
+            mDialogs.ShowMessage(QStringLiteral("Ensayo: se escribiría ") + file);
         } else {
             mFailed = false;
-            rpt::setBatchReportFile(*mOptions.balance);
-            balance->trigger();
-            if (failed()) noEscrito(QStringLiteral("the balance could not be written"));
+            rpt::setBatchReportFile(file);
+            if (!perform(*step, file)) {
+                note(QString::fromUtf8(step->notWritten ? step->notWritten : "the report could not be written"));
+                status = std::max(status, 1);
+            }
         }
     }
     return status;

@@ -2,12 +2,15 @@
 
 #include "RunnerOptions.h"
 
+#include "proce/BatchSteps.h"
 #include "runtime/RunState.h"
 #include "ui/Dialogs.h"
 
 #include <QString>
+#include <optional>
+#include <span>
 
-class QAction;
+class QObject;
 class QWidget;
 
 namespace runner {
@@ -16,41 +19,41 @@ namespace runner {
 /// each. How the run ended is read from the run report, not from its messages.
 using RunnerDialogs = ui::BatchDialogs;
 
-/// Drives a process form without a display, as a person would, in the order of the
-/// options: --fecha typed into EdtFecProc and QVDBQbe1 pressed; --ruta typed into
-/// EdtPathFiles; --puente typed into EdtCtaPte; --tipo chosen in RgpTipProc and
-/// BitBtnAcepta pressed, or with --comprobantes the menu item "Generar Comprobantes"
-/// chosen (then QVDBQbe1 is not pressed: the item checks the date, destination and bridge
-/// account itself and loads the ledger movements once); then the run's summary, the lines
-/// comparing it with the earlier export and the notes printed; with --errores FILE,
-/// BitBtnErrores pressed with the report going to FILE; with --balance FILE, the menu item
-/// "Balance de la Exportación" chosen with the report going to FILE (a run that walked no
-/// movements leaves it disabled: told on standard error, no file). While it lives the
-/// dry-run switch follows
-/// --ensayo, and a question whether to post again is answered Yes only with --reenviar.
+/// Drives a process form without a display, as a person would, through the batch steps its
+/// plug-in publishes (proce/BatchSteps.h): the steps of the Input phase given (or with a
+/// default) in their order, each action of a step done unless its `unless` option is given
+/// too, then those of the Run phase; then the run's summary, the lines comparing it with
+/// the earlier export and the notes printed, and its error list on standard error; then the
+/// Report steps given, each pressing its control with the report going to the option's
+/// FILE (a disabled control writes none: the step's `disabled` note on standard error). While
+/// it lives the dry-run switch follows --ensayo, and a question whether to post again is
+/// answered Yes only with --reenviar.
 ///
 /// run() returns the exit status, mapped from the outcome of the result the form's run
-/// leaves (TFrmFormaProcesos::resultadoCorrida()): 2 as soon as a check of the form stopped a step (its message is
-/// printed on standard output); 1 when a step failed for another reason (a database
-/// failure loading the movements: the reason, then "Proceso terminado con errores");
-/// otherwise 0 when the run succeeded, 1 when it ended with errors or left no outcome (told
-/// on standard error). A failure writing the --errores report, or the --balance report, is
-/// told on standard error and makes the status 1; a dry run writes no
+/// leaves (TFrmFormaProcesos::resultadoCorrida()): 2 as soon as a check of the form stopped a
+/// step (its message is printed on standard output); 1 when a step failed for another reason
+/// (for an Input step, a database failure loading the movements: the reason, then "Proceso
+/// terminado con errores"); otherwise 0 when the run succeeded, 1 when it ended with errors
+/// or left no outcome (told on standard error). A report that could not be written is told
+/// on standard error (the step's `notWritten`) and makes the status 1; a dry run writes no
 /// report and prints "Ensayo: se escribiría FILE".
 ///
-/// Errors: StartError when the form lacks one of the controls a step needs.
+/// Errors: StartError when the form lacks a control a step names (or it is of another kind
+/// than the action needs).
 class BatchRun {
 public:
-    BatchRun(QWidget* form, const RunnerOptions& options, RunnerDialogs& dialogs);
+    BatchRun(QWidget* form, std::span<const proce::BatchStep> steps, const RunnerOptions& options, RunnerDialogs& dialogs);
     ~BatchRun();
     int run();
 
 private:
-    template <typename T>
-    T* control(const char* name) const;
-    /// The item of that text (mnemonics aside) in a menu of MnMnuPrincipal; by default only
-    /// an enabled one.
-    QAction* menuItem(const QString& text, bool enabledOnly = true) const;
+    /// The value a step is done with: the option's, or the step's default; none: not done.
+    std::optional<QString> valueOf(const proce::BatchStep& step) const;
+    bool skipped(const proce::BatchAction& action) const;
+    /// Does the step's actions; false when one failed (the rest are not done).
+    bool perform(const proce::BatchStep& step, const QString& value);
+    /// The control an action names: a widget, else a menu item (QAction).
+    QObject* control(const char* name) const;
     bool failed() const { return mFailed; }
     /// Status of a step a handler stopped: 2 when a check of the form stopped it, 1 otherwise.
     int failedStatus() const;
@@ -58,6 +61,7 @@ private:
     const rt::RunResult& resultado() const;
 
     QWidget* mForm;
+    std::span<const proce::BatchStep> mSteps;
     const RunnerOptions& mOptions;
     RunnerDialogs& mDialogs;
     bool mFailed = false;

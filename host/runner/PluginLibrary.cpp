@@ -1,5 +1,6 @@
 #include "PluginLibrary.h"
 
+#include "PluginSteps.h"
 #include "StartError.h"
 
 #include <QFileInfo>
@@ -23,6 +24,15 @@ void PluginLibrary::open(const QString& path) {
     QOpLoadDllW = reinterpret_cast<QOpLoadDllWFn>(symbol("QOpLoadDllW"));
     QOpUnLoadDll = reinterpret_cast<QOpUnLoadDllFn>(symbol("QOpUnLoadDll"));
     CambiarTamano = reinterpret_cast<CambiarTamanoFn>(symbol("CambiarTamano"));
+}
+
+std::span<const proce::BatchStep> PluginLibrary::batchSteps() const {
+    std::string why;
+    const auto steps = readBatchSteps(QFile::encodeName(mPath).toStdString(), &why);
+    if (steps.empty())
+        throw StartError(QStringLiteral("%1 cannot run in batch mode: %2")
+                             .arg(mPath, why.empty() ? QStringLiteral("it publishes no batch steps") : QString::fromLocal8Bit(why)));
+    return steps;
 }
 
 void* PluginLibrary::symbol(const char* name) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "PluginAbi.h"
+#include "proce/BatchSteps.h"
 
 #include <QString>
+#include <span>
 
 namespace runner {
 
@@ -23,6 +25,10 @@ public:
     void open(const QString& path);
     bool isOpen() const { return mHandle != nullptr; }
     const QString& path() const { return mPath; }
+
+    /// The batch steps the plug-in publishes (proce/BatchSteps.h). Raises StartError naming
+    /// the file when it publishes none this host can read: it then runs in its window only.
+    std::span<const proce::BatchStep> batchSteps() const;
 
     QOpLoadDllWFn QOpLoadDllW = nullptr;
     QOpUnLoadDllFn QOpUnLoadDll = nullptr;

@@ -7,6 +7,7 @@
 #include "runtime/TrialBalance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <pwd.h>
 #include <unistd.h>
@@ -19,12 +20,6 @@ namespace runner {
 
 namespace {
 
-bool isBatchStep(const QString& name) {
-    return name == QLatin1String("--fecha") || name == QLatin1String("--ruta") || name == QLatin1String("--tipo") ||
-           name == QLatin1String("--errores") || name == QLatin1String("--puente") ||
-           name == QLatin1String("--comprobantes") || name == QLatin1String("--balance");
-}
-
 int readInt(const QString& option, const QString& value, int min, int max) {
     bool ok = false;
     const int n = value.trimmed().toInt(&ok);
@@ -34,9 +29,91 @@ int readInt(const QString& option, const QString& value, int min, int max) {
     return n;
 }
 
+// What the arguments say before any plug-in is read: the --plugins folder, and the
+// arguments that may be PROGRAM (none of them a value of one of the host's options).
+struct PreScan {
+    QString pluginsDir;
+    QStringList programs;
+};
+
+PreScan preScan(const QStringList& args) {
+    PreScan l;
+    bool endOfOptions = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (endOfOptions || !a.startsWith(QLatin1Char('-')) || a.size() == 1) {
+            l.programs << a;
+            continue;
+        }
+        if (a == QLatin1String("--")) {
+            endOfOptions = true;
+            continue;
+        }
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        const QString name = eq > 0 ? a.left(eq) : a;
+        if (name == QLatin1String("--plugins")) {
+            if (eq > 0) l.pluginsDir = a.mid(eq + 1);
+            else if (i + 1 < args.size()) l.pluginsDir = args[i + 1];
+        }
+        if (eq > 0 || !optionTakesValue(name.toStdString())) continue;
+        i += name == QLatin1String("--conciliar") ? 2 : 1;  // its manifest and trial balance
+    }
+    return l;
+}
+
+// A plug-in file is a shared object: nothing else is opened to read its steps.
+bool isSharedObject(const QString& path) {
+    QFile f(path);
+    return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("\x7f" "ELF", 4);
+}
+
+void addSteps(KnownSteps& known, const QString& path, const QString& program) {
+    if (!isSharedObject(path)) return;
+    const auto steps = readBatchSteps(QFile::encodeName(path).toStdString());
+    if (!steps.empty()) known.push_back(PluginSteps{program.toStdString(), steps});
+}
+
 } // namespace
 
-RunnerOptions parseOptions(const QStringList& args) {
+KnownSteps stepsForArguments(const QStringList& args, const QStringList& defaultDirs) {
+    const PreScan l = preScan(args);
+    KnownSteps known;
+    for (const QString& candidate : l.programs) {
+        RunnerOptions o;
+        o.program = candidate;
+        o.pluginsDir = l.pluginsDir;
+        addSteps(known, pluginPath(o, defaultDirs), candidate);
+    }
+    return known;
+}
+
+QString missingPlugin(const QStringList& args, const QStringList& defaultDirs) {
+    const PreScan l = preScan(args);
+    if (l.programs.isEmpty()) return QString();
+    QString path;
+    for (const QString& candidate : l.programs) {
+        RunnerOptions o;
+        o.program = candidate;
+        o.pluginsDir = l.pluginsDir;
+        path = pluginPath(o, defaultDirs);
+        if (QFileInfo(path).isFile()) return QString();
+    }
+    return path;  // PROGRAM comes last
+}
+
+KnownSteps installedSteps(const QStringList& args, const QStringList& defaultDirs) {
+    QString dir = preScan(args).pluginsDir;
+    for (const QString& d : defaultDirs)
+        if (dir.isEmpty() && QFileInfo(d).isDir()) dir = d;
+    KnownSteps known;
+    if (dir.isEmpty()) return known;
+    const QDir folder(dir);
+    for (const QString& f : folder.entryList({QStringLiteral("*.odql")}, QDir::Files, QDir::Name))
+        addSteps(known, folder.filePath(f), QString());
+    return known;
+}
+
+RunnerOptions parseOptions(const QStringList& args, const KnownSteps& known) {
     RunnerOptions o;
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         o.help = true;
@@ -46,13 +123,13 @@ RunnerOptions parseOptions(const QStringList& args) {
         o.version = true;
         return o;
     }
-    QStringList steps, batchOnly, reconciling;
+    QStringList stepsGiven, batchOnly, reconciling;
     qsizetype reconcilingArgs = 0;  // what --conciliar and its options take of the arguments
     bool endOfOptions = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (!endOfOptions && a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--")) && a.size() > 1)
-            throw StartError(QStringLiteral("Unknown option '%1'").arg(a));
+            throw UnknownOption(a);
         if (endOfOptions || !a.startsWith(QLatin1String("--"))) {
             if (!o.program.isEmpty())
                 throw StartError(QStringLiteral("Unexpected argument '%1': only one PROGRAM is run").arg(a));
@@ -67,11 +144,6 @@ RunnerOptions parseOptions(const QStringList& args) {
             o.batch = true;
             continue;
         }
-        if (a == QLatin1String("--comprobantes")) {
-            o.comprobantes = true;
-            steps << a;
-            continue;
-        }
         if (a == QLatin1String("--ensayo") || a == QLatin1String("--reenviar")) {
             (a == QLatin1String("--ensayo") ? o.ensayo : o.reenviar) = true;
             batchOnly << a;
@@ -84,16 +156,32 @@ RunnerOptions parseOptions(const QStringList& args) {
             name = a.left(eq);
             value = a.mid(eq + 1);
         }
-        if (!optionTakesValue(name.toStdString())) {
+        // The host's own options first: a plug-in's step never stands for one of them.
+        const std::string key = name.toStdString();
+        const proce::BatchStep* step = isDocumentedOption(key) ? nullptr : findStep(known, key);
+        if (step && !step->value && !isChoice(*step) && !inline_) {
+            // A switch.
+            o.steps.insert(name, QString());
+            stepsGiven << name;
+            continue;
+        }
+        if (!(step ? step->value || isChoice(*step) : optionTakesValue(key))) {
             if (name == QLatin1String("--clave") || name == QLatin1String("--password"))
                 throw StartError(QStringLiteral("The password is not an option: set it in the environment variable QUORVAT_CLAVE"));
-            throw StartError(QStringLiteral("Unknown option '%1'").arg(name));
+            throw UnknownOption(name);
         }
         if (!inline_) {
             if (i + 1 >= args.size()) throw StartError(QStringLiteral("Option %1 needs a value").arg(name));
             value = args[++i];
         }
-        if (isBatchStep(name)) steps << name;
+        if (step) {
+            if (isChoice(*step)) value = QString::number(readInt(name, value, 0, step->choices - 1));
+            else if (step->phase == proce::BatchPhase::Report && value.isEmpty())
+                throw StartError(QStringLiteral("Option %1 needs a file name").arg(name));
+            o.steps.insert(name, value);
+            stepsGiven << name;
+            continue;
+        }
         if (name == QLatin1String("--conciliar") || name == QLatin1String("--columnas") || name == QLatin1String("--prefijo") ||
             name == QLatin1String("--conciliacion")) {
             reconciling << name;
@@ -106,10 +194,6 @@ RunnerOptions parseOptions(const QStringList& args) {
         else if (name == QLatin1String("--empresa")) o.empresa = readInt(name, value, -32768, 32767);
         else if (name == QLatin1String("--parametros")) o.parametros = value;
         else if (name == QLatin1String("--plugins")) o.pluginsDir = value;
-        else if (name == QLatin1String("--fecha")) o.fecha = value;
-        else if (name == QLatin1String("--ruta")) o.ruta = value;
-        else if (name == QLatin1String("--tipo")) o.tipo = readInt(name, value, 0, 2);
-        else if (name == QLatin1String("--puente")) o.puente = value;
         else if (name == QLatin1String("--verificar")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --verificar needs a manifest file"));
             o.verificar = value;
@@ -133,12 +217,6 @@ RunnerOptions parseOptions(const QStringList& args) {
         } else if (name == QLatin1String("--conciliacion")) {
             if (value.isEmpty()) throw StartError(QStringLiteral("Option --conciliacion needs a file name"));
             o.conciliacion = value;
-        } else if (name == QLatin1String("--errores")) {
-            if (value.isEmpty()) throw StartError(QStringLiteral("Option --errores needs a file name"));
-            o.errores = value;
-        } else if (name == QLatin1String("--balance")) {
-            if (value.isEmpty()) throw StartError(QStringLiteral("Option --balance needs a file name"));
-            o.balance = value;
         }
     }
     if (o.verificar) {
@@ -153,17 +231,23 @@ RunnerOptions parseOptions(const QStringList& args) {
                 "Option --conciliar takes no other option than --columnas, --prefijo and --conciliacion, and no PROGRAM"));
         return o;
     }
-    if (!o.batch && !steps.isEmpty())
-        throw StartError(QStringLiteral("Option %1 is a batch step: it needs --batch").arg(steps.first()));
+    if (!o.batch && !stepsGiven.isEmpty())
+        throw StartError(QStringLiteral("Option %1 is a batch step: it needs --batch").arg(stepsGiven.first()));
     if (!o.batch && !batchOnly.isEmpty())
         throw StartError(QStringLiteral("Option %1 needs --batch").arg(batchOnly.first()));
     if (o.program.isEmpty()) throw StartError(QStringLiteral("No PROGRAM given (for example QNmPlimo)"));
     if (o.alias.isEmpty()) throw StartError(QStringLiteral("Option --alias needs a value"));
+    // Steps another plug-in of the arguments publishes are not this one's.
+    for (const PluginSteps& p : known) {
+        if (p.program != o.program.toStdString()) continue;
+        for (const QString& given : o.steps.keys())
+            if (!findStep(KnownSteps{p}, given.toStdString())) throw UnknownOption(given);
+    }
     return o;
 }
 
-QString usage() {
-    return QString::fromStdString(usageText());
+QString usage(const KnownSteps& known) {
+    return QString::fromStdString(usageText(known));
 }
 
 QString loginName() {

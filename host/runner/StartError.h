@@ -10,4 +10,10 @@ class StartError : public rt::Exception {
     using rt::Exception::Exception;
 };
 
+/// An option neither the host nor the plug-in's published steps know.
+class UnknownOption : public StartError {
+public:
+    explicit UnknownOption(const QString& name) : StartError(QStringLiteral("Unknown option '%1'").arg(name)) {}
+};
+
 } // namespace runner

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <vector>
 
 namespace runner {
 
@@ -39,20 +41,8 @@ constexpr UsageEntry kEntries[] = {
 
     {K::Section, "BATCH MODE", "Batch mode (--batch), steps in this order, each as a person would do it"},
     {K::Option, "--batch", "drives the window without a display, in the steps below"},
-    {K::Option, "--fecha TEXT", "typed into the process date box, then the query button is pressed"},
-    {K::Option, "--ruta TEXT", "typed into the destination box (a folder, or a .json file)"},
-    {K::Option, "--tipo 0|1|2", "the process type chosen (default 0); then the accept button is pressed"},
-    {K::Option, "--errores FILE", "then the errors button is pressed; the error report goes to FILE as PDF"},
-    {K::Option, "--balance FILE",
-     "then the menu item \"Balance de la Exportación\" is chosen: the run's movements, debits and credits per "
-     "account (and what changed since the earlier export of the same file) go to FILE as PDF"},
-
-    {K::Section, "LEDGER POSTING FILE", "Ledger posting file (batch mode)"},
-    {K::Option, "--puente TEXT", "typed into the bridge-account box after --ruta"},
-    {K::Option, "--comprobantes",
-     "the menu item \"Generar Comprobantes\" is chosen in place of --tipo and the accept button: the files "
-     "NN-Comprobantes go to the --ruta folder. The query button is not pressed: the date is only typed, and the "
-     "item's own checks (date, destination, bridge account) stop the run with status 2"},
+    // The plug-in's steps: what each option does in its form is the plug-in's to say.
+    {K::Steps, nullptr, nullptr},
 
     {K::Section, "OUTPUT", "Output"},
     {K::Text, nullptr,
@@ -168,6 +158,43 @@ const UsageEntry* findOption(std::string_view name) {
     return nullptr;
 }
 
+// The table with the steps of `steps` in its place; the entries' texts live in `store`.
+std::vector<UsageEntry> withSteps(const KnownSteps& steps, std::deque<std::string>& store) {
+    std::vector<const proce::BatchStep*> shown;
+    for (const PluginSteps& p : steps)
+        for (const proce::BatchStep& s : p.steps)
+            // A plug-in's step never stands for one of the host's own options.
+            if (s.option && !findOption(s.option) &&
+                std::none_of(shown.begin(), shown.end(), [&](const proce::BatchStep* o) {
+                    return std::string_view(o->option) == s.option;
+                }))
+                shown.push_back(&s);
+    const auto option = [&](const proce::BatchStep& s) {
+        return UsageEntry{K::Option, store.emplace_back(stepTerm(s)).c_str(), s.help ? s.help : ""};
+    };
+    std::vector<UsageEntry> out;
+    for (const UsageEntry& e : kEntries) {
+        if (e.kind != K::Steps) {
+            out.push_back(e);
+            continue;
+        }
+        for (const proce::BatchStep* s : shown)
+            if (!s->section) out.push_back(option(*s));
+        // Each section once, where its first step stands, with all of its steps.
+        std::vector<std::string_view> sections;
+        for (const proce::BatchStep* s : shown) {
+            if (!s->section) continue;
+            const std::string_view heading(s->section->heading);
+            if (std::find(sections.begin(), sections.end(), heading) != sections.end()) continue;
+            sections.push_back(heading);
+            out.push_back(UsageEntry{K::Section, s->section->heading, s->section->title});
+            for (const proce::BatchStep* t : shown)
+                if (t->section && heading == t->section->heading) out.push_back(option(*t));
+        }
+    }
+    return out;
+}
+
 // Columns a UTF-8 text takes: one per character.
 std::size_t columns(std::string_view s) {
     std::size_t n = 0;
@@ -275,14 +302,27 @@ bool optionTakesValue(std::string_view name) {
     return e && std::string_view(e->term).find(' ') != std::string_view::npos;
 }
 
-std::string usageText() {
+std::string stepTerm(const proce::BatchStep& step) {
+    std::string term = step.option;
+    if (isChoice(step)) {
+        for (int32_t i = 0; i < step.choices; ++i) term += (i == 0 ? " " : "|") + std::to_string(i);
+    } else if (step.value) {
+        term += std::string(" ") + step.value;
+    }
+    return term;
+}
+
+std::string usageText(const KnownSteps& steps) {
     std::string out;
     for (std::size_t i = 0; i < kSynopsis.size(); ++i)
         out += std::string(i == 0 ? "Usage: " : "       ") + "quorvat-run " + kSynopsis[i] + '\n';
     out += '\n';
+    std::deque<std::string> store;
     K previous = K::Section;
-    for (const UsageEntry& e : kEntries) {
+    for (const UsageEntry& e : withSteps(steps, store)) {
         switch (e.kind) {
+        case K::Steps:
+            break;
         case K::Section:
             out += std::string("\n") + e.text + ":\n";
             break;
@@ -309,7 +349,7 @@ std::string usageText() {
     return out;
 }
 
-std::string manPage(std::string_view version) {
+std::string manPage(std::string_view version, const KnownSteps& steps) {
     std::string out;
     out += ".TH QUORVAT\\-RUN 1 \"\" \"Quorvat " + roff(version) + "\" \"User Commands\"\n";
     // No hyphenation: names of files, options and the system's Spanish words stay whole.
@@ -319,9 +359,12 @@ std::string manPage(std::string_view version) {
     for (std::size_t i = 0; i < kSynopsis.size(); ++i)
         out += std::string(i == 0 ? "" : ".br\n") + "\\fBquorvat\\-run\\fR " + roffForm(kSynopsis[i]) + '\n';
     out += ".SH DESCRIPTION\n";
+    std::deque<std::string> store;
     K previous = K::Section;
-    for (const UsageEntry& e : kEntries) {
+    for (const UsageEntry& e : withSteps(steps, store)) {
         switch (e.kind) {
+        case K::Steps:
+            break;
         case K::Section:
             out += std::string(".SH ") + e.term + '\n';
             break;

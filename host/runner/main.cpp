@@ -16,6 +16,7 @@
 #include "BuildCommit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -28,6 +29,12 @@ namespace {
 constexpr int kStartFailed = 3;
 
 void fail(const QString& message) { rt::writeLine(stderr, (QStringLiteral("quorvat-run: ") + message).toLocal8Bit()); }
+
+// The executable's folder, where the installation's plug-in folder is found: read before Qt
+// starts, since the options depend on the plug-in.
+QString binDir() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
 
 // "quorvat-run 1.0.0 (commit 74c0b3b1a2c4)"; without the commit when the build did not know it.
 QString versionLine() {
@@ -45,15 +52,26 @@ int main(int argc, char** argv) {
     // The options are read before Qt sees them: quorvat-run takes only its own.
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // The plug-in's batch steps are options too: its table is read first.
+    const QStringList pluginDirs = runner::defaultPluginDirs(binDir());
+    runner::KnownSteps steps = runner::stepsForArguments(args, pluginDirs);
     runner::RunnerOptions options;
     try {
-        options = runner::parseOptions(args);
+        options = runner::parseOptions(args, steps);
+    } catch (const runner::UnknownOption& e) {
+        // A step option of a plug-in whose file is not there: the file is what is wrong.
+        const QString falta = steps.empty() ? runner::missingPlugin(args, pluginDirs) : QString();
+        fail((falta.isEmpty() ? e.Message() : QStringLiteral("Plug-in file not found: ") + falta) +
+             QStringLiteral("\nTry 'quorvat-run --help'."));
+        return kStartFailed;
     } catch (const runner::StartError& e) {
         fail(e.Message() + QStringLiteral("\nTry 'quorvat-run --help'."));
         return kStartFailed;
     }
     if (options.help) {
-        std::fputs(runner::usage().toLocal8Bit().constData(), stdout);
+        // Without a PROGRAM, the steps of the plug-ins installed.
+        if (steps.empty()) steps = runner::installedSteps(args, pluginDirs);
+        std::fputs(runner::usage(steps).toLocal8Bit().constData(), stdout);
         return runner::outputFailed(stdout) ? 1 : 0;
     }
     if (options.version) {
@@ -101,7 +119,7 @@ int main(int argc, char** argv) {
         try {
             host.start(QApplication::applicationDirPath());
             if (options.batch) {
-                runner::BatchRun run(host.form(), host.options(), *batchDialogs);
+                runner::BatchRun run(host.form(), host.plugin().batchSteps(), host.options(), *batchDialogs);
                 status = run.run();
             } else {
                 runner::HostWindow window;

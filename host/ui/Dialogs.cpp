@@ -11,11 +11,36 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 #include <cstdio>
 
 namespace ui {
+
+namespace {
+
+// The window a dialog belongs to: the active one, else the one holding the keyboard focus,
+// else the visible main window. Without a window manager nobody activates a window again
+// once a dialog over it has closed, so activeWindow() may be empty then.
+QWidget* ventanaDeTrabajo() {
+    if (QWidget* activa = QApplication::activeWindow()) return activa;
+    if (QWidget* foco = QApplication::focusWidget()) return foco->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isModal() && w->windowType() == Qt::Window) return w;
+    return nullptr;
+}
+
+// Runs a dialog modally, then gives the keyboard back to the window it came from, so its
+// Alt letters answer at once, as they do under a window manager.
+int ejecutarModal(QDialog& box) {
+    QPointer<QWidget> padre = box.parentWidget();
+    const int respuesta = box.exec();
+    if (padre && padre->isVisible()) padre->activateWindow();
+    return respuesta;
+}
+
+} // namespace
 
 void QtDialogs::ShowMessage(const QString& text) { ShowMessage(text, MessageKind::Information, QString()); }
 
@@ -23,7 +48,7 @@ void QtDialogs::ShowMessage(const QString& text, MessageKind kind, const QString
     const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
                                    : kind == MessageKind::Warning ? QMessageBox::Warning
                                                                   : QMessageBox::Information;
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, ventanaDeTrabajo());
     box.setObjectName(QStringLiteral("MensajeDelSistema"));
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty()) {
@@ -36,7 +61,7 @@ void QtDialogs::ShowMessage(const QString& text, MessageKind kind, const QString
     }
     // Paths and error texts are read, sometimes copied into a ticket.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    ejecutarModal(box);
 }
 
 namespace {
@@ -67,14 +92,14 @@ QString ejecutar(QFileDialog& box) {
         const QRect disponible = pantalla->availableGeometry();
         box.resize(box.sizeHint().boundedTo(disponible.size() - kMarcoVentana));
     }
-    const bool aceptado = box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty();
+    const bool aceptado = ejecutarModal(box) == QDialog::Accepted && !box.selectedFiles().isEmpty();
     return aceptado ? box.selectedFiles().constFirst() : QString();
 }
 
 } // namespace
 
 bool QtDialogs::SelectDirectory(const QString& title, QString& folder) {
-    QFileDialog box(QApplication::activeWindow(), title, folder);
+    QFileDialog box(ventanaDeTrabajo(), title, folder);
     box.setFileMode(QFileDialog::Directory);
     // Read-only: no new-folder button and no rename or delete; the browser only picks.
     box.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
@@ -85,7 +110,7 @@ bool QtDialogs::SelectDirectory(const QString& title, QString& folder) {
 }
 
 bool QtDialogs::SelectSaveFile(const QString& title, const QString& filter, QString& fileName) {
-    QFileDialog box(QApplication::activeWindow(), title, fileName, filter);
+    QFileDialog box(ventanaDeTrabajo(), title, fileName, filter);
     box.setAcceptMode(QFileDialog::AcceptSave);
     const QString picked = ejecutar(box);
     if (picked.isEmpty()) return false;
@@ -94,7 +119,7 @@ bool QtDialogs::SelectSaveFile(const QString& title, const QString& filter, QStr
 }
 
 bool QtDialogs::SelectOpenFile(const QString& title, const QString& filter, QString& fileName) {
-    QFileDialog box(QApplication::activeWindow(), title, QString(), filter);
+    QFileDialog box(ventanaDeTrabajo(), title, QString(), filter);
     box.setFileMode(QFileDialog::ExistingFile);
     box.setOptions(QFileDialog::ReadOnly);
     const QFileInfo inicio(fileName);
@@ -108,10 +133,10 @@ bool QtDialogs::SelectOpenFile(const QString& title, const QString& filter, QStr
 
 bool QtDialogs::Confirm(const QString& text) {
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+                    ventanaDeTrabajo());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ejecutarModal(box) == QMessageBox::Yes;
 }
 
 void BatchDialogs::ShowMessage(const QString& text) {

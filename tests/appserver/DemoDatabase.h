@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testmain/Engines.h"
+
 #include "data/SDatabase.h"
 
 #include <QByteArray>
@@ -10,45 +12,41 @@
 
 namespace qvtest {
 
-enum class DemoDriver { SQLite, PG };
-
-/// The demo payroll database of db/create-demo, private to one test: a new SQLite file in
-/// a temporary folder, or a new PostgreSQL database in the test cluster (dropped again,
-/// connections and all, when the object goes). Throws std::runtime_error when it cannot
-/// be built.
+/// The demo payroll database of db/create-demo (with the tests' cases), private to one
+/// test, on one engine of the tests: a new SQLite file in a temporary folder, or a new
+/// PostgreSQL database in the test cluster (dropped again, connections and all, when the
+/// object goes). Throws std::runtime_error when it cannot be built.
 class DemoDatabase {
 public:
-    /// `pgCreate`: options of PostgreSQL's CREATE DATABASE ("ENCODING 'SQL_ASCII' ...").
-    explicit DemoDatabase(DemoDriver driver, const QString& pgCreate = QString());
-    ~DemoDatabase();
+    /// `createOptions`: the server's options of the database's creation (PostgreSQL's
+    /// CREATE DATABASE "ENCODING 'SQL_ASCII' ...").
+    explicit DemoDatabase(const Engine& engine = referenceEngine(), const QString& createOptions = QString());
     DemoDatabase(const DemoDatabase&) = delete;
     DemoDatabase& operator=(const DemoDatabase&) = delete;
 
-    DemoDriver driver() const { return mDriver; }
-    bool isPg() const { return mDriver == DemoDriver::PG; }
-    /// "SQLite" or "PG", as Conexiones.ini spells the driver.
-    QString driverName() const { return isPg() ? QStringLiteral("PG") : QStringLiteral("SQLite"); }
-    /// The file, or the libpq connection string.
-    const QString& database() const { return mDatabase; }
+    const Engine& engine() const { return mEngine; }
+    /// As Conexiones.ini spells the driver ("SQLite", "PG").
+    const QString& driverName() const { return mEngine.driver; }
+    /// The file, or the connection string.
+    const QString& database() const { return mDb->database(); }
     /// A section of Conexiones.ini naming this database under `alias`.
     QByteArray conexiones(const QString& alias, const QByteArray& extra = {}) const;
     /// A connection of its own (for setting up and checking what the server did).
     std::unique_ptr<data::SDatabase> open() const;
     /// A folder private to the test.
     const QTemporaryDir& dir() const { return mDir; }
-    /// Turns the PostgreSQL database (created with `pgCreate` "LC_COLLATE 'C' LC_CTYPE 'C'
-    /// TEMPLATE template0") into one in SQL_ASCII, its bytes as they are: one created so
+    /// Turns the PostgreSQL database (created with `createOptions` "LC_COLLATE 'C' LC_CTYPE
+    /// 'C' TEMPLATE template0") into one in SQL_ASCII, its bytes as they are: one created so
     /// could not load the cases, whose VARCHAR lengths would count bytes. Connections opened
     /// afterwards see it as such a database.
     void toSqlAscii() const;
-    /// The PostgreSQL database's name (empty for SQLite).
-    const QString& pgName() const { return mPgName; }
+    /// The database's name on the server (empty for a file).
+    const QString& pgName() const { return mDb->name(); }
 
 private:
-    DemoDriver mDriver;
+    const Engine& mEngine;
     QTemporaryDir mDir;
-    QString mDatabase;
-    QString mPgName;
+    std::unique_ptr<TestDatabase> mDb;
 };
 
 /// Runs a program and returns its exit status; its output goes to `output`.
@@ -56,7 +54,5 @@ int runProgram(const QString& program, const QStringList& args, QString* output 
 
 /// An administrative connection to the test cluster's default database.
 std::unique_ptr<data::SDatabase> pgAdmin();
-
-std::string demoDriverName(DemoDriver d);
 
 } // namespace qvtest

@@ -7,9 +7,9 @@
 namespace qvtest {
 
 void ServerTest::SetUp() {
-    if (isPg()) QV_REQUIRE_PG();
+    QV_REQUIRE_ENGINE(engine());
     settings = std::make_unique<SettingsDir>();
-    demo = std::make_unique<DemoDatabase>(GetParam());
+    demo = std::make_unique<DemoDatabase>(engine());
     settings->writeConexiones(demo->conexiones(QStringLiteral("DEMO")));
     gStAliasCnx = QStringLiteral("DEMO");
     gStProtocolo = QStringLiteral("local");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appserver/DemoDatabase.h"
+#include "testmain/Engines.h"
 #include "testmain/TestSupport.h"
 
 #include "data/SDCOMConnection.h"
@@ -10,14 +11,14 @@
 
 namespace qvtest {
 
-/// A demo database per test (SQLite or PostgreSQL), an alias "DEMO" for it in a private
-/// Conexiones.ini, the session pointing at it (protocol local, user ADMIN, a sentinel
-/// password), the application server installed, and a remote connection `conn`.
-class ServerTest : public ::testing::TestWithParam<DemoDriver> {
+/// A demo database per test on each engine of the tests, an alias "DEMO" for it in a
+/// private Conexiones.ini, the session pointing at it (protocol local, user ADMIN, a
+/// sentinel password), the application server installed, and a remote connection `conn`.
+class ServerTest : public ::testing::TestWithParam<const Engine*> {
 protected:
     void SetUp() override;
     void TearDown() override;
-    bool isPg() const { return GetParam() == DemoDriver::PG; }
+    const Engine& engine() const { return *GetParam(); }
 
     static constexpr const char* kPassword = "Centinela-7f3a";
 
@@ -26,11 +27,6 @@ protected:
     std::unique_ptr<data::SDCOMConnection> conn;
 };
 
-inline std::string demoParamName(const ::testing::TestParamInfo<DemoDriver>& p) { return demoDriverName(p.param); }
-
 } // namespace qvtest
 
-#define QV_SERVER_TEST_SUITE(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                              \
-                             ::testing::Values(qvtest::DemoDriver::SQLite, qvtest::DemoDriver::PG),       \
-                             qvtest::demoParamName)
+#define QV_SERVER_TEST_SUITE(Suite) QV_ENGINE_SUITE(Drivers, Suite)

@@ -95,7 +95,7 @@ TEST_F(ConnectTest, AliasErrorsNameTheAliasAndTheFile) {
 }
 
 TEST_F(ConnectTest, OnlyTheLocalProtocolIsServed) {
-    DemoDatabase demo(DemoDriver::SQLite);
+    DemoDatabase demo(engine("SQLite"));
     settings.writeConexiones(demo.conexiones(QStringLiteral("Demo")));   // sections ignore case
     gStProtocolo = QStringLiteral("DCOM");
     EXPECT_EQ(connectError(), QStringLiteral("Protocol 'DCOM' is not supported: the application server runs in process (protocol local)"));
@@ -114,7 +114,7 @@ TEST_F(ConnectTest, MissingSqliteFileIsAnErrorAndIsNotCreated) {
 }
 
 TEST_F(ConnectTest, RelativeSqliteFileIsTakenFromTheSettingsFolder) {
-    DemoDatabase demo(DemoDriver::SQLite);
+    DemoDatabase demo(engine("SQLite"));
     ASSERT_TRUE(QFile::copy(demo.database(), QDir(settings.path()).filePath(QStringLiteral("demo.db"))));
     settings.writeConexiones("[DEMO]\nDriver=sqlite\nDatabase=demo.db\n");
     data::SDCOMConnection c;
@@ -125,7 +125,7 @@ TEST_F(ConnectTest, RelativeSqliteFileIsTakenFromTheSettingsFolder) {
 }
 
 TEST_F(ConnectTest, LockedSqliteFileGivesTheServerMessage) {
-    DemoDatabase demo(DemoDriver::SQLite);
+    DemoDatabase demo(engine("SQLite"));
     settings.writeConexiones(demo.conexiones(QStringLiteral("DEMO"), "BusyTimeout=100\n"));
     auto holder = demo.open();
 
@@ -152,7 +152,7 @@ TEST_F(ConnectTest, LockedSqliteFileGivesTheServerMessage) {
 }
 
 TEST_F(ConnectTest, AliasSettingsReachTheSqliteSession) {
-    DemoDatabase demo(DemoDriver::SQLite);
+    DemoDatabase demo(engine("SQLite"));
     settings.writeConexiones(demo.conexiones(QStringLiteral("DEMO"), "JournalMode=WAL\n"));
     data::SDCOMConnection c;
     c.Open();
@@ -175,7 +175,7 @@ TEST_F(ConnectTest, PostgresServerDownGivesLibpqMessage) {
 
 TEST_F(ConnectTest, PostgresSessionThatGoesAwayIsReplaced) {
     QV_REQUIRE_PG();
-    DemoDatabase demo(DemoDriver::PG);
+    DemoDatabase demo(engine("PG"));
     settings.writeConexiones(demo.conexiones(QStringLiteral("DEMO")));
     data::SDCOMConnection c;
     QObject owner;
@@ -196,7 +196,7 @@ TEST_F(ConnectTest, PostgresSessionThatGoesAwayIsReplaced) {
 
 TEST_F(ConnectTest, ConnectionsOfASessionShareOneDatabaseSession) {
     QV_REQUIRE_PG();
-    DemoDatabase demo(DemoDriver::PG);
+    DemoDatabase demo(engine("PG"));
     settings.writeConexiones(demo.conexiones(QStringLiteral("DEMO")));
     data::SDCOMConnection a, b;
     QObject owner;

@@ -68,7 +68,7 @@ int filas(data::SDatabase& db) {
 TEST(MotorAgregado, ServesThroughTheAliasTheServerAndTransactions) {
     MotorPrueba& m = motor();
     EXPECT_EQ(data::Dialect::names(), (QStringList{QStringLiteral("SQLite"), QStringLiteral("PG"), QStringLiteral("Prueba")}));
-    qvtest::DemoDatabase demo(qvtest::DemoDriver::SQLite);
+    qvtest::DemoDatabase demo(qvtest::engine("SQLite"));
 
     // The alias: the name as the dialect spells it, a relative file taken from the
     // settings' folder, only the settings the engine takes.

@@ -85,7 +85,8 @@ TEST_P(MethodTest, EjecutarSqlReportsFailureWithTheServerMessage) {
         SCOPED_TRACE(c.name);
         const Result r = ejecutar(c.first);
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.message.contains(QLatin1String(isPg() ? c.pg : c.sqlite))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(qvtest::perEngine(engine(), {{"SQLite", c.sqlite}, {"PG", c.pg}})))
+            << r.message.toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GN_PROGR")), 4);
     EXPECT_EQ(ejecutar(QStringLiteral("DELETE FROM GN_PROGR WHERE COD_PROG = :P"), {Variant("NOMINA")}).status, 0);

@@ -156,29 +156,37 @@ TEST_P(ProviderTest, AccountLookupIsServedByTheKey) {
 
     std::unique_ptr<data::SDatabase> db = demo->open();
     // A chart of the size payroll has (the demo's is too small for a planner to bother
-    // with a key).
-    if (isPg()) {
-        db->ExecSQL(QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN) "
-                                   "SELECT 1, 1, 'X' || g, 'N' FROM generate_series(1, 600) g"));
-        db->ExecSQL(QStringLiteral("ANALYZE NM_NCMCO"));
-    }
+    // with a key), how the engine shows a plan, and what its plan says of a lookup by key.
+    struct Plan {
+        QStringList grow;
+        QString explain;
+        QString uses;           // a pattern the plan matches
+        QString never;          // a text it has not
+    };
+    const Plan plan = qvtest::perEngine<Plan>(
+        engine(), {{"SQLite", {{}, QStringLiteral("EXPLAIN QUERY PLAN "), QStringLiteral("USING (PRIMARY KEY|INDEX).*COD_CUEN>"), {}}},
+                   {"PG",
+                    {{QStringLiteral("INSERT INTO NM_NCMCO (COD_EMPR, COD_CONT, COD_CUEN, NOM_CUEN) "
+                                     "SELECT 1, 1, 'X' || g, 'N' FROM generate_series(1, 600) g"),
+                      QStringLiteral("ANALYZE NM_NCMCO")},
+                     QStringLiteral("EXPLAIN "),
+                     QStringLiteral("Index Cond: .*cod_cuen"),
+                     QStringLiteral("Seq Scan")}}});
+    for (const QString& s : plan.grow) db->ExecSQL(s);
     data::SQuery q;
     q.Connection = db.get();
-    q.SQL = QStringList{(isPg() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) +
-                        spec->Statement(client)};
+    q.SQL = QStringList{plan.explain + spec->Statement(client)};
     for (int i = 0; i < q.Params().Count(); ++i)
         if (const data::TParam* c = appserver::findParam(client, q.Params()[i].Name())) q.Params()[i].AssignValue(*c);
     if (spec->Adjust) spec->Adjust(q.Params());
     q.Open();
-    QString plan;
-    for (q.First(); !q.Eof(); q.Next()) plan += q.Fields(q.FieldCount() - 1)->AsString() + QLatin1Char('\n');
-    SCOPED_TRACE(plan.toStdString());
-    if (isPg()) {
-        EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan")));
-        EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral("Index Cond: .*cod_cuen"))));
-    } else {
-        EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral("USING (PRIMARY KEY|INDEX).*COD_CUEN>"))));
+    QString shown;
+    for (q.First(); !q.Eof(); q.Next()) shown += q.Fields(q.FieldCount() - 1)->AsString() + QLatin1Char('\n');
+    SCOPED_TRACE(shown.toStdString());
+    if (!plan.never.isEmpty()) {
+        EXPECT_FALSE(shown.contains(plan.never));
     }
+    EXPECT_TRUE(shown.contains(QRegularExpression(plan.uses)));
 }
 
 TEST_P(ProviderTest, WebServiceSettingsOfACompanyAndServiceType) {
@@ -285,9 +293,9 @@ TEST_P(ProviderTest, RequestErrorsLeaveTheClientClosed) {
             ADD_FAILURE() << "no error";
         } catch (const rt::EDatabaseError& e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.message))) << e.Message().toStdString();
-            const char* part = isPg() ? c.pg : c.sqlite;
-            if (part) {
-                EXPECT_TRUE(e.Message().contains(QLatin1String(part))) << e.Message().toStdString();
+            const QString part = qvtest::perEngine(engine(), {{"SQLite", c.sqlite}, {"PG", c.pg}});
+            if (!part.isNull()) {
+                EXPECT_TRUE(e.Message().contains(part)) << e.Message().toStdString();
             }
         }
         EXPECT_FALSE(cds.Active());

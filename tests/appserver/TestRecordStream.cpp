@@ -46,7 +46,7 @@ protected:
                             "FROM NM_DNCMO D, n WHERE D.NRO_DOCU = 'M0001'")
                             .arg(n)
                             .replace(QStringLiteral("'2021-01-31 00:00:00'"),
-                                     isPg() ? QStringLiteral("TIMESTAMP '2021-01-31 00:00:00'") : QStringLiteral("'2021-01-31 00:00:00'")));
+                                     engine().dateTimeLiteral(QStringLiteral("2021-01-31 00:00:00"))));
     }
 
     void abrir(SClientDataSet& cds, bool adelante, rt::TDateTime fecha) {
@@ -146,7 +146,7 @@ TEST_P(RecordStreamTest, AStoredValueTheColumnCannotHoldIsAFaultOfItsRow) {
         const char* nombre;
         const char* documento;
         const char* asignar;   // SET clause that spoils the movement
-        bool sqliteOnly;       // PostgreSQL columns keep their type
+        bool anyType;          // needs columns that keep a value of any type (SQLite's)
         const char* columna;
         const char* valor;
         data::Storage tipo;
@@ -156,9 +156,10 @@ TEST_P(RecordStreamTest, AStoredValueTheColumnCannotHoldIsAFaultOfItsRow) {
         {"a date that does not read", "M0003", "FEC_DOCU = '31/13/2020'", true, "FEC_DOCU", "31/13/2020", data::Storage::DateTime},
         {"a date beyond the calendar", "M0004", "FEC_DOCU = 'infinity'", false, "FEC_DOCU", "infinity", data::Storage::DateTime},
     };
+    const bool keepsAnyType = qvtest::perEngine<bool>(engine(), {{"SQLite", true}, {"PG", false}});
     std::vector<const Case*> dados;
     for (const Case& c : cases) {
-        if (c.sqliteOnly && isPg()) continue;
+        if (c.anyType && !keepsAnyType) continue;
         writer->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET %1 WHERE NRO_DOCU = '%2'")
                             .arg(QLatin1String(c.asignar), QLatin1String(c.documento)));
         dados.push_back(&c);

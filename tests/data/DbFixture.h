@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testmain/Engines.h"
 #include "testmain/TestSupport.h"
 
 #include "data/SDatabase.h"
@@ -13,28 +14,25 @@
 
 namespace qvtest {
 
-enum class Driver { SQLite, PG };
-
-/// A fresh database per test: an SQLite file in a temporary folder, or a private schema
-/// in the PostgreSQL cluster of the test run (dropped afterwards). `db` is connected.
-class DbTest : public ::testing::TestWithParam<Driver> {
+/// A fresh database per test on each engine of the tests (an SQLite file in a temporary
+/// folder, a private schema in the PostgreSQL cluster of the test run, dropped afterwards).
+/// `db` is connected.
+class DbTest : public ::testing::TestWithParam<const Engine*> {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    const Engine& engine() const { return *GetParam(); }
     /// Connection parameters for another session on the same database.
     void configure(data::SDatabase& other) const;
-    bool isPg() const { return GetParam() == Driver::PG; }
-    /// Column type text for the dialect: binary, date-time.
-    QString blobType() const { return isPg() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"); }
-    QString dateTimeType() const { return isPg() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME"); }
+    /// Column type text for the engine: binary, date-time.
+    QString blobType() const { return engine().blobType; }
+    QString dateTimeType() const { return engine().dateTimeType; }
 
     std::unique_ptr<data::SDatabase> db;
     QTemporaryDir dir;
-    QString schema;
+    std::unique_ptr<TestDatabase> scratch;
 };
-
-std::string driverName(const ::testing::TestParamInfo<Driver>& info);
 
 /// The message of the error of type E that `f` raises, or "<no error>" when it raises none.
 template <class E>
@@ -52,6 +50,4 @@ inline QString databaseError(const std::function<void()>& f) { return raisedMess
 
 } // namespace qvtest
 
-#define QV_DB_TEST_SUITE(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values(qvtest::Driver::SQLite, qvtest::Driver::PG), \
-                             qvtest::driverName)
+#define QV_DB_TEST_SUITE(Suite) QV_ENGINE_SUITE(Drivers, Suite)

@@ -116,7 +116,8 @@ TEST_P(QueryTest, ValuesRoundTripExactlyWithTheirTypes) {
         EXPECT_EQ(q.FieldByName(QStringLiteral("F"))->AsFloat(), c.f);
         EXPECT_EQ(q.FieldByName(QStringLiteral("T"))->AsString(), c.t);   // no padding added
         // A fixed column keeps what the database gives: PostgreSQL pads CHAR(n).
-        EXPECT_EQ(q.FieldByName(QStringLiteral("C"))->AsString(), isPg() ? c.c.leftJustified(5) : c.c);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("C"))->AsString(),
+                  qvtest::perEngine<bool>(engine(), {{"SQLite", false}, {"PG", true}}) ? c.c.leftJustified(5) : c.c);
         EXPECT_EQ(q.FieldByName(QStringLiteral("M"))->AsString(), c.m);
         EXPECT_EQ(q.FieldByName(QStringLiteral("D"))->AsDateTime(), c.d);
         EXPECT_EQ(q.FieldByName(QStringLiteral("B"))->AsBytes(), c.b);
@@ -173,15 +174,17 @@ TEST_P(QueryTest, TextWithNulIsKeptWholeOrRefused) {
     const QString text = QStringLiteral("antes") + QChar(u'\0') + QStringLiteral("después");
     auto ins = query(QStringLiteral("INSERT INTO T (ID, T) VALUES (1, :T)"));
     ins->ParamByName(QStringLiteral("T"))->AsString(text);
-    if (isPg()) {
-        EXPECT_EQ(qvtest::databaseError([&] { ins->ExecSQL(); }),
-                  QStringLiteral("The value of parameter 'T' holds a NUL character, which PostgreSQL cannot store"));
+    // The engine's refusal, or none when it keeps the text.
+    const QString refusal = qvtest::perEngine(
+        engine(), {{"SQLite", nullptr}, {"PG", "The value of parameter 'T' holds a NUL character, which PostgreSQL cannot store"}});
+    if (!refusal.isNull()) {
+        EXPECT_EQ(qvtest::databaseError([&] { ins->ExecSQL(); }), refusal);
     } else {
         ins->ExecSQL();
     }
     q.SQL = QStringList{QStringLiteral("SELECT T FROM T")};
     q.Open();
-    if (isPg()) {
+    if (!refusal.isNull()) {
         EXPECT_TRUE(q.Eof());
     } else {
         ASSERT_FALSE(q.Eof());
@@ -250,8 +253,8 @@ TEST_P(QueryTest, ExpressionColumnsAndEmptyAggregates) {
 TEST_P(QueryTest, ServerErrorsLeaveTheQueryClosed) {
     q.SQL = QStringList{QStringLiteral("SELECT * FROM NM_NOEXISTE")};
     const QString missingTable = qvtest::databaseError([&] { q.Open(); });
-    EXPECT_TRUE(missingTable.contains(isPg() ? QStringLiteral("relation \"nm_noexiste\" does not exist")
-                                             : QStringLiteral("no such table: NM_NOEXISTE")))
+    EXPECT_TRUE(missingTable.contains(qvtest::perEngine(
+        engine(), {{"SQLite", "no such table: NM_NOEXISTE"}, {"PG", "relation \"nm_noexiste\" does not exist"}})))
         << missingTable.toStdString();
     EXPECT_FALSE(q.Active());
     q.SQL = QStringList{QStringLiteral("SELECT NO_COLUMNA FROM T")};

@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <atomic>
 #include <gtest/gtest.h>
+#include <map>
+#include <utility>
 #include <sys/stat.h>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace e2e {
 
@@ -30,37 +30,36 @@ void mustRun(const QString& program, const QStringList& args) {
                                                        QString::fromLocal8Bit(out), QString::fromLocal8Bit(err)));
 }
 
-QStringList createDemoArgs(Workspace::Data data, const QStringList& args) {
-    return data == Workspace::Data::Cases ? args + QStringList{QStringLiteral("--casos")} : args;
+// Loads the data set into an empty database of the engine.
+void createDemo(const qvtest::Engine& engine, const QString& database, Workspace::Data data) {
+    QStringList args{engine.toolOption, database};
+    if (data == Workspace::Data::Cases) args << QStringLiteral("--casos");
+    mustRun(kSource + QStringLiteral("/db/create-demo"), args);
 }
 
-// One database of each data set per test process, copied for every SQLite workspace.
-QString demoFile(Workspace::Data data) {
+// For an engine whose database is a file: one of each data set per test process, copied
+// for every workspace.
+QString demoFile(const qvtest::Engine& engine, Workspace::Data data) {
     static QTemporaryDir dir;
-    static const QString cases = [] {
-        const QString f = dir.path() + QStringLiteral("/casos.db");
-        mustRun(kSource + QStringLiteral("/db/create-demo"), createDemoArgs(Workspace::Data::Cases, {QStringLiteral("--sqlite"), f}));
-        return f;
-    }();
-    if (data == Workspace::Data::Cases) return cases;
-    static const QString payroll = [] {
-        const QString f = dir.path() + QStringLiteral("/demo.db");
-        mustRun(kSource + QStringLiteral("/db/create-demo"), {QStringLiteral("--sqlite"), f});
-        return f;
-    }();
-    return payroll;
+    static std::map<std::pair<const qvtest::Engine*, Workspace::Data>, std::unique_ptr<qvtest::TestDatabase>> made;
+    std::unique_ptr<qvtest::TestDatabase>& db = made[{&engine, data}];
+    if (!db) {
+        db = engine.create(dir.path(), QStringLiteral("%1-%2").arg(engine.driver, data == Workspace::Data::Cases
+                                                                                      ? QStringLiteral("casos")
+                                                                                      : QStringLiteral("demo")),
+                           QString());
+        createDemo(engine, db->database(), data);
+    }
+    return db->database();
 }
 
-QString mustQuery(const QString& program, const QStringList& args) {
-    QByteArray out, err;
-    if (runCommand(program, args, &out, &err) != 0)
+// Runs one statement on `database` through the engine's shell; its output goes to `out`.
+void shell(const qvtest::Engine& engine, const QString& database, const QString& statement, bool rows, QByteArray* out) {
+    QStringList args = engine.shell(database, statement, rows);
+    const QString program = args.takeFirst();
+    QByteArray err;
+    if (runCommand(program, args, out, &err) != 0)
         fail(QStringLiteral("%1 %2 failed: %3").arg(program, args.join(QLatin1Char(' ')), QString::fromLocal8Bit(err)));
-    return QString::fromUtf8(out);
-}
-
-QStringList psqlArgs(const QString& conninfo, const QString& statement) {
-    return {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-            QStringLiteral("-d"), conninfo, QStringLiteral("-c"), statement};
 }
 
 } // namespace
@@ -80,7 +79,7 @@ QString RunResult::describe() const {
         .arg(QString::fromUtf8(out), QString::fromUtf8(err));
 }
 
-Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos, Data data) : mDb(db) {
+Workspace::Workspace(QChar decimal, const qvtest::Engine& engine, const QByteArray& extraTextos, Data data) : mEngine(engine) {
     if (!mDir.isValid()) fail(QStringLiteral("cannot create a temporary folder"));
     QDir(root()).mkpath(QStringLiteral("Version"));
     QDir(root()).mkpath(QStringLiteral("salida"));
@@ -88,49 +87,30 @@ Workspace::Workspace(QChar decimal, Db db, const QByteArray& extraTextos, Data d
     writeBytes(path(QStringLiteral("Version/Textos.ini")),
                "[Regional]\r\nFormatoFechaCorta=dd/mm/yyyy\r\nSeparadorDecimal=" + QString(decimal).toLatin1() +
                    "\r\nSeparadorMiles=" + miles + "\r\nPaginaCodigos=1252\r\n" + extraTextos);
-    QByteArray alias = "[DEMO]\r\n";
-    if (db == Db::SQLite) {
-        const QString file = path(QStringLiteral("demo.db"));
-        if (!QFile::copy(demoFile(data), file)) fail(QStringLiteral("cannot copy the demo database"));
+    // A database of its own: tests run in parallel and some change rows.
+    mDb = engine.create(root(), engine.fileDatabase ? QStringLiteral("demo") : QStringLiteral("e2e"), QString());
+    if (engine.fileDatabase) {
+        const QString file = mDb->database();
+        if (!QFile::copy(demoFile(engine, data), file)) fail(QStringLiteral("cannot copy the demo database"));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        alias += "Driver=SQLite\r\nDatabase=" + file.toUtf8() + "\r\n";
     } else {
-        // A database of its own: tests run in parallel and some change rows.
-        static std::atomic<int> counter{0};
-        const QString base = QString::fromLocal8Bit(qgetenv("QUORVAT_TEST_PG"));
-        mPgName = QStringLiteral("qv_e2e_%1_%2").arg(::getpid()).arg(counter++);
-        mustRun(QStringLiteral("psql"), psqlArgs(base, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(mPgName)));
-        mustRun(QStringLiteral("psql"), psqlArgs(base, QStringLiteral("CREATE DATABASE %1").arg(mPgName)));
-        mPgConnInfo = base + QStringLiteral(" dbname=") + mPgName;
-        mustRun(kSource + QStringLiteral("/db/create-demo"), createDemoArgs(data, {QStringLiteral("--pg"), mPgConnInfo}));
-        // Statistics now, so that the plans (and the row order of the movement query) do
-        // not change under the test when autovacuum gets to the new tables.
-        mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, QStringLiteral("ANALYZE")));
-        alias += "Driver=PG\r\nDatabase=" + mPgConnInfo.toUtf8() + "\r\n";
+        createDemo(engine, mDb->database(), data);
+        // Settled now (PostgreSQL's statistics), so that the plans and the row order of the
+        // movement query do not change under the test when autovacuum gets to the new tables.
+        for (const QString& s : engine.settle) sql(s);
     }
-    writeBytes(path(QStringLiteral("Conexiones.ini")), alias);
+    writeBytes(path(QStringLiteral("Conexiones.ini")),
+               "[DEMO]\r\nDriver=" + engine.driver.toUtf8() + "\r\nDatabase=" + mDb->database().toUtf8() + "\r\n");
 }
 
-Workspace::~Workspace() {
-    if (!mPgName.isEmpty())
-        runCommand(QStringLiteral("psql"), psqlArgs(QString::fromLocal8Bit(qgetenv("QUORVAT_TEST_PG")),
-                                                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(mPgName)));
-}
+Workspace::~Workspace() = default;
 
-void Workspace::sql(const QString& statement) const {
-    if (mDb == Db::SQLite)
-        mustRun(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), path(QStringLiteral("demo.db")), statement});
-    else
-        mustRun(QStringLiteral("psql"), psqlArgs(mPgConnInfo, statement));
-}
+void Workspace::sql(const QString& statement) const { shell(mEngine, database(), statement, false, nullptr); }
 
 QStringList Workspace::query(const QString& select) const {
-    const QString out =
-        mDb == Db::SQLite
-            ? mustQuery(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-bail"), path(QStringLiteral("demo.db")), select})
-            : mustQuery(QStringLiteral("psql"), QStringList{QStringLiteral("-A"), QStringLiteral("-t")} + psqlArgs(mPgConnInfo, select));
-    QStringList rows = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return rows;
+    QByteArray out;
+    shell(mEngine, database(), select, true, &out);
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString decimalSum(const QStringList& amounts) {
@@ -266,11 +246,7 @@ QString expectedPath(const QString& variant, const QString& name) {
 QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& folder) {
     const QString dir = ws.path(folder);
     QDir().mkpath(dir);
-    QStringList args{kSource + QStringLiteral("/tests/oracle/expected.py")};
-    if (ws.db() == Workspace::Db::SQLite)
-        args << QStringLiteral("--sqlite") << ws.path(QStringLiteral("demo.db"));
-    else
-        args << QStringLiteral("--pg") << ws.pgConnInfo();
+    QStringList args = QStringList{kSource + QStringLiteral("/tests/oracle/expected.py")} + oracleDatabase(ws);
     args << QStringLiteral("--fecha") << fecha << QStringLiteral("--decimal") << QString(decimal) << QStringLiteral("--outdir") << dir;
     QByteArray out, err;
     const int rc = runCommand(QStringLiteral("python3"), args, &out, &err);
@@ -278,6 +254,8 @@ QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, cons
     if (rc != 0) fail(QStringLiteral("the oracle failed: ") + QString::fromLocal8Bit(err));
     return dir;
 }
+
+QStringList oracleDatabase(const Workspace& ws) { return {ws.engine().toolOption, ws.database()}; }
 
 QByteArray readBytes(const QString& path) {
     QFile f(path);

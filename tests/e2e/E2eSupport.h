@@ -1,10 +1,13 @@
 #pragma once
 
+#include "testmain/Engines.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace e2e {
@@ -41,19 +44,18 @@ struct RunResult {
     QString describe() const;
 };
 
-/// The settings folder, a database of its own (a copy of the demo, or a fresh PostgreSQL
-/// database with the demo loaded) and an output folder, for one test. Everything goes
-/// when the object does.
+/// The settings folder, a database of its own on one engine of the tests (a copy of the
+/// demo's file, or a fresh server database with the demo loaded) and an output folder, for
+/// one test. Everything goes when the object does.
 class Workspace {
 public:
-    enum class Db { SQLite, PG };
     /// The test cases (db/create-demo --casos: every rule of the record, extreme amounts)
     /// or the demo's balanced payroll.
     enum class Data { Cases, Demo };
 
     /// `decimal`: [Regional] SeparadorDecimal; `extraTextos`: more lines for Textos.ini.
-    explicit Workspace(QChar decimal = QLatin1Char('.'), Db db = Db::SQLite, const QByteArray& extraTextos = {},
-                       Data data = Data::Cases);
+    explicit Workspace(QChar decimal = QLatin1Char('.'), const qvtest::Engine& engine = qvtest::referenceEngine(),
+                       const QByteArray& extraTextos = {}, Data data = Data::Cases);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -63,11 +65,11 @@ public:
     QString out() const { return mDir.path() + QStringLiteral("/salida/"); }
     /// A path in the workspace (outside the output folder).
     QString path(const QString& name) const { return mDir.path() + QLatin1Char('/') + name; }
-    Db db() const { return mDb; }
-    /// The PostgreSQL connection string of this workspace's database (empty for SQLite).
-    QString pgConnInfo() const { return mPgConnInfo; }
+    const qvtest::Engine& engine() const { return mEngine; }
+    /// This workspace's database as Conexiones.ini names it: its file, its connection string.
+    const QString& database() const { return mDb->database(); }
 
-    /// Runs one statement on this workspace's database (sqlite3 shell or psql).
+    /// Runs one statement on this workspace's database, through the engine's shell.
     void sql(const QString& statement) const;
     /// The rows of a query on this workspace's database, one entry per row, its columns
     /// parted by "|".
@@ -86,9 +88,8 @@ public:
 
 private:
     QTemporaryDir mDir;
-    Db mDb;
-    QString mPgConnInfo;
-    QString mPgName;
+    const qvtest::Engine& mEngine;
+    std::unique_ptr<qvtest::TestDatabase> mDb;
 };
 
 /// The summary line of the test cases' 323 movements of company 1 on the date, worked out by hand from
@@ -122,6 +123,8 @@ QString expectedPath(const QString& variant, const QString& name);
 /// The oracle's files for the movements of `ws`'s database on `fecha` (dd/mm/yyyy), in
 /// a new folder under the workspace; empty when the oracle found no movements.
 QString runOracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& folder);
+/// The oracle's options naming `ws`'s database.
+QStringList oracleDatabase(const Workspace& ws);
 
 /// The exact sum of decimal texts ("-12.5", "0.10", "1E16" is not one), with a point and
 /// without trailing zeros ("0" for none). Fails the test on a text that is no decimal.

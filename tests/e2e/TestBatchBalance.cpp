@@ -81,11 +81,11 @@ struct Step {
     QStringList report;   // texts of the printed balance
 };
 
-class BatchBalance : public ::testing::TestWithParam<Workspace::Db> {};
+class BatchBalance : public ::testing::TestWithParam<const qvtest::Engine*> {};
 
 TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
-    if (GetParam() == Workspace::Db::PG) QV_REQUIRE_PG();
-    Workspace ws(QLatin1Char(','), GetParam());
+    QV_REQUIRE_ENGINE(*GetParam());
+    Workspace ws(QLatin1Char(','), *GetParam());
     addMovements(ws, {{"1105", "100.1", 'D'}, {"1105", "0.2", 'D'}, {"2370", "100.3", 'C'}, {"2505", "0.05", 'X'}, {"5105", "0.05", 'D'}});
 
     const Step steps[] = {
@@ -161,10 +161,7 @@ TEST_P(BatchBalance, ReExportsNameWhatChangedPerAccount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BatchBalance, ::testing::Values(Workspace::Db::SQLite, Workspace::Db::PG),
-                         [](const ::testing::TestParamInfo<Workspace::Db>& p) {
-                             return std::string(p.param == Workspace::Db::PG ? "PostgreSql" : "Sqlite");
-                         });
+QV_ENGINE_SUITE(Engines, BatchBalance);
 
 // One page holds 50 accounts: 51 need a second page, which carries the 51st, the totals and
 // the column titles again.
@@ -270,7 +267,7 @@ TEST(BatchBalanceBaseline, ARunThatDidNotCompleteIsNeverTheBaseline) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, {}, c.datos);
+        Workspace ws(QLatin1Char('.'), qvtest::referenceEngine(), {}, c.datos);
         if (c.datos == Workspace::Data::Cases)
             addMovements(ws, {{"1105", "100.1", 'D'}, {"1105", "0.2", 'D'}, {"2370", "100.3", 'C'}});
         const QStringList opciones = QStringList{QStringLiteral("--fecha"), c.fecha, QStringLiteral("--ruta"), ws.out()} + c.opciones;

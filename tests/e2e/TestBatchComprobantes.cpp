@@ -1,4 +1,4 @@
-// Batch runs of the ledger posting file (--comprobantes) on SQLite and PostgreSQL: the files
+// Batch runs of the ledger posting file (--comprobantes) on each engine: the files
 // against the oracle's, the bridge-account check, and a disk that fills up in the middle of
 // the third file.
 #include "E2eSupport.h"
@@ -33,11 +33,7 @@ QStringList comprobantes(const QString& ruta, const QString& fecha = kFecha) {
 QString oracle(const Workspace& ws, const QString& fecha, QChar decimal, const QString& puente, const QString& folder) {
     const QString dir = ws.path(folder);
     QDir().mkpath(dir);
-    QStringList args{QStringLiteral(QV_SOURCE_DIR) + QStringLiteral("/tests/oracle/expected.py")};
-    if (ws.db() == Workspace::Db::SQLite)
-        args << QStringLiteral("--sqlite") << ws.path(QStringLiteral("demo.db"));
-    else
-        args << QStringLiteral("--pg") << ws.pgConnInfo();
+    QStringList args = QStringList{QStringLiteral(QV_SOURCE_DIR) + QStringLiteral("/tests/oracle/expected.py")} + oracleDatabase(ws);
     args << QStringLiteral("--fecha") << fecha << QStringLiteral("--decimal") << QString(decimal) << QStringLiteral("--puente")
          << puente << QStringLiteral("--comprobantes") << dir;
     QByteArray out, err;
@@ -105,9 +101,12 @@ TEST(BatchComprobantes, TheDemoDateIsTheOraclesFile) {
     }
 }
 
-TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
-    QV_REQUIRE_PG();
-    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+// Every other engine walks the movements in its own order, which the oracle reads too.
+class BatchComprobantesOnOtherEngines : public ::testing::TestWithParam<const qvtest::Engine*> {};
+
+TEST_P(BatchComprobantesOnOtherEngines, GivesTheOraclesFileInTheServersOrder) {
+    QV_REQUIRE_ENGINE(*GetParam());
+    Workspace ws(QLatin1Char('.'), *GetParam());
     const QString expected = oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle"));
     const RunResult r = ws.run(comprobantes(ws.out()));
     ASSERT_TRUE(r.finished) << r.describe().toStdString();
@@ -116,6 +115,8 @@ TEST(BatchComprobantes, PostgreSqlGivesTheOraclesFileInTheServersOrder) {
     sameFiles(ws.out(), expected);
     QV_EXPECT_NO_SECRET(ws, r);
 }
+
+QV_OTHER_ENGINE_SUITE(Engines, BatchComprobantesOnOtherEngines);
 
 // The ledger keeps its rule over a date whose natures are 'D', 'C', 'X' and a blank: any
 // nature but "D" is a credit, in its totals line (the oracle's file), its summary and its
@@ -171,10 +172,15 @@ TEST(BatchComprobantes, TheMenuItemChecksTheDateAndDestinationItself) {
     }
 }
 
+class BatchComprobantesOnEachEngine : public ::testing::TestWithParam<const qvtest::Engine*> {
+protected:
+    void SetUp() override { QV_REQUIRE_ENGINE(*GetParam()); }
+};
+
 // The ledger reads its own movements only: with the export's movements unreadable (their
 // table gone) the run still writes the oracle's file.
-void exportMovementsNotLoaded(Workspace::Db db) {
-    Workspace ws(QLatin1Char('.'), db);
+TEST_P(BatchComprobantesOnEachEngine, TheExportsMovementsAreNotLoaded) {
+    Workspace ws(QLatin1Char('.'), *GetParam());
     const QString expected = oracle(ws, kFecha, QLatin1Char('.'), QString(), QStringLiteral("oracle"));
     ws.sql(QStringLiteral("ALTER TABLE NM_DNCMO RENAME TO NM_DNCMO_FUERA"));
 
@@ -184,13 +190,6 @@ void exportMovementsNotLoaded(Workspace::Db db) {
     EXPECT_EQ(r.exitCode, 0) << r.describe().toStdString();
     EXPECT_EQ(r.outLines(), (QStringList{kOk, ledgerDemoSummary('.')}));
     sameFiles(ws.out(), expected);
-}
-
-TEST(BatchComprobantes, TheExportsMovementsAreNotLoaded) { exportMovementsNotLoaded(Workspace::Db::SQLite); }
-
-TEST(BatchComprobantes, TheExportsMovementsAreNotLoadedOnPostgreSql) {
-    QV_REQUIRE_PG();
-    exportMovementsNotLoaded(Workspace::Db::PG);
 }
 
 // More than one file needs the bridge account; given, each file carries its bridge line.
@@ -222,9 +221,9 @@ TEST(BatchComprobantes, SeveralFilesNeedTheBridgeAccount) {
 
 // A batch run reads the movements a batch at a time: over several batches (the last of one
 // movement, whose OBS_ERVA the last bridge line takes after the walk) the nine files are the
-// oracle's, on both engines.
-void severalBatches(Workspace::Db db) {
-    Workspace ws(QLatin1Char('.'), db);
+// oracle's, on each engine.
+TEST_P(BatchComprobantesOnEachEngine, SeveralBatchesAreTheOraclesFiles) {
+    Workspace ws(QLatin1Char('.'), *GetParam());
     ledgerMovements(ws, 8193);
 
     const RunResult r = ws.run(comprobantes(ws.out(), QStringLiteral("15/11/2020")) << QStringLiteral("--puente")
@@ -240,12 +239,7 @@ void severalBatches(Workspace::Db db) {
     sameFiles(ws.out(), expected);
 }
 
-TEST(BatchComprobantes, SeveralBatchesAreTheOraclesFiles) { severalBatches(Workspace::Db::SQLite); }
-
-TEST(BatchComprobantes, SeveralBatchesAreTheOraclesFilesOnPostgreSql) {
-    QV_REQUIRE_PG();
-    severalBatches(Workspace::Db::PG);
-}
+QV_ENGINE_SUITE(Engines, BatchComprobantesOnEachEngine);
 
 // A bridge account that would add a column, forge a line or carry a control character is
 // refused like a missing one: exit 2, the message, and no file.
@@ -268,19 +262,20 @@ TEST(BatchComprobantes, AHostileBridgeAccountIsRefusedBeforeAnyFile) {
 // that of the same date without the movement. SQLite keeps whatever a column is given;
 // PostgreSQL keeps an amount that is no number.
 TEST(BatchComprobantes, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
-    const struct { const char* name; Workspace::Db db; const char* set; const char* message; } cases[] = {
-        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
-        {"text in the chart number", Workspace::Db::SQLite, "COD_CONT = 'uno'", "el valor 'uno' de COD_CONT no es un número"},
-        {"amount beyond exact sums", Workspace::Db::SQLite, "VAL_TRAN = 1e308",
+    const struct { const char* name; const char* engine; const char* set; const char* message; } cases[] = {
+        {"text amount", "SQLite", "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
+        {"text in the chart number", "SQLite", "COD_CONT = 'uno'", "el valor 'uno' de COD_CONT no es un número"},
+        {"amount beyond exact sums", "SQLite", "VAL_TRAN = 1e308",
          "el valor de VAL_TRAN está fuera del rango de los importes (1E308)"},
-        {"a NUL in the cost center", Workspace::Db::SQLite, "CCO_RELA = '10' || char(0) || '01'",
+        {"a NUL in the cost center", "SQLite", "CCO_RELA = '10' || char(0) || '01'",
          "el campo Cost center (CCO_RELA) contiene un carácter de control (U+0000)"},
-        {"amount that is no number", Workspace::Db::PG, "VAL_TRAN = 'NaN'", "el valor de VAL_TRAN no es un número finito (nan)"},
+        {"amount that is no number", "PG", "VAL_TRAN = 'NaN'", "el valor de VAL_TRAN no es un número finito (nan)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.db == Workspace::Db::PG) QV_REQUIRE_PG();  // the last case
-        Workspace ws(QLatin1Char('.'), c.db);
+        const qvtest::Engine& engine = qvtest::engine(c.engine);
+        QV_REQUIRE_ENGINE(engine);  // the last case
+        Workspace ws(QLatin1Char('.'), engine);
         ws.sql(QStringLiteral("UPDATE NM_NCMOV SET %1 WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(c.set)));
         const QString pdf = ws.path(QStringLiteral("errores.pdf"));
 

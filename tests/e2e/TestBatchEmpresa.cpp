@@ -12,11 +12,11 @@ using namespace e2e;
 
 namespace {
 
-class BatchEmpresa : public ::testing::TestWithParam<Workspace::Db> {};
+class BatchEmpresa : public ::testing::TestWithParam<const qvtest::Engine*> {};
 
 TEST_P(BatchEmpresa, EachCompanysFilesHoldOnlyItsMovements) {
-    if (GetParam() == Workspace::Db::PG) QV_REQUIRE_PG();
-    Workspace ws(QLatin1Char('.'), GetParam());
+    QV_REQUIRE_ENGINE(*GetParam());
+    Workspace ws(QLatin1Char('.'), *GetParam());
     struct Caso {
         const char* nombre;
         bool comprobantes;
@@ -56,9 +56,6 @@ TEST_P(BatchEmpresa, EachCompanysFilesHoldOnlyItsMovements) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BatchEmpresa, ::testing::Values(Workspace::Db::SQLite, Workspace::Db::PG),
-                         [](const ::testing::TestParamInfo<Workspace::Db>& p) {
-                             return std::string(p.param == Workspace::Db::PG ? "PostgreSql" : "Sqlite");
-                         });
+QV_ENGINE_SUITE(Engines, BatchEmpresa);
 
 } // namespace

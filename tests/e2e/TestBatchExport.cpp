@@ -216,24 +216,25 @@ TEST(BatchErrors, AFifoAtAnOutputsOrAManifestsNameIsRefusedAndKept) {
 TEST(BatchErrors, AStoredValueTheColumnCannotHoldFailsOnlyItsMovement) {
     struct Case {
         const char* nombre;
-        Workspace::Db db;
+        const char* motor;  // the engine that keeps such a value
         const char* asignar;
         const char* mensaje;
     };
     const Case cases[] = {
-        {"text amount", Workspace::Db::SQLite, "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
-        {"amount with a comma", Workspace::Db::SQLite, "VAL_TRAN = '12,5'", "el valor '12,5' de VAL_TRAN no es un número"},
-        {"text in a whole-number column", Workspace::Db::SQLite, "COD_CONC = 'once'",
+        {"text amount", "SQLite", "VAL_TRAN = 'doce'", "el valor 'doce' de VAL_TRAN no es un número"},
+        {"amount with a comma", "SQLite", "VAL_TRAN = '12,5'", "el valor '12,5' de VAL_TRAN no es un número"},
+        {"text in a whole-number column", "SQLite", "COD_CONC = 'once'",
          "el valor 'once' de COD_CONC no es un número"},
-        {"a date that does not read", Workspace::Db::SQLite, "FEC_DOCU = '31/13/2020'",
+        {"a date that does not read", "SQLite", "FEC_DOCU = '31/13/2020'",
          "el valor '31/13/2020' de FEC_DOCU no es una fecha"},
-        {"a date beyond the calendar", Workspace::Db::PG, "FEC_DOCU = 'infinity'",
+        {"a date beyond the calendar", "PG", "FEC_DOCU = 'infinity'",
          "el valor 'infinity' de FEC_DOCU no es una fecha"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nombre);
-        if (c.db == Workspace::Db::PG) QV_REQUIRE_PG();  // the last cases
-        Workspace ws(QLatin1Char('.'), c.db);
+        const qvtest::Engine& motor = qvtest::engine(c.motor);
+        QV_REQUIRE_ENGINE(motor);  // the last cases
+        Workspace ws(QLatin1Char('.'), motor);
         ws.sql(QStringLiteral("UPDATE NM_DNCMO SET %1 WHERE NRO_DOCU = 'M0005'").arg(QLatin1String(c.asignar)));
         const QString pdf = ws.path(QStringLiteral("errores.pdf"));
 

@@ -62,7 +62,7 @@ QString hledgerTotal(const QStringList& files, const QString& rules, const QStri
 // Python reads the JSON file, and their totals are the summary's; the bridge account that
 // joins the ledger files nets to exactly 0.
 TEST(ImportRecipes, ToolsReadTheUtf8FilesAndAgreeWithTheSummary) {
-    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, {}, Workspace::Data::Demo);
+    Workspace ws(QLatin1Char('.'), qvtest::referenceEngine(), {}, Workspace::Data::Demo);
     ws.setCodePage(65001);
 
     const RunResult plano = ws.run(batch(0, ws.out()));
@@ -123,7 +123,7 @@ TEST(ImportRecipes, ToolsReadTheUtf8FilesAndAgreeWithTheSummary) {
 TEST(ImportRecipes, HledgersTrialBalanceReconcilesWithTheManifest) {
     if (QStandardPaths::findExecutable(QStringLiteral("hledger")).isEmpty())
         GTEST_SKIP() << "hledger is not installed (scripts/bootstrap installs it)";
-    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, {}, Workspace::Data::Demo);
+    Workspace ws(QLatin1Char('.'), qvtest::referenceEngine(), {}, Workspace::Data::Demo);
     ws.setCodePage(65001);
     const RunResult plano = ws.run(batch(0, ws.out()));
     ASSERT_EQ(plano.exitCode, 0) << plano.describe().toStdString();
@@ -263,7 +263,7 @@ class StandardService : public ::testing::TestWithParam<StandardCase> {};
 // parser skips the body, and the service's own reply reaches the operator.
 TEST_P(StandardService, ReceivesEveryRecordIntactOnlyWithStandardHeaders) {
     const StandardCase& c = GetParam();
-    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, c.standard ? "[ServicioWeb]\r\nCabeceras=estandar\r\n" : "",
+    Workspace ws(QLatin1Char('.'), qvtest::referenceEngine(), c.standard ? "[ServicioWeb]\r\nCabeceras=estandar\r\n" : "",
                  Workspace::Data::Demo);
     ws.setCodePage(c.codePage);
     ExpressService service;

@@ -169,7 +169,7 @@ class BatchServiceFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(BatchServiceFailure, EndsWithErrorOnRequest) {
     const FailureCase& c = GetParam();
     // Replies are waited for 1 s at most, the shortest limit the settings allow.
-    Workspace ws(QLatin1Char('.'), Workspace::Db::SQLite, "[ServicioWeb]\r\nTiempoRespuesta=1000\r\n");
+    Workspace ws(QLatin1Char('.'), qvtest::referenceEngine(), "[ServicioWeb]\r\nTiempoRespuesta=1000\r\n");
     std::shared_ptr<void> hold;
     ws.setWebService(q(c.start(hold)));
     const QString named = ws.out() + QStringLiteral("enviar.json");

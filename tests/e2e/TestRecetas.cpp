@@ -1,18 +1,23 @@
 // The accountant's recipes of docs/importar, each run with its real tool on the files of a
 // batch run (the demo's balanced payroll and the edge-case date): hledger, ledger-cli,
 // Beancount, GnuCash, LibreOffice Calc and jq. Each tool's totals, per account and per
-// indicator, must be the manifest's: debits, credits and the movements of neither nature.
+// indicator, must be the manifest's: debits, credits and the movements of neither nature;
+// and each tool's trial balance of one import, kept apart from a book's others by its
+// filter, reconciles with the manifest (quorvat-run --conciliar).
 #include "E2eSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 using namespace e2e;
@@ -133,13 +138,13 @@ bool installed(const QString& program) { return !QStandardPaths::findExecutable(
     if (!installed(QStringLiteral(program)))                                                        \
     GTEST_SKIP() << program " is not installed (scripts/bootstrap installs Debian's " package ")"
 
-class Recipe : public ::testing::TestWithParam<DataCase> {
+class RecipeBase : public ::testing::Test {
 protected:
     // The files of one run, written in UTF-8: 0 the flat file, 1 the JSON file, 2 the ledger
     // posting files (bridge account 2815). Returns the manifest.
     QString write(int kind) {
         if (!mWs) {
-            mWs = std::make_unique<Workspace>(QLatin1Char('.'), Workspace::Db::SQLite, QByteArray(), GetParam().data);
+            mWs = std::make_unique<Workspace>(QLatin1Char('.'), qvtest::referenceEngine(), QByteArray(), data());
             mWs->setCodePage(65001);
             prepare(*mWs);
         }
@@ -148,7 +153,7 @@ protected:
                                       : mWs->run(batch(kind, mWs->out()));
         // The edge-case date's flat and JSON files hold movements of no nature: written, and
         // the run ends with errors for them.
-        const bool sinNaturaleza = kind != 2 && GetParam().data == Workspace::Data::Cases;
+        const bool sinNaturaleza = kind != 2 && data() == Workspace::Data::Cases;
         EXPECT_EQ(r.exitCode, sinNaturaleza ? 1 : 0) << r.describe().toStdString();
         return mWs->out() + (kind == 0 ? kFlat : kind == 1 ? kJson : QStringLiteral("Comprobantes")) + QStringLiteral(".manifest.json");
     }
@@ -160,7 +165,9 @@ protected:
     }
     virtual void prepare(const Workspace&) {}
     const Workspace& ws() const { return *mWs; }
-    bool cases() const { return GetParam().data == Workspace::Data::Cases; }
+    bool cases() const { return data() == Workspace::Data::Cases; }
+    // The database of the run: the demo or the test cases.
+    virtual Workspace::Data data() const = 0;
 
     // `command` run by sh with `args` as $1, $2, ...: the recipes are pipelines.
     QByteArray shell(const QString& command, const QStringList& args, QByteArray* err = nullptr) const {
@@ -174,6 +181,14 @@ protected:
 private:
     std::unique_ptr<Workspace> mWs;
 };
+
+// A recipe test whose parameter names the data it runs on.
+template <class Param>
+class RecipeOf : public RecipeBase, public ::testing::WithParamInterface<Param> {
+protected:
+    Workspace::Data data() const override { return this->GetParam().data; }
+};
+using Recipe = RecipeOf<DataCase>;
 
 // Rows of CSV without quotes inside fields (what the tools print for these accounts).
 QList<QStringList> csvRows(const QByteArray& csv) {
@@ -429,6 +444,49 @@ TEST_P(GnuCash, BookGivesTheManifestsTotalsButForTheNamedRoundings) {
 
 INSTANTIATE_TEST_SUITE_P(Datos, GnuCash, ::testing::ValuesIn(kData), caseName<DataCase>);
 
+// A line of the flat file: the date, the indicator, the account and the amount; the
+// employee E1.
+QByteArray flatLine(const char* indicator, const char* account, const char* amount) {
+    QByteArrayList f(34);
+    f[0] = f[3] = "31.10.2020";
+    f[12] = indicator;
+    f[13] = account;
+    f[16] = amount;
+    f[18] = "E1";
+    return f.join('\t') + "\t\r\n";
+}
+
+// A file that does not read is named with its line, and the book is as it was: no book
+// at all when there was none, the same balances in one that holds an earlier import.
+TEST(GnuCashLibro, AFileThatDoesNotReadLeavesTheBookAsItWas) {
+    if (runCommand(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import gnucash")}) != 0)
+        GTEST_SKIP() << "Debian's python3-gnucash is not installed (scripts/bootstrap installs it with gnucash and libdbd-sqlite3)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = dir.filePath(QStringLiteral("bueno.txt")), bad = dir.filePath(QStringLiteral("malo.txt"));
+    writeBytes(good, flatLine("S", "510506", "100") + flatLine("H", "237005", "100"));
+    writeBytes(bad, flatLine("S", "510506", "7") + flatLine("H", "237005", "1,2,3"));
+    const QString book = dir.filePath(QStringLiteral("libro.gnucash"));
+    auto libro = [&](const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
+        return runCommand(QStringLiteral("env"), QStringList{QStringLiteral("HOME=") + dir.path(), QStringLiteral("/usr/bin/python3"),
+                                                             kRecipes + QStringLiteral("libro_gnucash.py")} +
+                                                     args,
+                          out, err);
+    };
+    QByteArray out, err;
+    EXPECT_NE(libro({QStringLiteral("importar"), book, bad}, &out, &err), 0);
+    EXPECT_EQ(err, QStringLiteral("%1:2: el importe '1,2,3' no es un número\n").arg(bad).toUtf8());
+    EXPECT_FALSE(QFile::exists(book)) << "a new book is written only when the import is whole";
+
+    ASSERT_EQ(libro({QStringLiteral("importar"), book, good}, &out, &err), 0) << err.toStdString();
+    QByteArray before;
+    ASSERT_EQ(libro({QStringLiteral("saldos"), book}, &before, &err), 0) << err.toStdString();
+    EXPECT_EQ(before, "cuenta,saldo,debitos,creditos\n237005,-100,0,100\n510506,100,100,0\n");
+    EXPECT_NE(libro({QStringLiteral("importar"), book, bad}, &out, &err), 0);
+    ASSERT_EQ(libro({QStringLiteral("saldos"), book}, &out, &err), 0) << err.toStdString();
+    EXPECT_EQ(out, before);
+}
+
 // --- LibreOffice Calc -----------------------------------------------------------------------
 
 // The column types of the documented import: every column text but the amount (17),
@@ -591,5 +649,152 @@ TEST_P(Jq, SumsPerAccountAndIndicatorAgreeToDoublePrecision) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Datos, Jq, ::testing::ValuesIn(kData), caseName<DataCase>);
+
+// --- reconciling the books: each tool's trial balance of one import ---------------------
+
+// One tool's route from the files to a trial balance --conciliar reads. The shell commands
+// get the files as $1, $2, ..., the recipes' folder as $R, the book as $LIBRO and the
+// query that keeps this import's entries (empty: the whole book) as $FILTRO.
+struct Libro {
+    const char* name;
+    const char* program;  ///< on the PATH
+    const char* module;   ///< of Debian's /usr/bin/python3, or nullptr
+    const char* package;
+    int kind;             ///< 0 the flat file, 2 the ledger posting files
+    const char* book;     ///< builds $LIBRO of the files; nullptr: the files are the book
+    const char* saldos;   ///< prints the trial balance
+    const char* filtro;   ///< this import's entries; nullptr: the book holds nothing else
+    /// The accounts whose balance the tool cannot give on the edge-case date (see
+    /// docs/importar), each a "difiere" line, with the difference where the tool's own
+    /// rule fixes it ("510506 0.004458"); the others agree.
+    QStringList casosDiffer;
+};
+
+const Libro kLibros[] = {
+    {"Hledger", "hledger", nullptr, "hledger", 0,
+     R"(for f; do awk -f "$R/entrecomillar.awk" "$f" | hledger -f csv:- --rules-file "$R/plano.rules" print || exit 1; done > "$LIBRO")",
+     R"(hledger -f "$LIBRO" balance -O csv not:^interfaz: $FILTRO)", "tag:nomina=31.10.2020", {}},
+    // The ledger files count a movement of any other nature as a credit, as their totals
+    // line does; the books keep it in suspense.
+    {"HledgerComprobantes", "hledger", nullptr, "hledger", 2,
+     R"(cat "$@" | awk -f "$R/entrecomillar.awk" | hledger -f csv:- --rules-file "$R/comprobantes.rules" print > "$LIBRO")",
+     R"(hledger -f "$LIBRO" balance -O csv not:^interfaz: $FILTRO)", "tag:nomina=31.10.2020", {QStringLiteral("510506 -300000.00")}},
+    {"LedgerCli", "ledger", nullptr, "ledger", 0, R"(python3 "$R/asientos.py" --formato ledger "$@" > "$LIBRO")",
+     R"(echo cuenta,saldo; ledger -f "$LIBRO" balance --flat --no-total )"
+     R"(--balance-format '%(quoted(account)),%(quantity(scrub(display_total)))\n' not ^interfaz: $FILTRO)",
+     "and %nomina=31.10.2020", {}},
+    {"Beancount", "bean-query", nullptr, "beancount", 0, R"(python3 "$R/asientos.py" --formato beancount "$@" > "$LIBRO")",
+     R"(bean-query -f csv "$LIBRO" "SELECT leaf(account) AS cuenta, sum(number) AS saldo WHERE NOT account ~ ':Interfaz:' $FILTRO GROUP BY cuenta")",
+     "AND entry_meta('nomina') = '31.10.2020'", {}},
+    // GnuCash keeps cents: the edge date's amounts with more decimals are rounded to them.
+    {"GnuCash", "gnucash", "gnucash", "python3-gnucash, gnucash and libdbd-sqlite3", 0,
+     // One import at a time: September's makes the book, October's is added to it.
+     R"(for f; do /usr/bin/python3 "$R/libro_gnucash.py" importar "$LIBRO" "$f" || exit 1; done)",
+     R"(/usr/bin/python3 "$R/libro_gnucash.py" saldos "$LIBRO" $FILTRO | grep -v '^interfaz:')", "--nomina 31.10.2020",
+     {QStringLiteral("510506 0.004458")}},
+    // Calc sums in doubles: the edge date's 17-digit sum is not exact.
+    {"Calc", "soffice", "uno", "libreoffice-calc-nogui", 0, nullptr, R"(/usr/bin/python3 "$R/balanza_calc.py" "$1")", nullptr,
+     {QStringLiteral("510506")}},
+};
+
+struct ConciliacionCase {
+    std::string name;
+    const Libro* libro;
+    Workspace::Data data;
+};
+void PrintTo(const ConciliacionCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ConciliacionCase> conciliacionCases() {
+    std::vector<ConciliacionCase> v;
+    for (const Libro& l : kLibros)
+        for (const DataCase& d : kData) v.push_back({std::string(l.name) + d.name, &l, d.data});
+    return v;
+}
+
+class Conciliacion : public RecipeOf<ConciliacionCase> {
+protected:
+    // `command` under sh with the recipe's variables; its standard output.
+    QByteArray run(const char* command, const QStringList& files, const QString& filtro) const {
+        QByteArray out, err;
+        const int rc = runCommand(QStringLiteral("env"),
+                                  QStringList{QStringLiteral("HOME=") + ws().root(), QStringLiteral("R=") + kRecipes,
+                                              QStringLiteral("LIBRO=") + ws().path(QStringLiteral("libro")), QStringLiteral("FILTRO=") + filtro,
+                                              QStringLiteral("sh"), QStringLiteral("-c"), QString::fromUtf8(command), QStringLiteral("sh")} +
+                                      files,
+                                  &out, &err, 180000);
+        EXPECT_EQ(rc, 0) << command << "\n" << err.toStdString();
+        return out;
+    }
+    // quorvat-run --conciliar of the manifest and a trial balance: its status and lines.
+    int conciliar(const QString& manifest, const QByteArray& saldos, QStringList& lines) const {
+        const QString path = ws().path(QStringLiteral("saldos.csv"));
+        writeBytes(path, saldos);
+        QByteArray out, err;
+        const int rc = runCommand(QStringLiteral("env"), {QStringLiteral("QUORVAT_DIR=") + ws().root(), QStringLiteral(QV_QUORVAT_RUN),
+                                                          QStringLiteral("--conciliar"), manifest, path},
+                                  &out, &err);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return rc;
+    }
+};
+
+// The trial balance each tool exports of one import reconciles with the manifest, in a book
+// that also holds another period's import (the same payroll a month earlier) through the
+// import's own filter; the whole book does not. On the edge-case date every account agrees
+// but those whose amounts the tool cannot hold (a documented limit, or the ledger files'
+// way of counting a movement of no nature).
+TEST_P(Conciliacion, TrialBalanceOfTheImportReconciles) {
+    const Libro& l = *GetParam().libro;
+    if (!installed(QString::fromUtf8(l.program)) ||
+        (l.module && runCommand(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + QLatin1String(l.module)}) != 0))
+        GTEST_SKIP() << l.name << " is not installed (scripts/bootstrap installs Debian's " << l.package << ")";
+    const QString manifest = write(l.kind);
+    const QStringList files = l.kind == 0 ? QStringList{ws().out() + kFlat} : ledgerFiles();
+
+    // September's import: the files a month earlier, every other movement of them, so that
+    // no account holds October's balance in September too.
+    QStringList book;
+    if (l.filtro) {
+        QDir(ws().root()).mkdir(QStringLiteral("septiembre"));
+        int movement = 0;
+        for (const QString& f : files) {
+            QByteArrayList kept;
+            for (const QByteArray& line : readBytes(f).split('\n'))
+                if (!line.startsWith("31.10.2020\t") || movement++ % 2 == 0) kept << line;
+            const QString copy = ws().path(QStringLiteral("septiembre/") + QFileInfo(f).fileName());
+            writeBytes(copy, kept.join('\n').replace("31.10.2020", "30.09.2020").replace("OCTUBRE 2020", "SEPTIEMBRE 2020"));
+            book << copy;
+        }
+    }
+    book << files;
+    if (l.book) run(l.book, book, QString());
+
+    QStringList lines;
+    const int rc = conciliar(manifest, run(l.saldos, files, l.filtro ? QString::fromUtf8(l.filtro) : QString()), lines);
+    const QStringList differ = cases() ? l.casosDiffer : QStringList();
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(rc, differ.isEmpty() ? 0 : 1) << all.toStdString();
+    QStringList notAgreeing;
+    for (const QString& line : lines)
+        if (!line.startsWith(QLatin1String("correcto: "))) notAgreeing << line;
+    ASSERT_EQ(notAgreeing.size(), differ.size()) << all.toStdString();
+    for (qsizetype i = 0; i < differ.size(); ++i) {
+        const QString account = differ[i].section(QLatin1Char(' '), 0, 0), difference = differ[i].section(QLatin1Char(' '), 1);
+        EXPECT_TRUE(notAgreeing[i].startsWith(QStringLiteral("difiere: %1 (").arg(account))) << all.toStdString();
+        if (!difference.isEmpty()) {
+            EXPECT_TRUE(notAgreeing[i].endsWith(QStringLiteral("; diferencia %1)").arg(difference))) << all.toStdString();
+        }
+    }
+
+    // Without the filter the trial balance is the whole book's, September's included.
+    if (l.filtro) {
+        EXPECT_EQ(conciliar(manifest, run(l.saldos, files, QString()), lines), 1);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& x) { return x.startsWith(QLatin1String("difiere: ")); }))
+            << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Herramientas, Conciliacion, ::testing::ValuesIn(conciliacionCases()), caseName<ConciliacionCase>);
 
 } // namespace

@@ -16,13 +16,11 @@
 
 namespace {
 
-using qvtest::DemoKind;
-
-class DatosInterfaz : public ::testing::TestWithParam<DemoKind> {
+class DatosInterfaz : public ::testing::TestWithParam<const qvtest::Engine*> {
 protected:
     void SetUp() override {
-        if (GetParam() == DemoKind::PG) QV_REQUIRE_PG();
-        params = qvtest::demoDatabaseParams(GetParam());
+        QV_REQUIRE_ENGINE(*GetParam());
+        params = qvtest::demoDatabaseParams(*GetParam());
         server = std::make_unique<qvtest::DemoServerScope>(params);
         ui::Application()->setTag(1);
         module = std::make_unique<TDtmNmPlimo>(nullptr);
@@ -226,7 +224,6 @@ TEST_P(DatosInterfaz, RecordsOfDemoMovements) {
     EXPECT_TRUE(nmplimo::LineaPlana(r).contains(QStringLiteral("\t510548 - BONIFICACIÓN \"MERA LIBERALIDAD\"\t")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, DatosInterfaz, ::testing::Values(DemoKind::SQLite, DemoKind::PG),
-                         [](const ::testing::TestParamInfo<DemoKind>& p) { return p.param == DemoKind::PG ? "PG" : "SQLite"; });
+QV_ENGINE_SUITE(Demo, DatosInterfaz);
 
 } // namespace

@@ -22,7 +22,7 @@ namespace {
 class GenerarJsonTest : public qvtest::ModuloInterfazTest {
 protected:
     void SetUp() override {
-        montar(qvtest::demoDatabaseParams(qvtest::DemoKind::SQLite),
+        montar(qvtest::demoDatabaseParams(qvtest::engine("SQLite")),
                "[Regional]\nFormatoFechaCorta=dd/mm/yyyy\nSeparadorDecimal=.\nSeparadorMiles=,\n");
     }
 

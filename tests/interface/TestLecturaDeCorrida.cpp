@@ -19,8 +19,7 @@ class LecturaDeCorrida : public ::testing::TestWithParam<Motor>, protected qvtes
 protected:
     void SetUp() override {
         if (GetParam() == Motor::PG) QV_REQUIRE_PG();
-        demo = std::make_unique<qvtest::DemoDatabase>(GetParam() == Motor::PG ? qvtest::DemoDriver::PG
-                                                                              : qvtest::DemoDriver::SQLite);
+        demo = std::make_unique<qvtest::DemoDatabase>(qvtest::engine(GetParam() == Motor::PG ? "PG" : "SQLite"));
         escritor = demo->open();
         if (GetParam() == Motor::SqliteWal) escritor->ExecSQL(QStringLiteral("PRAGMA journal_mode=WAL"));
         // A writer that would have to wait fails at once instead.

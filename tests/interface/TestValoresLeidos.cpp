@@ -28,7 +28,7 @@ class ValoresLeidos : public ::testing::TestWithParam<Caso>, protected qvtest::M
 protected:
     void SetUp() override {
         if (GetParam().pg) QV_REQUIRE_PG();
-        demo = std::make_unique<qvtest::DemoDatabase>(GetParam().pg ? qvtest::DemoDriver::PG : qvtest::DemoDriver::SQLite,
+        demo = std::make_unique<qvtest::DemoDatabase>(qvtest::engine(GetParam().pg ? "PG" : "SQLite"),
                                                       QString::fromLatin1(GetParam().crear));
         if (*GetParam().crear) demo->toSqlAscii();
         escritor = demo->open();

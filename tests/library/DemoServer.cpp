@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
 
 namespace qvtest {
@@ -21,14 +22,14 @@ namespace {
 class DemoEnvironment : public ::testing::Environment {
 public:
     void TearDown() override {
-        for (auto& d : demos) d.reset();
+        demos.clear();
     }
-    DemoDatabase& demo(DemoKind kind) {
-        std::unique_ptr<DemoDatabase>& d = demos[kind == DemoKind::PG ? 1 : 0];
-        if (!d) d = std::make_unique<DemoDatabase>(kind == DemoKind::PG ? DemoDriver::PG : DemoDriver::SQLite);
+    DemoDatabase& demo(const Engine& engine) {
+        std::unique_ptr<DemoDatabase>& d = demos[&engine];
+        if (!d) d = std::make_unique<DemoDatabase>(engine);
         return *d;
     }
-    std::unique_ptr<DemoDatabase> demos[2];
+    std::map<const Engine*, std::unique_ptr<DemoDatabase>> demos;
 };
 
 DemoEnvironment& environment() {
@@ -75,15 +76,15 @@ int gAliasCounter = 0;
 
 } // namespace
 
-QStringList demoDatabaseParams(DemoKind kind) {
-    const DemoDatabase& d = environment().demo(kind);
+QStringList demoDatabaseParams(const Engine& engine) {
+    const DemoDatabase& d = environment().demo(engine);
     return {QStringLiteral("DriverID=") + d.driverName(), QStringLiteral("Database=") + d.database()};
 }
 
 QStringList demoSqliteCopy(const QString& folder) {
     const QString copy = folder + QStringLiteral("/demo-copy.db");
     QFile::remove(copy);
-    if (!QFile::copy(environment().demo(DemoKind::SQLite).database(), copy))
+    if (!QFile::copy(environment().demo(qvtest::engine("SQLite")).database(), copy))
         throw std::runtime_error("cannot copy the demo database");
     return {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + copy};
 }

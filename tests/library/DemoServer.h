@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testmain/Engines.h"
+
 #include "data/SDCOMConnection.h"
 #include "data/SDatabase.h"
 
@@ -10,14 +12,12 @@
 
 namespace qvtest {
 
-enum class DemoKind { SQLite, PG };
-
 /// The demo payroll database (db/create-demo, through tests/appserver's DemoDatabase),
-/// built once per test process and kind: an SQLite file in a temporary folder, or a private
-/// database in the test run's PostgreSQL cluster (dropped when the tests end). Returns the
-/// SDatabase parameters of a connection to it. Raises std::runtime_error when it cannot be
-/// built.
-QStringList demoDatabaseParams(DemoKind kind);
+/// built once per test process and engine: an SQLite file in a temporary folder, or a
+/// private database in the test run's PostgreSQL cluster (dropped when the tests end).
+/// Returns the SDatabase parameters of a connection to it. Raises std::runtime_error when
+/// it cannot be built.
+QStringList demoDatabaseParams(const Engine& engine = referenceEngine());
 /// A private copy of the SQLite demo (for tests that write), in `folder`.
 QStringList demoSqliteCopy(const QString& folder);
 

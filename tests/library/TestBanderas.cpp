@@ -126,7 +126,7 @@ TEST_P(Banderas, NumberingTakesQualifiedNamesAndDollarSigns) {
     check->ExecSQL(QStringLiteral("CREATE TABLE GN_DLOG$ (COD_EMPR SMALLINT NOT NULL, RMT_FLAG INTEGER NOT NULL)"));
     check->ExecSQL(QStringLiteral("INSERT INTO GN_DLOG$ VALUES (1, 41)"));
     bandera(1, 6);
-    const QString esquema = isPg() ? QStringLiteral("public.gn_dlogf") : QStringLiteral("main.GN_DLOGF");
+    const QString esquema = qvtest::perEngine(engine(), {{"SQLite", "main.GN_DLOGF"}, {"PG", "public.gn_dlogf"}});
     struct Case {
         QString tabla;
         int numero;

@@ -3,6 +3,7 @@
 #include "runtime/Exceptions.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,20 +129,28 @@ TEST_P(RegistroErrores, CachedRowsThatFailStayPending) {
     EXPECT_EQ(textosLog(), (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")}));
 
     // One row the database refuses: the others of the batch are written, it stays pending.
-    if (isPg())
-        check->ExecSQL(QStringLiteral(
-            "CREATE FUNCTION rechazar() RETURNS trigger AS $$ BEGIN IF NEW.TXT_ERRO = 'falla' THEN RAISE EXCEPTION "
-            "'rechazada'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGE "
-            "FOR EACH ROW EXECUTE FUNCTION rechazar()"));
-    else
-        check->ExecSQL(QStringLiteral("CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGE WHEN NEW.TXT_ERRO = 'falla' "
-                                      "BEGIN SELECT RAISE(ABORT, 'rechazada'); END"));
+    struct Rechazo {
+        const char* crear;
+        const char* quitar;
+    };
+    const Rechazo rechazo = qvtest::perEngine<Rechazo>(
+        engine(), {{"SQLite",
+                    {"CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGE WHEN NEW.TXT_ERRO = 'falla' "
+                     "BEGIN SELECT RAISE(ABORT, 'rechazada'); END",
+                     "DROP TRIGGER rechazo"}},
+                   {"PG",
+                    {"CREATE FUNCTION rechazar() RETURNS trigger AS $$ BEGIN IF NEW.TXT_ERRO = 'falla' THEN RAISE EXCEPTION "
+                     "'rechazada'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER rechazo BEFORE INSERT ON GN_DLOGE "
+                     "FOR EACH ROW EXECUTE FUNCTION rechazar()",
+                     "DROP TRIGGER rechazo ON GN_DLOGE"}}});
+    ASSERT_NE(rechazo.crear, nullptr);
+    check->ExecSQL(QString::fromLatin1(rechazo.crear));
     db->Close();
     for (const char* m : {"a", "falla", "b"}) lib->GrabarLogQ2(QString::fromLatin1(m));
     lib->AplicarLogCache();
     EXPECT_EQ(lib->PendientesLogCache(), 1);
     EXPECT_EQ(textosLog().mid(3), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    check->ExecSQL(QStringLiteral("DROP TRIGGER rechazo") + (isPg() ? QStringLiteral(" ON GN_DLOGE") : QString()));
+    check->ExecSQL(QString::fromLatin1(rechazo.quitar));
     db->Close();
     lib->AplicarLogCache();
     EXPECT_EQ(lib->PendientesLogCache(), 0);
@@ -171,30 +180,45 @@ TEST_P(RegistroErrores, FreeingTheModuleSendsPendingRows) {
 TEST_P(RegistroErrores, DirectWriteFailureIsWrappedAndLosesNothing) {
     iniciar();
     lib->GrabarLogQ2(QStringLiteral("antes"));
-    if (isPg()) {
-        data::SQuery q;
-        q.Connection = db.get();
-        q.SQL = {QStringLiteral("SELECT CAST(pg_backend_pid() AS TEXT) AS P")};
-        q.Open();
-        const QString dbPid = q.Fields(0)->AsString();
-        q.Close();
-        check->ExecSQL(QStringLiteral("SELECT pg_terminate_backend(") + dbPid + QStringLiteral(")"));
-    } else {
-        db->SetParamValue(QStringLiteral("BusyTimeout"), QStringLiteral("50"));
-        db->Close();
-        check->ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-        check->ExecSQL(QStringLiteral("UPDATE GN_DLOGE SET ACT_ESTA = 'A'"));
-    }
+    // How the write is made to fail: the session ended under it, or the database locked by
+    // another; and the reason the message then gives, where it names one.
+    struct Falla {
+        std::function<void()> provocar;
+        const char* motivo;
+        std::function<void()> deshacer;
+    };
+    const Falla falla = qvtest::perEngine<Falla>(
+        engine(), {{"SQLite",
+                    {[&] {
+                         db->SetParamValue(QStringLiteral("BusyTimeout"), QStringLiteral("50"));
+                         db->Close();
+                         check->ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+                         check->ExecSQL(QStringLiteral("UPDATE GN_DLOGE SET ACT_ESTA = 'A'"));
+                     },
+                     "locked", [&] { check->ExecSQL(QStringLiteral("ROLLBACK")); }}},
+                   {"PG",
+                    {[&] {
+                         data::SQuery q;
+                         q.Connection = db.get();
+                         q.SQL = {QStringLiteral("SELECT CAST(pg_backend_pid() AS TEXT) AS P")};
+                         q.Open();
+                         const QString dbPid = q.Fields(0)->AsString();
+                         q.Close();
+                         check->ExecSQL(QStringLiteral("SELECT pg_terminate_backend(") + dbPid + QStringLiteral(")"));
+                     },
+                     nullptr, nullptr}}});
+    ASSERT_TRUE(falla.provocar);
+    falla.provocar();
     try {
         lib->GrabarLog(rt::Variant(int32_t(2)), QStringLiteral("despues"));
         FAIL() << "no error";
     } catch (const rt::EDatabaseError& e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error GrabarLog: "))) << e.Message().toStdString();
-        if (!isPg()) {
-            EXPECT_TRUE(e.Message().contains(QStringLiteral("locked"))) << e.Message().toStdString();
+        if (falla.motivo) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(falla.motivo))) << e.Message().toStdString();
         }
     }
-    if (!isPg()) check->ExecSQL(QStringLiteral("ROLLBACK"));
+    if (falla.deshacer) falla.deshacer();
     EXPECT_EQ(textosLog(), QStringList{QStringLiteral("antes")});
 }
 

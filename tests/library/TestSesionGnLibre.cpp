@@ -27,7 +27,7 @@ TEST(SesionGnLibre, SessionStatementsByDriver) {
 }
 
 TEST(SesionGnLibre, DeclaredConnectionConnectsAndReads) {
-    DemoDatabase demo(DemoDriver::SQLite);
+    DemoDatabase demo(engine("SQLite"));
     data::SDatabase db;
     GnLibre::declararDBGnLibre(db);
     db.Params = {QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + demo.database()};

@@ -10,7 +10,7 @@ namespace qvtest {
 DemoSession* DemoSessionTest::session = nullptr;
 
 DemoSession::DemoSession()
-    : mDb(std::make_unique<DemoDatabase>(DemoDriver::SQLite)), mSettings(std::make_unique<SettingsDir>()) {
+    : mDb(std::make_unique<DemoDatabase>(engine("SQLite"))), mSettings(std::make_unique<SettingsDir>()) {
     mSettings->writeConexiones(mDb->conexiones(QStringLiteral("DEMO")));
     gStAliasCnx = QStringLiteral("DEMO");
     gStProtocolo = QStringLiteral("local");

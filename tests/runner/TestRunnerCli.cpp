@@ -28,7 +28,7 @@ struct Resultado {
 class RunnerCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db = new qvtest::DemoDatabase(qvtest::DemoDriver::SQLite);
+        db = new qvtest::DemoDatabase(qvtest::engine("SQLite"));
         settings = new QTemporaryDir;
         QDir(settings->path()).mkpath(QStringLiteral("Version"));
         qvtest::writeFile(settings->filePath(QStringLiteral("Version/Textos.ini")),
@@ -152,6 +152,9 @@ TEST_F(RunnerCli, APlugInThatCannotServeStopsTheHost) {
     qvtest::writeFile(notElf, "not a shared object\n");
     const struct { QStringList args; QString message; } cases[] = {
         {{"--batch", "--plugins", empty.path(), "QNmPlimo"},
+         QStringLiteral("Plug-in file not found: ") + empty.filePath(QStringLiteral("CNmPlimo.odql"))},
+        // Its steps are not known without its file: the missing file is told, not the option.
+        {{"--batch", "--plugins", empty.path(), "--fecha", "31/10/2020", "--comprobantes", "QNmPlimo"},
          QStringLiteral("Plug-in file not found: ") + empty.filePath(QStringLiteral("CNmPlimo.odql"))},
         {{"--batch", notElf}, QStringLiteral("Cannot load the plug-in ") + notElf},
         {{"--batch", QStringLiteral(QV_BAD_PLUGIN)}, QStringLiteral("does not export QOpUnLoadDll")},

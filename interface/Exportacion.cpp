@@ -1,16 +1,18 @@
-// The export driver: one interface run over the movements of the process date.
-#include "DNmPlimo.h"
+#include "Exportacion.h"
 
 #include "ArchivoJson.h"
 #include "ArchivoSalida.h"
+#include "DNmPlimo.h"
 #include "CorridaSalida.h"
 #include "EnvioComprobado.h"
+#include "EnvioJson.h"
 #include "FinDeCorrida.h"
 #include "FormatoSalida.h"
 #include "ProgressWindow.h"
 #include "RegistroInterfaz.h"
 #include "SalidaEnFondo.h"
 #include "ServicioWeb.h"
+#include "TiposProceso.h"
 
 #include "data/Field.h"
 #include "library/UGnLibre.h"
@@ -36,10 +38,10 @@ QString directoryOf(const QString& path) {
     return slash < 0 ? QDir::currentPath() : path.left(slash);
 }
 
-// The format of a process type that writes a file. A type no format serves is refused
-// rather than written in another type's format.
-const nmplimo::FormatoSalida& formatoDe(int16_t accion) {
-    if (const nmplimo::FormatoSalida* f = nmplimo::formatoDeTipo(accion)) return *f;
+// The row of a run's process type. A type the table lacks is refused rather than run as
+// another type.
+const nmplimo::TipoProceso& tipoDe(int16_t accion) {
+    if (const nmplimo::TipoProceso* t = nmplimo::tipoProceso(accion)) return *t;
     throw rt::Exception(QStringLiteral("Tipo de proceso %1 no válido").arg(accion));
 }
 
@@ -111,7 +113,7 @@ private:
 
 // What the branches of one run share: its request, its result as it builds up, and its
 // files' summary and manifest.
-struct TDtmNmPlimo::CorridaExport {
+struct nmplimo::Exportacion::CorridaExport {
     explicit CorridaExport(const rt::RunRequest& s) : solicitud(s) {}
     const rt::RunRequest& solicitud;
     rt::RunResult resultado;
@@ -124,51 +126,36 @@ struct TDtmNmPlimo::CorridaExport {
     }
 };
 
-rt::RunRequest TDtmNmPlimo::SolicitudDeVariables(int16_t tipo, const QString& ruta) const {
-    rt::RunRequest s;
-    s.company = ui::currentCompany();
-    s.processDate = gDtFechaProceso;
-    s.destination = ruta;
-    s.type = tipo;
-    s.bridgeAccount = gStCuentaPuente;
-    s.dryRun = rt::dryRun();
-    return s;
-}
-
-void TDtmNmPlimo::GenerarJson(int16_t pSmAccion, const QString& pSmRuta) {
-    mUltimoResultado = Exportar(SolicitudDeVariables(pSmAccion, pSmRuta));
-}
-
-rt::RunResult TDtmNmPlimo::Exportar(const rt::RunRequest& solicitud) {
-    // The unit variables, as the process form has always left them for a run.
-    gDtFechaProceso = solicitud.processDate;
-    if (solicitud.type != 2) gStRutaDestino = solicitud.destination;
-    const int16_t pSmAccion = solicitud.type;
+rt::RunResult nmplimo::Exportacion::Exportar(const rt::RunRequest& solicitud) {
     const QString& pSmRuta = solicitud.destination;
 
     CorridaExport c(solicitud);
-    std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(this);
+    std::unique_ptr<nmplimo::IProgressWindow> progreso = nmplimo::crearVentanaProgreso(&mModulo);
     c.progreso = progreso.get();
 
     try {
         DtmGnLibre->InicLog();
+        const nmplimo::TipoProceso& tipo = tipoDe(solicitud.type);
         const rt::CodePage& cp = rt::CodePage::current();
-        if (nmplimo::nombraArchivoJson(pSmRuta)) {
+        if (const QString rechazo = nmplimo::rechazoDeRuta(tipo, pSmRuta); !rechazo.isEmpty()) {
+            // The named file's JSON text under this format's name would pass for the format.
+            c.registrar(rechazo);
+        } else if (nmplimo::nombraArchivoJson(pSmRuta)) {
             // A named JSON file is reused as it stands; the movements are not walked. It is
             // read once, bounded, straight into the code page it is written or posted in.
             // A post may go in another code page than the files (Cabeceras=estandar).
-            const rt::CodePage& destino = pSmAccion == 2 ? CodigoCuerpoJson() : cp;
+            const rt::CodePage& destino = tipo.envia() ? nmplimo::EnvioJson::codigoCuerpo() : cp;
             const nmplimo::DocumentoJson documento =
                 nmplimo::leerArchivoJson(pSmRuta, cp, nmplimo::leerAjustesServicioWeb().TamanoMaximoJson, &destino);
-            if (pSmAccion == 2)
+            if (tipo.envia())
                 EnviarJsonNombrado(documento, pSmRuta, c);
             else
-                CopiarJsonNombrado(documento, formatoDe(pSmAccion), pSmRuta, c);
-        } else if (pSmAccion == 2) {
+                CopiarJsonNombrado(documento, tipo, pSmRuta, c);
+        } else if (tipo.envia()) {
             // Nothing to send without a named file; walking the movements would post nothing.
             c.registrar(QStringLiteral("Seleccione el archivo JSON a enviar"));
         } else {
-            RecorrerMovimientos(formatoDe(pSmAccion), pSmRuta, c);
+            RecorrerMovimientos(tipo, pSmRuta, c);
         }
     } catch (const std::exception& e) {
         c.registrar(QStringLiteral("Error General: ") + rt::messageOf(e));
@@ -182,19 +169,20 @@ rt::RunResult TDtmNmPlimo::Exportar(const rt::RunRequest& solicitud) {
         }
         c.resultado.files = c.corrida->completados();
     }
-    TerminarLectura();
+    mModulo.TerminarLectura();
 
     // The window stays up behind the message, finished, with the run's summary in its details.
     progreso->Finalizar();
-    if (mForm) mForm->setErroresEnabled(c.errores > 0);
+    if (nmplimo::IFormaInterfaz* forma = mModulo.form()) forma->setErroresEnabled(c.errores > 0);
     nmplimo::MostrarMensajeFinal(c.errores > 0, c.resultado);
     progreso.reset();
     return std::move(c.resultado);
 }
 
 // A named JSON file is posted as it stands, in the record of posts.
-void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta, CorridaExport& c) {
-    const rt::CodePage& cp = CodigoCuerpoJson();
+void nmplimo::Exportacion::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, const QString& pSmRuta,
+                                              CorridaExport& c) {
+    const rt::CodePage& cp = nmplimo::EnvioJson::codigoCuerpo();
     try {
         if (nmplimo::documentoVacio(documento.bytes, cp))
             throw rt::Exception(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
@@ -205,21 +193,22 @@ void TDtmNmPlimo::EnviarJsonNombrado(const nmplimo::DocumentoJson& documento, co
         // page than it is read in, is never posted.
         nmplimo::ComprobarArchivoAEnviar(pSmRuta, c.solicitud, rt::CodePage::current(),
                                          nmplimo::leerAjustesServicioWeb().TamanoMaximoJson);
-        EnviarJsonRegistrado(documento.bytes, pSmRuta, c.solicitud, c.resultado);
+        mModulo.EnviarJsonRegistrado(documento.bytes, pSmRuta, c.solicitud, c.resultado);
     } catch (const std::exception& e) {
         c.registrar(rt::messageOf(e));
     }
 }
 
 // A named JSON file is copied as it stands to the run's output name.
-void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::FormatoSalida& formato,
-                                     const QString& pSmRuta, CorridaExport& c) {
+void nmplimo::Exportacion::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, const nmplimo::TipoProceso& tipo,
+                                              const QString& pSmRuta, CorridaExport& c) {
+    const nmplimo::FormatoSalida& formato = *tipo.formato;
     const rt::CodePage& cp = rt::CodePage::current();
     // An empty copy would pass for a day without postings, as an empty post would.
     if (nmplimo::documentoVacio(documento.bytes, cp))
         return c.registrar(QStringLiteral("El archivo JSON \"%1\" está vacío").arg(pSmRuta));
     const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
-    c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
+    c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipo.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                          c.resultado);
     // Copied as it stands, in the code page it was read in.
     c.corrida->lectura(cp.number(), rt::formatSettings().DecimalSeparator);
@@ -235,27 +224,29 @@ void TDtmNmPlimo::CopiarJsonNombrado(const nmplimo::DocumentoJson& documento, co
 // window the rows the query loaded are walked through a cursor of the run's own
 // (CdsCorrida): the grids show CdsNmDncmo, and nothing the operator does to them while the
 // run handles its messages moves the walk. A batch run reads forward only, with no grid.
-void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, const QString& pSmRuta, CorridaExport& c) {
+void nmplimo::Exportacion::RecorrerMovimientos(const nmplimo::TipoProceso& tipo, const QString& pSmRuta,
+                                               CorridaExport& c) {
+    const nmplimo::FormatoSalida& formato = *tipo.formato;
     const rt::CodePage& cp = formato.paginaCodigos();
     int32_t posicion = 0;
-    data::SClientDataSet& consulta = *CdsNmDncmo;
+    data::SClientDataSet& consulta = *mModulo.CdsNmDncmo;
     if (!consulta.Active()) consulta.First();  // raises the data set's own closed-data-set error
     // A second run over the same query reads one state of the database again.
-    mNombresCuenta.clear();
-    IniciarLectura();
+    mModulo.mNombres.olvidar();
+    mModulo.IniciarLectura();
     if (consulta.IsEmpty()) {
         // Told plainly, and no file: an empty file would pass for a day without postings.
         c.registrar(QStringLiteral("No hay movimientos para procesar en la fecha de proceso"));
         return;
     }
     const bool propia = !consulta.IsUniDirectional();
-    if (propia) CdsCorrida->CloneCursor(consulta);
-    const CursorDeCorrida cierre(propia ? CdsCorrida : nullptr);
-    data::TDataSet& mov = propia ? static_cast<data::TDataSet&>(*CdsCorrida) : consulta;
+    if (propia) mModulo.CdsCorrida->CloneCursor(consulta);
+    const CursorDeCorrida cierre(propia ? mModulo.CdsCorrida : nullptr);
+    data::TDataSet& mov = propia ? static_cast<data::TDataSet&>(*mModulo.CdsCorrida) : consulta;
     {
         // Written through a temporary beside the final file, renamed only when complete.
         const QString nombre = formato.nombreArchivo(directoryOf(pSmRuta), c.solicitud.processDate, 1);
-        c.corrida = std::make_unique<nmplimo::CorridaSalida>(formato.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
+        c.corrida = std::make_unique<nmplimo::CorridaSalida>(tipo.etiqueta(), nmplimo::manifiestoDe(nombre), c.solicitud,
                                                              c.resultado);
         c.corrida->lectura(cp.number(), rt::formatSettings().DecimalSeparator);
         nmplimo::ArchivoSalida salida(nombre, *c.corrida);
@@ -337,7 +328,7 @@ void TDtmNmPlimo::RecorrerMovimientos(const nmplimo::FormatoSalida& formato, con
             cuenta.mirar();
         }
         cuenta.esperar();
-        if (mov.IsUniDirectional()) CdsNmDncmoAfterOpen(&mov);  // its count may have come in late
+        if (mov.IsUniDirectional()) mModulo.CdsNmDncmoAfterOpen(&mov);  // its count may have come in late
         const int64_t leidos = mov.RecordCount();
         if (!mov.Eof()) c.registrar(nmplimo::MensajeDetenido(posicion, int32_t(leidos)));
         if (!enOrden || recorridos > leidos || (mov.Eof() && recorridos != leidos)) {

@@ -1,7 +1,7 @@
-// The same batch runs on PostgreSQL. The movement query has no ORDER BY, so the server
-// chooses the order of the walk; the oracle reads the movements with the same query on
-// the same database and so expects the server's order (and the counter of field 10 that
-// follows from it).
+// The same batch runs on every engine but the reference, and what only PostgreSQL does. The
+// movement query has no ORDER BY, so the server chooses the order of the walk; the oracle
+// reads the movements with the same query on the same database and so expects the server's
+// order (and the counter of field 10 that follows from it).
 #include "E2eServers.h"
 #include "E2eSupport.h"
 #include "testmain/TestSupport.h"
@@ -18,11 +18,15 @@ using namespace e2e;
 
 namespace {
 
-TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
-    QV_REQUIRE_PG();
+class BatchOnOtherEngines : public ::testing::TestWithParam<const qvtest::Engine*> {
+protected:
+    void SetUp() override { QV_REQUIRE_ENGINE(*GetParam()); }
+};
+
+TEST_P(BatchOnOtherEngines, FilesMatchTheOracleInTheServersOrder) {
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
         SCOPED_TRACE(std::string(1, char(sep.unicode())));
-        Workspace ws(sep, Workspace::Db::PG);
+        Workspace ws(sep, *GetParam());
         const QString oracle = runOracle(ws, kFecha, sep, QStringLiteral("oracle"));
         ASSERT_FALSE(oracle.isEmpty());
         const QString variant = sep == QLatin1Char(',') ? QStringLiteral("comma") : QStringLiteral("point");
@@ -50,17 +54,16 @@ TEST(BatchPg, FilesMatchTheOracleInTheServersOrder) {
             const bool sameAsSqlite = readBytes(oracle + QLatin1Char('/') + file) == readBytes(expectedPath(variant, file));
             RecordProperty("same_order_as_sqlite", sameAsSqlite ? "yes" : "no");
             if (!sameAsSqlite)
-                std::cout << "note: PostgreSQL walks the movements in another order than SQLite; "
-                             "compared with the oracle's file for that order\n";
+                std::cout << "note: " << GetParam()->driver.toStdString()
+                          << " walks the movements in another order than SQLite; compared with the oracle's file for that order\n";
             QV_EXPECT_NO_SECRET(ws, r);
         }
     }
 }
 
-// The web-service row is read from PostgreSQL too.
-TEST(BatchPg, PostsTheNamedFile) {
-    QV_REQUIRE_PG();
-    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+// The web-service row is read from each engine too.
+TEST_P(BatchOnOtherEngines, PostsTheNamedFile) {
+    Workspace ws(QLatin1Char('.'), *GetParam());
     WebService service;
     ws.setWebService(QString::fromStdString(service.base()));
     const QString named = ws.out() + QStringLiteral("enviar.json");
@@ -84,14 +87,16 @@ TEST(BatchPg, PostsTheNamedFile) {
     QV_EXPECT_NO_SECRET(ws, r);
 }
 
+QV_OTHER_ENGINE_SUITE(Engines, BatchOnOtherEngines);
+
 // The server lost while the movements load: the run's query waits on the table another
 // session holds, and its backend is ended there, so the loss comes at that step every time.
 // The run tells the reason, then ends as every run with errors does.
 TEST(BatchPg, LosingTheServerWhileLoadingEndsWithTheFinalMessage) {
     QV_REQUIRE_PG();
-    Workspace ws(QLatin1Char('.'), Workspace::Db::PG);
+    Workspace ws(QLatin1Char('.'), qvtest::engine("PG"));
     QProcess holder;
-    holder.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-d"), ws.pgConnInfo()});
+    holder.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-d"), ws.database()});
     ASSERT_TRUE(holder.waitForStarted(10000));
     holder.write("BEGIN; LOCK TABLE NM_DNCMO IN ACCESS EXCLUSIVE MODE; SELECT 'held';\n");
     while (!holder.readAllStandardOutput().contains("held")) ASSERT_TRUE(holder.waitForReadyRead(10000)) << "no lock taken";
@@ -101,7 +106,7 @@ TEST(BatchPg, LosingTheServerWhileLoadingEndsWithTheFinalMessage) {
     for (int i = 0; i < 600 && !ended; ++i) {
         QByteArray out;
         runCommand(QStringLiteral("psql"),
-                   {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-d"), ws.pgConnInfo(), QStringLiteral("-c"),
+                   {QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-d"), ws.database(), QStringLiteral("-c"),
                     QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
                                    "AND wait_event_type = 'Lock' AND pid <> pg_backend_pid()")},
                    &out);

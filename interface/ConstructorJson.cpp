@@ -1,10 +1,12 @@
-#include "DNmPlimo.h"
+#include "ConstructorJson.h"
 
 #include <nlohmann/json.hpp>
 
-void TDtmNmPlimo::AddValorJson(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
-                               const QString& pStValor, const QString& pStAccion) {
-    if (!gBoGenJson) return;
+namespace nmplimo {
+
+void ConstructorJson::agregar(controls::ISuperObject& pJson, controls::ISuperObject& pJsonSub, const QString& pStCampo,
+                              const QString& pStValor, const QString& pStAccion) const {
+    if (!mActivo) return;
     using namespace controls;
     if (pStAccion == QLatin1String("C")) {
         pJsonSub = SO(QStringLiteral("{}"));
@@ -22,3 +24,5 @@ void TDtmNmPlimo::AddValorJson(controls::ISuperObject& pJson, controls::ISuperOb
         if (pJson) saveTo(pJson, pStValor);
     }
 }
+
+} // namespace nmplimo
