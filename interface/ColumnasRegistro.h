@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 namespace nmplimo {
 
-/// The 34 columns of the interface record, in order, named by their ledger column titles.
-/// The export record ("CAMPO1" to "CAMPO34") and the ledger posting line share them.
+/// The columns of the interface record, in order: CAMPO1 to CAMPO34 of the export's files,
+/// named as the ledger's titles name them. The ledger posting line fills the same columns
+/// with its own contents and writes its own set of them (FormatoComprobantes).
 enum class Columna : int {
     DocumentDate, DocType, DocNo, PostingDate, Curr, Rate, TranslDate, RefDoc, HeaderText, ItemNbr,
     DocumentInd, AccType, DCInd, Account, NewCCode, AmountLC, Amount, TaxInd, BusArea, PaymTerms,
@@ -20,7 +22,6 @@ inline constexpr int kColumnas = static_cast<int>(Columna::kCount);
 /// What the code knows of one column.
 struct DefColumna {
     Columna columna;
-    const char* titulo;  ///< the title of the ledger's title line
     /// The movement fields the export record's value comes from, for messages; null for a
     /// fixed or derived text.
     const char* origen;
@@ -28,57 +29,68 @@ struct DefColumna {
     bool limpiar;
 };
 
-/// One row per column, in column order. Adding a column is one row here and one name in
-/// Columna; the checks below refuse a table that is short, out of order or untitled.
+/// One row per column, in column order. Adding a column is one name in Columna, one row
+/// here and its rule (RegistroDelMovimiento, and ConstructorRegistro, which a test holds to
+/// it); the check below refuses a table that is short or out of order.
 inline constexpr std::array<DefColumna, kColumnas> kDefColumnas = {{
-    {Columna::DocumentDate, "Document date", nullptr, false},
-    {Columna::DocType, "DocType", nullptr, false},
-    {Columna::DocNo, "Doc No", nullptr, true},
-    {Columna::PostingDate, "Posting Date", nullptr, false},
-    {Columna::Curr, "Curr.", nullptr, false},
-    {Columna::Rate, "Rate", nullptr, true},
-    {Columna::TranslDate, "Transl.Date", nullptr, true},
-    {Columna::RefDoc, "Ref.Doc", "TIP_CONT", false},
-    {Columna::HeaderText, "Header Text", "TIP_CONT", false},
-    {Columna::ItemNbr, "ItemNbr", nullptr, false},
-    {Columna::DocumentInd, "Document Ind", nullptr, false},
-    {Columna::AccType, "AccType", "SUB_CUE2", false},
-    {Columna::DCInd, "D/C Ind.", "NAT_TRAN", true},
-    {Columna::Account, "Account", "SUB_CUE1, COD_TREL", false},
-    {Columna::NewCCode, "New C/code", nullptr, true},
-    {Columna::AmountLC, "AmountLC", nullptr, true},
-    {Columna::Amount, "Amount", "VAL_TRAN", false},
-    {Columna::TaxInd, "Tax Ind", nullptr, true},
-    {Columna::BusArea, "Bus.Area", "COD_INTE", false},
-    {Columna::PaymTerms, "PaymTerms", nullptr, true},
-    {Columna::PaymMeth, "PaymMeth", nullptr, true},
-    {Columna::PaymBlockInd, "PaymBlockInd", nullptr, true},
-    {Columna::BaselDate, "Basel.Date", nullptr, true},
-    {Columna::Allocation, "Allocation", nullptr, true},
-    {Columna::ItemTxt, "ItemTxt", "COD_CUEN, DtfNomCuen", false},
-    {Columna::ValueDate, "ValueDate", nullptr, true},
-    {Columna::TaxCode, "TaxCode", "SUB_CUE2", true},
-    {Columna::WBS, "WBS", "CCO_RELA", false},
-    {Columna::CostCenter, "Cost center", "CCO_RELA", false},
-    {Columna::ProfitCenter, "Profit center", nullptr, true},
-    {Columna::PostingKey, "Posting Key", nullptr, true},
-    {Columna::SpecialGLIndic, "Special GL indic", nullptr, true},
-    {Columna::InvoiceRef, "Invoice Ref", "COD_EMPL", true},
-    {Columna::SCBInd, "SCB Ind", "COD_CONC", true},
+    {Columna::DocumentDate, nullptr, false},
+    {Columna::DocType, nullptr, false},
+    {Columna::DocNo, nullptr, true},
+    {Columna::PostingDate, nullptr, false},
+    {Columna::Curr, nullptr, false},
+    {Columna::Rate, nullptr, true},
+    {Columna::TranslDate, nullptr, true},
+    {Columna::RefDoc, "TIP_CONT", false},
+    {Columna::HeaderText, "TIP_CONT", false},
+    {Columna::ItemNbr, nullptr, false},
+    {Columna::DocumentInd, nullptr, false},
+    {Columna::AccType, "SUB_CUE2", false},
+    {Columna::DCInd, "NAT_TRAN", true},
+    {Columna::Account, "SUB_CUE1, COD_TREL", false},
+    {Columna::NewCCode, nullptr, true},
+    {Columna::AmountLC, nullptr, true},
+    {Columna::Amount, "VAL_TRAN", false},
+    {Columna::TaxInd, nullptr, true},
+    {Columna::BusArea, "COD_INTE", false},
+    {Columna::PaymTerms, nullptr, true},
+    {Columna::PaymMeth, nullptr, true},
+    {Columna::PaymBlockInd, nullptr, true},
+    {Columna::BaselDate, nullptr, true},
+    {Columna::Allocation, nullptr, true},
+    {Columna::ItemTxt, "COD_CUEN, DtfNomCuen", false},
+    {Columna::ValueDate, nullptr, true},
+    {Columna::TaxCode, "SUB_CUE2", true},
+    {Columna::WBS, "CCO_RELA", false},
+    {Columna::CostCenter, "CCO_RELA", false},
+    {Columna::ProfitCenter, nullptr, true},
+    {Columna::PostingKey, nullptr, true},
+    {Columna::SpecialGLIndic, nullptr, true},
+    {Columna::InvoiceRef, "COD_EMPL", true},
+    {Columna::SCBInd, "COD_CONC", true},
 }};
 
 namespace detalle {
-// A row left out leaves a value-initialised row at the end: untitled and out of order.
+// A row left out leaves a value-initialised row at the end, naming the first column.
 constexpr bool columnasCompletas() {
     for (std::size_t i = 0; i < kDefColumnas.size(); ++i)
-        if (static_cast<std::size_t>(kDefColumnas[i].columna) != i || kDefColumnas[i].titulo == nullptr) return false;
+        if (static_cast<std::size_t>(kDefColumnas[i].columna) != i) return false;
     return true;
 }
 } // namespace detalle
 
-static_assert(detalle::columnasCompletas(), "kDefColumnas needs one titled row per Columna, in order");
+static_assert(detalle::columnasCompletas(), "kDefColumnas needs one row per Columna, in order");
 
 constexpr std::size_t indice(Columna c) { return static_cast<std::size_t>(c); }
 constexpr const DefColumna& defColumna(Columna c) { return kDefColumnas[indice(c)]; }
+
+/// The record's columns a format writes, in the order it writes them.
+using ConjuntoColumnas = std::span<const Columna>;
+
+/// Every column of the record, in order: what the flat and JSON files write.
+inline constexpr std::array<Columna, kColumnas> kColumnasRegistro = [] {
+    std::array<Columna, kColumnas> c{};
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = kDefColumnas[i].columna;
+    return c;
+}();
 
 } // namespace nmplimo

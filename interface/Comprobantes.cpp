@@ -16,9 +16,9 @@ namespace nmplimo {
 
 QString TituloComprobantes() {
     QString t;
-    for (const DefColumna& d : kDefColumnas) {
+    for (const ColumnaComprobante& c : kTitulosComprobante) {
         if (!t.isEmpty()) t += QLatin1Char('\t');
-        t += QLatin1String(d.titulo);
+        t += QLatin1String(c.titulo);
     }
     return t;
 }
@@ -34,29 +34,24 @@ QString NombreComprobante(int32_t numero) {
 
 ConstructorComprobante::ConstructorComprobante(const data::TDataSet& ds, rt::TDateTime fecha, QChar sep)
     : mDataSet(&ds),
+      mCampos(ds),
       mFecha(rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fecha)),
       mSufijoPeriodo(TextoPeriodo(QString(), fecha)),
       mSep(sep) {
-    static const char* const kNames[kCount] = {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL",
-                                               "VAL_TRAN", "COD_CUEN", "DtfNomCuen", "CCO_RELA"};
-    for (int i = 0; i < kCount; ++i) {
-        mFields[size_t(i)] = ds.FindField(QString::fromLatin1(kNames[i]));
-        if (!mFields[size_t(i)] && mMissing.isEmpty())
-            mMissing = QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(kNames[i]));
-    }
     for (int i = 0; i < 6; ++i) mPeriodos[size_t(i)] = TextoClasificacion(i) + mSufijoPeriodo;
 }
 
+const QString& ConstructorComprobante::leer(CampoLeido<kCamposComprobante> campo) const {
+    QString& texto = mLeidos[campo.indice];
+    mCampos[campo]->ReadString(texto);
+    return texto;
+}
+
 void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
-    if (!mMissing.isEmpty()) throw rt::EDatabaseError(mMissing);
+    if (!mCampos.completos()) throw rt::EDatabaseError(mCampos.falta());
     // Read forward only, a stored value its column cannot hold reads null: the movement
     // fails, named with the column and the value, before anything is built.
     ComprobarValoresLeidos(*mDataSet);
-    const auto& f = mFields;
-    auto leer = [&](Campo campo) -> const QString& {
-        f[campo]->ReadString(mLeidos[campo]);
-        return mLeidos[campo];
-    };
     TRegistroInterfaz& r = m.registro;
     // Every column is written into the room it had for the previous movement.
     auto poner = [&r](Columna c, QStringView v) -> QString& {
@@ -65,21 +60,21 @@ void ConstructorComprobante::construir(int32_t contador, Movimiento& m) const {
         campo += v;
         return campo;
     };
-    const QString& periodo = mPeriodos[size_t(IndiceClasificacion(leer(TIP_CONT)))];
-    const data::TField* valTran = f[VAL_TRAN];
+    const QString& periodo = mPeriodos[size_t(IndiceClasificacion(leer("TIP_CONT")))];
+    const data::TField* valTran = mCampos["VAL_TRAN"];
     const bool nulo = valTran->IsNull();
     const double valor = nulo ? 0 : ImporteMovimiento(valTran, *mDataSet);
-    const QString& natTran = leer(NAT_TRAN);
+    const QString& natTran = leer("NAT_TRAN");
     m.debito = natTran == QLatin1String("D");
-    const QString& subCue2 = leer(SUB_CUE2);
+    const QString& subCue2 = leer("SUB_CUE2");
     const QStringView subCue2T = rt::TrimView(subCue2);
     const QStringView cuenta =
-        CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(), leer(SUB_CUE1));
-    const QString& ccoRela = leer(CCO_RELA);
+        CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer("COD_TREL")) : QStringView(), leer("SUB_CUE1"));
+    const QString& ccoRela = leer("CCO_RELA");
     const QStringView ccoRelaT = rt::TrimView(ccoRela);
-    QString& itemTxt = poner(Columna::ItemTxt, rt::TrimView(leer(COD_CUEN)));
+    QString& itemTxt = poner(Columna::ItemTxt, rt::TrimView(leer("COD_CUEN")));
     itemTxt += QLatin1String(" - ");
-    itemTxt += rt::TrimView(leer(DtfNomCuen));
+    itemTxt += rt::TrimView(leer("DtfNomCuen"));
     // A tab or line break inside a value would add a column or forge a line of the file; any
     // other control character would cut or garble it.
     const std::pair<QStringView, const char*> valores[] = {

@@ -3,6 +3,7 @@
 // The ledger posting file's parts: the movement builder, the title line, the files' names
 // and what one ledger run did.
 
+#include "CamposMovimiento.h"
 #include "RegistroInterfaz.h"
 
 #include "runtime/DateTime.h"
@@ -31,7 +32,8 @@ struct CuentasComprobantes {
     QStringList archivos;      ///< the files completed, in order (full paths)
 };
 
-/// The title line: the 34 column titles joined by tabs, no tab at either end.
+/// The title line: the titles of the ledger's columns (kTitulosComprobante) joined by tabs,
+/// no tab at either end.
 QString TituloComprobantes();
 
 /// The file name of ledger file `numero` (no folder): '01-Comprobantes' to '99-Comprobantes',
@@ -39,9 +41,9 @@ QString TituloComprobantes();
 QString NombreComprobante(int32_t numero);
 
 /// Builds the movement record of the current record of a data set with the ledger fields
-/// (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_CUEN, DtfNomCuen,
-/// CCO_RELA). Fields are looked up once; a missing one makes every build raise
-/// "Field 'X' not found". Make one per run (it holds the data set's field objects).
+/// (the rows of kCamposComprobante marked kLeido). Fields are looked up once; a missing one
+/// makes every build raise "Field 'X' not found". Make one per run (it holds the data set's
+/// field objects).
 class ConstructorComprobante {
 public:
     ConstructorComprobante(const data::TDataSet& movimientos, rt::TDateTime fechaProceso, QChar decimalSeparator);
@@ -49,7 +51,7 @@ public:
     /// One movement, read whole before anything is kept, so a failed read leaves nothing
     /// half counted.
     struct Movimiento {
-        TRegistroInterfaz registro;  ///< the ledger line's 34 columns; Amount is VAL_TRAN as written
+        TRegistroInterfaz registro;  ///< the ledger line's columns; Amount is VAL_TRAN as written
         bool debito = false;         ///< NAT_TRAN as read is "D"
     };
 
@@ -61,16 +63,17 @@ public:
     void construir(int32_t contador, Movimiento& out) const;
 
 private:
-    enum Campo { TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_CUEN, DtfNomCuen, CCO_RELA, kCount };
+    /// The field's value, read into a text kept between movements.
+    const QString& leer(CampoLeido<kCamposComprobante> campo) const;
+
     const data::TDataSet* mDataSet;
-    std::array<const data::TField*, kCount> mFields{};
-    QString mMissing;
+    CamposDelComprobante mCampos;
     QString mFecha;          ///< "DD.MM.YYYY"
     QString mSufijoPeriodo;  ///< " MONTH YYYY", after the classification
     QChar mSep;
     std::array<QString, 6> mPeriodos;  ///< the period text of each classification
     /// The fields read per movement, kept so the walk reads them without allocating.
-    mutable std::array<QString, kCount> mLeidos;
+    mutable std::array<QString, std::size(kCamposComprobante)> mLeidos;
 };
 
 } // namespace nmplimo

@@ -3,6 +3,7 @@
 #include "DNmPlimo.h"
 
 #include "CorridaComprobantes.h"
+#include "DatosModulo.h"
 #include "Exportacion.h"
 #include "FormatoComprobantes.h"
 #include "RegistroInterfaz.h"
@@ -16,7 +17,6 @@
 #include <QTime>
 
 #include <cmath>
-#include <initializer_list>
 
 rt::TDateTime gDtFechaProceso = 0;
 QString gStRutaDestino;
@@ -27,233 +27,6 @@ namespace {
 
 using namespace data;
 
-enum : uint8_t { kFixed = 1, kRequired = 2, kCalc = 4 };
-
-/// One persistent field as the layout declares it.
-struct FieldSpec {
-    const char* name;
-    TFieldType type;
-    int size;
-    uint8_t flags;
-    const char* label;  // UTF-8; empty keeps the field name
-};
-
-void declare(SClientDataSet& ds, std::initializer_list<FieldSpec> fields) {
-    for (const FieldSpec& f : fields) {
-        TField& field = ds.AddField(QString::fromLatin1(f.name), f.type, f.size, (f.flags & kCalc) ? fkCalculated : fkData);
-        if (f.flags & kFixed) field.FixedChar(true);
-        if (f.flags & kRequired) field.Required(true);
-        if (*f.label) field.DisplayLabel(QString::fromUtf8(f.label));
-    }
-}
-
-/// Declares the text fields `names` with the same size and flags; labels are the label
-/// stem followed by the field's number in the series, counted from `first`.
-void declareSeries(SClientDataSet& ds, std::initializer_list<const char*> names, int size, uint8_t flags,
-                   const char* labelStem, int first = 1) {
-    int n = first - 1;
-    for (const char* name : names) {
-        ++n;
-        TField& field = ds.AddField(QString::fromLatin1(name), ftString, size);
-        if (flags & kFixed) field.FixedChar(true);
-        if (flags & kRequired) field.Required(true);
-        field.DisplayLabel(QString::fromUtf8(labelStem) + QString::number(n));
-    }
-}
-
-const std::initializer_list<const char*> kSubCue = {"SUB_CUE1", "SUB_CUE2", "SUB_CUE3", "SUB_CUE4", "SUB_CUE5"};
-const std::initializer_list<const char*> kSubCtr = {"SUB_CTR1", "SUB_CTR2", "SUB_CTR3", "SUB_CTR4", "SUB_CTR5"};
-
-SClientDataSet* newDataSet(QObject* owner, const char* name, const char* provider) {
-    auto* ds = new SClientDataSet(owner);
-    ds->Name(QString::fromLatin1(name));
-    ds->ProviderName = QString::fromLatin1(provider);
-    ds->Company = 0;
-    ds->SAuditFields = false;
-    return ds;
-}
-
-void setStatement(SClientDataSet& ds, const QStringList& lines) {
-    ds.SQL = lines;
-    ds.CommandText = lines.join(QLatin1Char('\n'));
-}
-
-void buildCdsNmPlimo2(SClientDataSet& ds) {
-    // Select list in the order of the fields, then the account name of the chart.
-    static const char* const kColumns[] = {
-        "COD_EMPL", "NRO_CONT", "COD_CONT", "CAM_RELA", "COD_CONC", "TIP_CONT", "VAL_TRAN", "NAT_TRAN", "CCO_PART",
-        "CCO_CONT", "TER_PART", "TER_CONT", "CLA_PART", "CLA_CONT", "MAN_SCME", "CAM_ADI1", "CAM_ADI2", "CAM_ADI3",
-        "CAM_ADI4", "CAM_ADI5", "TIP_NOMI", "CUE_PART", "CUE_CONT", "OBS_ERVA", "CAM_ADI6", "CAM_ADI7", "CAM_ADI8",
-        "CAM_ADI9", "CAM_AD10", "SUB_CUE1", "SUB_CUE2", "SUB_CUE3", "SUB_CUE4", "SUB_CUE5", "SUB_CTR1", "SUB_CTR2",
-        "SUB_CTR3", "SUB_CTR4", "SUB_CTR5", "TIP_REGC", "TIP_REGP", "TRE_PART", "TRE_CONT", "COD_TCXP", "COD_TCXC",
-        "POR_DIST", "FEC_REGI", "VAL_BASE", "TIP_ENTI", "COD_ENTI", "SUC_ENTI", "COD_IPRO", "COD_CUEN", "TIP_REGI",
-        "COD_CCOS", "COD_TERC", "COD_CLAV", "NRO_DOCU", "FEC_DOCU", "EST_MOVI", "CCO_RELA", "COD_TREL", "TIP_GRUP",
-        "NRO_DORE", "CRP_DOCU", "REG_PROC", "COD_CUPR", "COD_CTPR", "COD_CCPR", "COD_CPPR", "CTA_CEOP", "CTR_CEOP",
-        "CTA_UNES", "CTR_UNES", "NOV_SGSS"};
-    QStringList select;
-    for (const char* c : kColumns) select << QStringLiteral("A.") + QString::fromLatin1(c);
-    select << QStringLiteral("B.NOM_CUEN");
-    setStatement(ds, {QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")),
-                      QStringLiteral("FROM NM_DNCMO A, NM_NCMCO B"),
-                      QStringLiteral("WHERE A.COD_EMPR = B.COD_EMPR"),
-                      QStringLiteral("AND A.COD_CONT = B.COD_CONT"),
-                      QStringLiteral("AND A.COD_CUEN = B.COD_CUEN"),
-                      QStringLiteral("AND A.SUB_CUE1 = B.SUB_CUE1"),
-                      QStringLiteral("AND A.SUB_CUE2 = B.SUB_CUE2"),
-                      QStringLiteral("AND A.SUB_CUE3 = B.SUB_CUE3"),
-                      QStringLiteral("AND A.SUB_CUE4 = B.SUB_CUE4"),
-                      QStringLiteral("AND A.SUB_CUE5 = B.SUB_CUE5"),
-                      QStringLiteral("AND A.FEC_PROC = :PDTFEC_PROC")});
-    ds.Params().CreateParam(ftDate, QStringLiteral("PDTFEC_PROC"), ptInput);
-
-    declare(ds, {{"COD_EMPL", ftFloat, 0, 0, "Identificación"},
-                 {"NRO_CONT", ftString, 12, kFixed, "Contrato"},
-                 {"COD_CONT", ftSmallint, 0, 0, "Cód Contabilización"},
-                 {"CAM_RELA", ftString, 20, kFixed, "Campo Relacionado"},
-                 {"COD_CONC", ftSmallint, 0, 0, "Cód Concepto"},
-                 {"TIP_CONT", ftString, 1, kFixed, "Tipo de Contabilización"},
-                 {"VAL_TRAN", ftFloat, 0, 0, "Valor de la Transacción"},
-                 {"NAT_TRAN", ftString, 1, kFixed, "Naturaleza"},
-                 {"CCO_PART", ftSmallint, 0, 0, "Centro de Costo Partida"},
-                 {"CCO_CONT", ftSmallint, 0, 0, "Centro de Costo Contrapartida"},
-                 {"TER_PART", ftFloat, 0, 0, "Tercero Partida"},
-                 {"TER_CONT", ftFloat, 0, 0, "Tercero Contabilización"},
-                 {"CLA_PART", ftString, 2, kFixed, "Clase de Partida"},
-                 {"CLA_CONT", ftString, 2, kFixed, "Clase de Contrapartida"},
-                 {"MAN_SCME", ftString, 1, kFixed, "Maneja SCME"}});
-    declareSeries(ds, {"CAM_ADI1", "CAM_ADI2", "CAM_ADI3", "CAM_ADI4", "CAM_ADI5"}, 30, kFixed, "Adicional ");
-    declare(ds, {{"TIP_NOMI", ftString, 1, kFixed, "Tipo de Nómina"},
-                 {"CUE_PART", ftString, 30, kFixed, "Cuenta Partida"},
-                 {"CUE_CONT", ftString, 30, kFixed, "Cuenta Contrapartida"},
-                 {"OBS_ERVA", ftString, 250, kFixed, "Observación"}});
-    declareSeries(ds, {"CAM_ADI6", "CAM_ADI7", "CAM_ADI8", "CAM_ADI9", "CAM_AD10"}, 30, kFixed, "Adicional ", 6);
-    declareSeries(ds, kSubCue, 20, kFixed, "Subcuenta ");
-    declareSeries(ds, kSubCtr, 20, kFixed, "Subcuenta Contr ");
-    declare(ds, {{"TIP_REGC", ftString, 2, kFixed, "Tipo Registro Contrapartida"},
-                 {"TIP_REGP", ftString, 2, kFixed, "Tipo de Registro Partida"},
-                 {"TRE_PART", ftString, 7, kFixed, "Tercero Relacionado Part"},
-                 {"TRE_CONT", ftString, 30, 0, "Tercero Relacionado Contra"},
-                 {"COD_TCXP", ftString, 5, kFixed, "Cód Tipo CXP"},
-                 {"COD_TCXC", ftString, 5, kFixed, "Cód Tipo CXC"},
-                 {"POR_DIST", ftFloat, 0, 0, "Porcentaje"},
-                 {"FEC_REGI", ftDateTime, 0, 0, "Fecha de Registro"},
-                 {"VAL_BASE", ftFloat, 0, 0, "Base"},
-                 {"TIP_ENTI", ftString, 5, kFixed, "Tipo de Entidad"},
-                 {"COD_ENTI", ftSmallint, 0, 0, "Cód Entidad"},
-                 {"SUC_ENTI", ftSmallint, 0, 0, "Sucursal Entidad"},
-                 {"COD_IPRO", ftSmallint, 0, 0, "Cód Identificador de Proceso"},
-                 {"COD_CUEN", ftString, 30, kFixed, "Cuenta"},
-                 {"TIP_REGI", ftString, 2, kFixed, "Tipo de Registro"},
-                 {"COD_CCOS", ftSmallint, 0, 0, "Centro de Costo"},
-                 {"COD_TERC", ftFloat, 0, 0, "Tercero"},
-                 {"COD_CLAV", ftString, 15, kFixed, "Clave"},
-                 {"NRO_DOCU", ftString, 20, kFixed, "Nro Documento"},
-                 {"FEC_DOCU", ftDateTime, 0, 0, "Fecha de Documento"},
-                 {"EST_MOVI", ftString, 1, kFixed, "Estado Movimiento"},
-                 {"CCO_RELA", ftString, 30, kFixed, "Centro Relacionado"},
-                 {"COD_TREL", ftString, 30, kFixed, "Tercero Relacionado"},
-                 {"TIP_GRUP", ftString, 1, kFixed, "Tipo de Grupo"},
-                 {"NRO_DORE", ftFloat, 0, 0, "Documento Referencia"},
-                 {"CRP_DOCU", ftString, 20, kFixed, "Documento CRP"},
-                 {"REG_PROC", ftString, 1, kFixed, "Registro Procesado?"},
-                 {"COD_CUPR", ftString, 30, kFixed, "Cód CUPR"},
-                 {"COD_CTPR", ftString, 30, kFixed, "Cód CTPR"},
-                 {"COD_CCPR", ftString, 30, kFixed, "Cód CCPR"},
-                 {"COD_CPPR", ftString, 30, kFixed, "Cód CPPR"},
-                 {"CTA_CEOP", ftSmallint, 0, 0, "Cuenta Centro de Operaciones"},
-                 {"CTR_CEOP", ftSmallint, 0, 0, "Contrapartida Centro de Operaciones"},
-                 {"CTA_UNES", ftSmallint, 0, 0, "Cuenta Unidad Negocio"},
-                 {"CTR_UNES", ftSmallint, 0, 0, "Contrapartida Unidad Negocio"},
-                 {"NOV_SGSS", ftString, 1, kFixed, "Nov SGSS"},
-                 {"NOM_CUEN", ftString, 60, kFixed | kRequired, "Nombre Cuenta"}});
-}
-
-void buildCdsNmNcmov(SClientDataSet& ds) {
-    // The ledger reads these columns only: the other 34 of the table would be read, typed
-    // and held for every movement to no end. The lines are the same as from all of them.
-    static const char* const kColumns[] = {"COD_CONT", "COD_CUEN", "SUB_CUE1", "SUB_CUE2", "TIP_CONT",
-                                           "VAL_TRAN", "NAT_TRAN", "OBS_ERVA", "CCO_RELA", "COD_TREL"};
-    QStringList select;
-    for (const char* c : kColumns) select << QString::fromLatin1(c);
-    setStatement(ds, {QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")),
-                      QStringLiteral("FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC AND COD_EMPR = :PSM_COD_EMPR")});
-    ds.Params().CreateParam(ftUnknown, QStringLiteral("PDTFEC_PROC"), ptUnknown);
-    ds.Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-
-    declare(ds, {{"COD_CONT", ftSmallint, 0, kRequired, "Cód Contabilización"},
-                 {"COD_CUEN", ftString, 30, kFixed | kRequired, "Cuenta"},
-                 {"SUB_CUE1", ftString, 20, kFixed | kRequired, "Subcuenta 1"},
-                 {"SUB_CUE2", ftString, 20, kFixed | kRequired, "Subcuenta 2"},
-                 {"TIP_CONT", ftString, 1, kFixed | kRequired, "Tipo de Contabilización"},
-                 {"VAL_TRAN", ftFloat, 0, kRequired, "Valor de la Transacción"},
-                 {"NAT_TRAN", ftString, 1, kFixed | kRequired, "Naturaleza"},
-                 {"OBS_ERVA", ftString, 250, kFixed, "Observaciones"},
-                 {"CCO_RELA", ftString, 30, kFixed, "Centro Relacionado"},
-                 {"COD_TREL", ftString, 30, kFixed, "Tercero Relacionado"},
-                 {"DtfNomCuen", ftString, 20, kCalc, "Nombre Cuenta"}});
-}
-
-void buildCdsNmNcmco(SClientDataSet& ds) {
-    ds.Params().CreateParam(ftSmallint, QStringLiteral("P_COD_EMPR"), ptInput);
-    ds.Params().CreateParam(ftString, QStringLiteral("P_COD_CUEN"), ptInput);
-    ds.Params().CreateParam(ftSmallint, QStringLiteral("P_COD_CONT"), ptInput);
-    declare(ds, {{"COD_CUEN", ftString, 30, kFixed | kRequired, ""}, {"NOM_CUEN", ftString, 60, kFixed | kRequired, ""}});
-}
-
-void buildCdsGnWebse(SClientDataSet& ds) {
-    ds.Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-    ds.Params().CreateParam(ftString, QStringLiteral("PST_TIP_SERV"), ptInput);
-    declare(ds, {{"WES_URLU", ftString, 255, 0, ""},
-                 {"WES_SERV", ftString, 100, kFixed | kRequired, ""},
-                 {"WES_PEUR", ftString, 100, kFixed | kRequired, ""},
-                 {"BDE_SERV", ftString, 100, 0, ""},
-                 {"BDE_NOBD", ftString, 20, 0, ""},
-                 {"BDE_USER", ftString, 20, 0, ""},
-                 {"BDE_PASS", ftString, 20, 0, ""},
-                 {"BDE_MOTO", ftString, 1, kFixed, ""}});
-}
-
-void buildCdsNmDncmo(SClientDataSet& ds) {
-    QStringList select{QStringLiteral("D.COD_EMPR"), QStringLiteral("D.COD_EMPL"), QStringLiteral("D.NRO_CONT"),
-                       QStringLiteral("B.COD_INTE")};
-    for (const char* c : {"COD_CONT", "CAM_RELA", "COD_CONC", "TIP_CONT", "VAL_TRAN", "NAT_TRAN", "CUE_PART", "COD_CUEN",
-                          "CUE_CONT", "OBS_ERVA", "SUB_CUE1", "SUB_CUE2", "SUB_CUE3", "SUB_CUE4", "SUB_CUE5", "SUB_CTR1",
-                          "SUB_CTR2", "SUB_CTR3", "SUB_CTR4", "SUB_CTR5", "NRO_DOCU", "FEC_DOCU", "EST_MOVI", "CCO_RELA",
-                          "COD_TREL", "ACT_USUA", "ACT_ESTA", "ACT_HORA"})
-        select << QStringLiteral("D.") + QString::fromLatin1(c);
-    setStatement(ds, {QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")),
-                      QStringLiteral("FROM NM_DNCMO D, BI_EMPLE B"),
-                      QStringLiteral("WHERE B.COD_EMPR = D.COD_EMPR"),
-                      QStringLiteral("AND B.COD_EMPL = D.COD_EMPL"),
-                      QStringLiteral("AND FEC_PROC = :PDTFEC_PROC"),
-                      QStringLiteral("AND D.COD_EMPR = :PSM_COD_EMPR")});
-    ds.Params().CreateParam(ftDateTime, QStringLiteral("PDTFEC_PROC"), ptInput);
-    ds.Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
-
-    declare(ds, {{"COD_EMPR", ftSmallint, 0, 0, "Empresa"},
-                 {"COD_EMPL", ftFloat, 0, 0, "Identificación Empleado"},
-                 {"NRO_CONT", ftString, 12, kFixed, "Nro Contrato"},
-                 {"COD_INTE", ftString, 20, 0, "Código Interno"},
-                 {"COD_CONT", ftSmallint, 0, 0, "Cód Contabilización"},
-                 {"CAM_RELA", ftString, 20, kFixed, "Campo Relacionado"},
-                 {"COD_CONC", ftSmallint, 0, 0, "Concepto"},
-                 {"TIP_CONT", ftString, 1, kFixed, "Tipo Contabilización"},
-                 {"VAL_TRAN", ftFloat, 0, 0, "Valor"},
-                 {"NAT_TRAN", ftString, 1, kFixed, "Naturaleza"},
-                 {"CUE_PART", ftString, 30, kFixed, "Cuenta Partida"},
-                 {"COD_CUEN", ftString, 30, kFixed, "Cuenta"},
-                 {"CUE_CONT", ftString, 30, kFixed, "Cuenta Contrapartida"},
-                 {"DtfNomCuen", ftString, 60, kCalc, "Nombre Cuenta"},
-                 {"OBS_ERVA", ftString, 250, kFixed, "Observaciones"}});
-    declareSeries(ds, kSubCue, 20, kFixed, "Subcuenta ");
-    declareSeries(ds, kSubCtr, 20, kFixed, "Subcuenta Cont ");
-    declare(ds, {{"NRO_DOCU", ftString, 20, kFixed, "Nro Documento"},
-                 {"FEC_DOCU", ftDateTime, 0, 0, "Fecha de Documento"},
-                 {"EST_MOVI", ftString, 1, kFixed, "Estado Movimiento"},
-                 {"CCO_RELA", ftString, 100, 0, "Centro Relacionado"},
-                 {"COD_TREL", ftString, 30, kFixed, "Tercero Relacionado"}});
-}
-
 QString countCaption(const TDataSet* ds) {
     return QStringLiteral("Nro.Registros(") + QString::number(ds->RecordCount()) + QLatin1Char(')');
 }
@@ -262,22 +35,23 @@ QString countCaption(const TDataSet* ds) {
 
 TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
     : QObject(owner),
-      CdsNmPlimo2(newDataSet(this, "CdsNmPlimo2", "DtsNmPlimo")),
-      CdsNmNcmov(newDataSet(this, "CdsNmNcmov", "DtsPNmNcmov")),
-      CdsNmNcmco(newDataSet(this, "CdsNmNcmco", "DtsPNmNcmco")),
-      CdsGnWebse(newDataSet(this, "CdsGnWebse", "DtsPGnWebse")),
-      CdsNmDncmo(newDataSet(this, "CdsNmDncmo", "DtsPNmDncmo")),
-      CdsCorrida(newDataSet(this, "CdsCorrida", "DtsPNmDncmo")),
-      CdsHuella(newDataSet(this, "CdsHuella", "DtsPTemporal")),
+      CdsNmPlimo2(nmplimo::nuevoConjuntoDatos(this, "CdsNmPlimo2", "DtsNmPlimo")),
+      CdsNmNcmov(nmplimo::nuevoConjuntoDatos(this, "CdsNmNcmov", "DtsPNmNcmov")),
+      CdsNmNcmco(nmplimo::nuevoConjuntoDatos(this, "CdsNmNcmco", "DtsPNmNcmco")),
+      CdsGnWebse(nmplimo::nuevoConjuntoDatos(this, "CdsGnWebse", "DtsPGnWebse")),
+      CdsNmDncmo(nmplimo::nuevoConjuntoDatos(this, "CdsNmDncmo", "DtsPNmDncmo")),
+      CdsCorrida(nmplimo::nuevoConjuntoDatos(this, "CdsCorrida", "DtsPNmDncmo")),
+      CdsHuella(nmplimo::nuevoConjuntoDatos(this, "CdsHuella", "DtsPTemporal")),
       mNombres(*CdsNmNcmco, {CdsNmNcmov, CdsNmDncmo, CdsCorrida}),
       mHuella(*CdsHuella),
       mEnvio(*CdsGnWebse, HTTP) {
     setObjectName(QStringLiteral("DtmNmPlimo"));
-    buildCdsNmPlimo2(*CdsNmPlimo2);
-    buildCdsNmNcmov(*CdsNmNcmov);
-    buildCdsNmNcmco(*CdsNmNcmco);
-    buildCdsGnWebse(*CdsGnWebse);
-    buildCdsNmDncmo(*CdsNmDncmo);
+    nmplimo::declararCdsNmPlimo2(*CdsNmPlimo2);
+    nmplimo::declararCdsNmNcmov(*CdsNmNcmov);
+    nmplimo::declararCdsNmNcmco(*CdsNmNcmco);
+    nmplimo::declararCdsGnWebse(*CdsGnWebse);
+    nmplimo::declararCdsNmDncmo(*CdsNmDncmo);
+    nmplimo::declararCdsHuella(*CdsHuella);
 
     CdsNmPlimo2->AfterOpen = [this](TDataSet* ds) { CdsNmPlimo2AfterOpen(ds); };
     CdsNmPlimo2->AfterClose = [this](TDataSet* ds) { CdsNmPlimo2AfterClose(ds); };
@@ -293,19 +67,6 @@ TDtmNmPlimo::TDtmNmPlimo(QObject* owner)
         mHuella.olvidar();
         if (mForm) mForm->setConsultaCargada(QString());
     };
-    // The sum as the engine adds it, exactly: on PostgreSQL each amount's text is the
-    // shortest exact form of its value, added as a decimal; SQLite adds floating point
-    // (15 digits at 1E16 miss a cent), so beside its sum goes an exact integer sum of each
-    // amount's cents modulo a prime.
-    setStatement(*CdsHuella,
-                 {QStringLiteral("SELECT COUNT(*) AS CANTIDAD,"),
-                  QStringLiteral("{IF PG}CAST(SUM(CAST(CAST(VAL_TRAN AS TEXT) AS NUMERIC)) AS VARCHAR(200)){FI}"
-                                 "{IF SQLite}CAST(SUM(VAL_TRAN) AS TEXT) || ' ' || "
-                                 "CAST(SUM(CAST(VAL_TRAN * 100 AS INTEGER) % 1000000007) AS TEXT){FI} AS SUMA,"),
-                  QStringLiteral("CAST(MAX(ACT_HORA) AS VARCHAR(40)) AS ULTIMA"),
-                  QStringLiteral("FROM NM_DNCMO WHERE FEC_PROC = :PDTFEC_PROC AND COD_EMPR = :PSM_COD_EMPR")});
-    CdsHuella->Params().CreateParam(ftDateTime, QStringLiteral("PDTFEC_PROC"), ptInput);
-    CdsHuella->Params().CreateParam(ftSmallint, QStringLiteral("PSM_COD_EMPR"), ptInput);
     CdsNmDncmo->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     CdsCorrida->OnCalcFields = [this](TDataSet* ds) { CdsNmNcmovCalcFields(ds); };
     // A fresh query sees fresh names, and its rows and the names looked up while they are

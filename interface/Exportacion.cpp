@@ -9,7 +9,7 @@
 #include "FinDeCorrida.h"
 #include "FormatoSalida.h"
 #include "ProgressWindow.h"
-#include "RegistroInterfaz.h"
+#include "RenderizadorRegistro.h"
 #include "SalidaEnFondo.h"
 #include "ServicioWeb.h"
 #include "TiposProceso.h"

@@ -1,6 +1,7 @@
 #include "FormatoComprobantes.h"
 
 #include "Comprobantes.h"
+#include "RenderizadorRegistro.h"
 
 #include "runtime/Exceptions.h"
 
@@ -14,13 +15,14 @@ QString FormatoComprobantes::nombreArchivo(const QString& carpeta, rt::TDateTime
 QString FormatoComprobantes::apertura() const { return TituloComprobantes() + QLatin1String("\r\n"); }
 
 void FormatoComprobantes::agregarRegistro(const TRegistroInterfaz& r, QString& out) const {
-    agregarLineaPlana(r, out);
+    agregarLineaPlana(r, kColumnasComprobante, out);
     out += QLatin1String("\r\n");
 }
 
 void FormatoComprobantes::comprobar(const TRegistroInterfaz& r, int32_t movimiento) const {
-    if (const int campo = campoQueRompeLinea(r); campo >= 0)
-        rechazarSaltoDeLinea(movimiento, QLatin1String(kDefColumnas[size_t(campo)].titulo), r.Campos[size_t(campo)]);
+    if (const int campo = campoQueRompeLinea(r, kColumnasComprobante); campo >= 0)
+        rechazarSaltoDeLinea(movimiento, QLatin1String(kTitulosComprobante[campo].titulo),
+                             r[kTitulosComprobante[campo].columna]);
 }
 
 QString FormatoComprobantes::cierre(const TotalesCorrida& t) const {

@@ -52,6 +52,9 @@ public:
     /// "Generar Comprobantes"), for its manifest; a process type's run takes the type's
     /// label (TiposProceso.h).
     virtual QString etiqueta() const { return QString(); }
+    /// The record's columns the file writes, in order; whatever the record adds, a format
+    /// writes only these.
+    virtual ConjuntoColumnas columnas() const = 0;
     /// Written before the first record.
     virtual QString apertura() const { return QString(); }
     /// Written between two records.

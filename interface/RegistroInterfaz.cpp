@@ -1,5 +1,7 @@
 #include "RegistroInterfaz.h"
 
+#include "CamposMovimiento.h"
+
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "runtime/Exceptions.h"
@@ -7,8 +9,6 @@
 #include "runtime/NumberFormat.h"
 #include "runtime/Text.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -131,219 +131,67 @@ QStringView CuentaMovimiento(QStringView subCue2, QStringView codTrel, QStringVi
     return rt::TrimView(subCue1);
 }
 
-ConstructorRegistro::ConstructorRegistro(const data::TDataSet& ds) : mDataSet(&ds) {
-    static const char* const kNames[kCount] = {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "VAL_TRAN",
-                                               "COD_INTE", "COD_CUEN", "DtfNomCuen", "CCO_RELA", "COD_EMPL", "COD_CONC"};
-    for (int i = 0; i < kCount; ++i) {
-        mFields[size_t(i)] = ds.FindField(QString::fromLatin1(kNames[i]));
-        if (!mFields[size_t(i)] && mMissing.isEmpty())
-            mMissing = QStringLiteral("Field '%1' not found").arg(QString::fromLatin1(kNames[i]));
-    }
-}
-
-const data::TField* ConstructorRegistro::field(int i) const {
-    if (!mMissing.isEmpty()) throw rt::EDatabaseError(mMissing);
-    return mFields[size_t(i)];
-}
-
-const ConstructorRegistro::TextosFecha& ConstructorRegistro::textos(rt::TDateTime fechaProceso) const {
-    if (!mTextos.valid || mTextos.fecha != fechaProceso) {
-        mTextos.fechaTexto = rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fechaProceso);
-        for (int i = 0; i < 6; ++i)
-            mTextos.periodos[size_t(i)] = TextoPeriodo(QString::fromLatin1(kClasificaciones[i]), fechaProceso);
-        mTextos.fecha = fechaProceso;
-        mTextos.valid = true;
-    }
-    return mTextos;
-}
-
-const QString& ConstructorRegistro::periodo(rt::TDateTime fechaProceso) const {
-    QString& tipCont = mLeidos[TIP_CONT];
-    field(TIP_CONT)->ReadString(tipCont);
-    return textos(fechaProceso).periodos[size_t(indiceClasificacion(tipCont))];
-}
-
 namespace {
 
-// Written into the room the field had for the previous movement.
-void numberInto(const data::TField* f, QChar sep, const data::TDataSet& ds, QString& campo) {
-    if (f->IsNull()) {
-        campo.clear();
-        return;
+// The current movement as the rules read it: a text field that is null reads as empty, a
+// whole number as 0.
+class Movimiento {
+public:
+    explicit Movimiento(const data::TDataSet& ds) : mDs(ds), mCampos(ds) {
+        if (!mCampos.completos()) throw rt::EDatabaseError(mCampos.falta());
+        ComprobarValoresLeidos(ds);
     }
-    const double v = nmplimo::ImporteMovimiento(f, ds);
-    rt::FloatToStrSepInto(v, sep, campo);
-}
+    QString texto(CampoLeido<kCamposMovimiento> c) const { return mCampos[c]->AsString(); }
+    int32_t entero(CampoLeido<kCamposMovimiento> c) const { return mCampos[c]->IsNull() ? 0 : mCampos[c]->AsInteger(); }
+    // The general number form with the run's decimal separator; empty for a null.
+    QString numero(CampoLeido<kCamposMovimiento> c, QChar sep) const {
+        const data::TField* f = mCampos[c];
+        return f->IsNull() ? QString() : rt::FloatToStrSep(ImporteMovimiento(f, mDs), sep);
+    }
+
+private:
+    const data::TDataSet& mDs;
+    const CamposDelMovimiento mCampos;
+};
 
 } // namespace
 
-namespace {
+TRegistroInterfaz RegistroDelMovimiento(const data::TDataSet& movimientos, rt::TDateTime fechaProceso, int32_t posicion,
+                                        QChar sep) {
+    const Movimiento mov(movimientos);
+    const QString fecha = rt::FormatDateTime(QStringLiteral("DD.MM.YYYY"), fechaProceso);
+    const QString periodo = TextoPeriodo(TextoClasificacion(mov.texto("TIP_CONT")), fechaProceso);
+    const QString subCue2 = mov.texto("SUB_CUE2");
+    const QString natTran = rt::Trim(mov.texto("NAT_TRAN"));
+    const QString ccoRela = mov.texto("CCO_RELA");
+    const QString centro = rt::Trim(ccoRela);
 
-// The record's fields are written into the room they had for the previous movement.
-void asignar(QString& campo, QStringView v) {
-    campo.resize(v.size());
-    if (!v.isEmpty()) std::memcpy(static_cast<void*>(campo.data()), v.utf16(), size_t(v.size()) * sizeof(char16_t));
-}
-
-// A text the same for every movement of the run: a field that already shares it is left
-// alone, so its count of users (read by the record thread) is not touched per movement.
-void compartir(QString& campo, const QString& v) {
-    if (!campo.isSharedWith(v) || campo.constData() != v.constData() || campo.size() != v.size()) campo = v;
-}
-
-void asignarEntero(QString& campo, int32_t v) {
-    char buf[16];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const qsizetype n = r.ptr - buf;
-    campo.resize(n);
-    char16_t* p = reinterpret_cast<char16_t*>(campo.data());
-    for (qsizetype i = 0; i < n; ++i) p[i] = char16_t(buf[i]);
-}
-
-} // namespace
-
-void ConstructorRegistro::construir(rt::TDateTime fecha, const QString& periodo, int32_t posicion, QChar sep,
-                                    TRegistroInterfaz& r) const {
-    field(0);  // a missing field fails the movement before anything is built
-    ComprobarValoresLeidos(*mDataSet);
-    for (const DefColumna& d : kDefColumnas) {
-        if (!d.limpiar) continue;
-        // A field with room of its own keeps it for the next movement that fills it.
-        QString& campo = r[d.columna];
-        if (campo.isEmpty()) continue;
-        if (campo.isDetached()) campo.resize(0);
-        else campo.clear();
-    }
-
-    const QString& fechaTexto = textos(fecha).fechaTexto;
-    auto leer = [&](Campo campo) -> const QString& {
-        mFields[campo]->ReadString(mLeidos[campo]);
-        return mLeidos[campo];
-    };
-    const QString& subCue2 = leer(SUB_CUE2);
-    const QStringView subCue2T = rt::TrimView(subCue2);
-    const QStringView natTran = rt::TrimView(leer(NAT_TRAN));
-    const QString& ccoRela = leer(CCO_RELA);
-    const QStringView ccoRelaT = rt::TrimView(ccoRela);
-
-    compartir(r[Columna::DocumentDate], fechaTexto);
+    TRegistroInterfaz r;
+    r[Columna::DocumentDate] = fecha;
     r[Columna::DocType] = QStringLiteral("SN");
-    compartir(r[Columna::PostingDate], fechaTexto);
+    r[Columna::PostingDate] = fecha;
     r[Columna::Curr] = QStringLiteral("COP");
-    compartir(r[Columna::RefDoc], periodo);
-    compartir(r[Columna::HeaderText], periodo);
-    asignarEntero(r[Columna::ItemNbr], posicion);
+    r[Columna::RefDoc] = periodo;
+    r[Columna::HeaderText] = periodo;
+    r[Columna::ItemNbr] = QString::number(posicion);
     r[Columna::DocumentInd] = QStringLiteral("O");
-    asignar(r[Columna::AccType], subCue2T);
-    // Only the two natures the movement tables hold have an indicator; any other leaves the
-    // field empty rather than repeating another movement's.
+    r[Columna::AccType] = rt::Trim(subCue2);
+    // Only the two natures the movement tables hold have an indicator.
     if (natTran == QLatin1String("C")) r[Columna::DCInd] = QStringLiteral("H");
     else if (natTran == QLatin1String("D")) r[Columna::DCInd] = QStringLiteral("S");
-    // COD_TREL is read only where the rule looks at it.
-    asignar(r[Columna::Account], CuentaMovimiento(subCue2, subCue2 == QLatin1String("K") ? QStringView(leer(COD_TREL)) : QStringView(),
-                                    leer(SUB_CUE1)));
-    numberInto(mFields[VAL_TRAN], sep, *mDataSet, r[Columna::Amount]);
-    mFields[COD_INTE]->ReadString(r[Columna::BusArea]);
-    {
-        const QStringView codigo = rt::TrimView(leer(COD_CUEN));
-        const QStringView nombre = rt::TrimView(leer(DtfNomCuen));
-        static const QLatin1String kGuion(" - ");
-        QString& campo = r[Columna::ItemTxt];
-        campo.resize(codigo.size() + kGuion.size() + nombre.size());
-        char16_t* p = reinterpret_cast<char16_t*>(campo.data());
-        if (!codigo.isEmpty()) std::memcpy(p, codigo.utf16(), size_t(codigo.size()) * sizeof(char16_t));
-        p += codigo.size();
-        for (char ch : kGuion) *p++ = char16_t(ch);
-        if (!nombre.isEmpty()) std::memcpy(p, nombre.utf16(), size_t(nombre.size()) * sizeof(char16_t));
-    }
-    if (subCue2T == QLatin1String("S")) r[Columna::TaxCode] = QStringLiteral("Z2");
-    r[Columna::WBS].resize(0);
-    if (!ccoRelaT.isEmpty()) {
-        const QChar first = ccoRelaT[0];
-        if (first == QLatin1Char('D') || first == QLatin1Char('C') || first == QLatin1Char('I')) asignar(r[Columna::WBS], ccoRelaT);
-    }
-    if (ccoRela.size() <= 10) asignar(r[Columna::CostCenter], ccoRelaT);
-    else r[Columna::CostCenter].resize(0);
-    if (subCue2T == QLatin1String("S")) numberInto(mFields[COD_EMPL], sep, *mDataSet, r[Columna::InvoiceRef]);
-    if (!r[Columna::CostCenter].isEmpty()) {
-        const data::TField* conc = mFields[COD_CONC];
-        r[Columna::SCBInd] = CodigoConcepto(conc->IsNull() ? 0 : conc->AsInteger());
-    }
+    const QString tercero = subCue2 == QLatin1String("K") ? mov.texto("COD_TREL") : QString();
+    r[Columna::Account] = CuentaMovimiento(subCue2, tercero, mov.texto("SUB_CUE1")).toString();
+    r[Columna::Amount] = mov.numero("VAL_TRAN", sep);
+    r[Columna::BusArea] = mov.texto("COD_INTE");
+    r[Columna::ItemTxt] = rt::Trim(mov.texto("COD_CUEN")) + QStringLiteral(" - ") + rt::Trim(mov.texto("DtfNomCuen"));
+    if (rt::Trim(subCue2) == QLatin1String("S")) r[Columna::TaxCode] = QStringLiteral("Z2");
+    if (centro.startsWith(QLatin1Char('D')) || centro.startsWith(QLatin1Char('C')) || centro.startsWith(QLatin1Char('I')))
+        r[Columna::WBS] = centro;
+    if (ccoRela.size() <= 10) r[Columna::CostCenter] = centro;
+    if (rt::Trim(subCue2) == QLatin1String("S")) r[Columna::InvoiceRef] = mov.numero("COD_EMPL", sep);
+    if (!r[Columna::CostCenter].isEmpty()) r[Columna::SCBInd] = CodigoConcepto(mov.entero("COD_CONC"));
+    return r;
 }
-
-namespace {
-
-// The renderings write straight into the output: the export appends two texts per movement
-// and this is its hot path.
-char16_t* ampliar(QString& out, qsizetype extra) {
-    const qsizetype old = out.size();
-    if (out.capacity() < old + extra) out.reserve(std::max(old + extra, 2 * out.capacity()));
-    out.resize(old + extra);
-    return reinterpret_cast<char16_t*>(out.data()) + old;
-}
-
-char16_t* copiar(QStringView s, char16_t* p) {
-    if (s.isEmpty()) return p;
-    std::memcpy(p, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-    return p + s.size();
-}
-
-char16_t* copiar(QLatin1String s, char16_t* p) {
-    for (char ch : s) *p++ = char16_t(uchar(ch));
-    return p;
-}
-
-// RFC 8259: the quotation mark, the reverse solidus and U+0000..U+001F must be escaped.
-qsizetype largoEscapado(QStringView v) {
-    qsizetype n = v.size();
-    for (QChar ch : v) {
-        const char16_t u = ch.unicode();
-        if (u == '"' || u == '\\') n += 1;
-        else if (u < 0x20) n += (u == '\b' || u == '\f' || u == '\n' || u == '\r' || u == '\t') ? 1 : 5;
-    }
-    return n;
-}
-
-char16_t* escribirEscapado(QStringView v, char16_t* p) {
-    static const char kHex[] = "0123456789abcdef";
-    for (QChar ch : v) {
-        const char16_t u = ch.unicode();
-        if (u >= 0x20 && u != '"' && u != '\\') {
-            *p++ = u;
-            continue;
-        }
-        *p++ = '\\';
-        switch (u) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\b': *p++ = 'b'; break;
-        case '\f': *p++ = 'f'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\t': *p++ = 't'; break;
-        default:
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = char16_t(kHex[u >> 4]);
-            *p++ = char16_t(kHex[u & 15]);
-        }
-    }
-    return p;
-}
-
-// "\"CAMPOn\":\"" for every field.
-const std::array<QString, TRegistroInterfaz::kCampos>& claves() {
-    static const std::array<QString, TRegistroInterfaz::kCampos> k = [] {
-        std::array<QString, TRegistroInterfaz::kCampos> a;
-        for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
-            a[size_t(i)] = QStringLiteral("\"CAMPO") + QString::number(i + 1) + QStringLiteral("\":\"");
-        return a;
-    }();
-    return k;
-}
-
-} // namespace
 
 namespace {
 
@@ -378,9 +226,9 @@ qsizetype controlEn(QStringView s) {
 
 bool rompeLinea(QStringView s) { return controlEn(s) >= 0; }
 
-int campoQueRompeLinea(const TRegistroInterfaz& r) {
-    for (int i = 0; i < TRegistroInterfaz::kCampos; ++i)
-        if (rompeLinea(r.Campos[size_t(i)])) return i;
+int campoQueRompeLinea(const TRegistroInterfaz& r, ConjuntoColumnas columnas) {
+    for (std::size_t i = 0; i < columnas.size(); ++i)
+        if (rompeLinea(r[columnas[i]])) return int(i);
     return -1;
 }
 
@@ -392,49 +240,37 @@ QString nombreCampo(int campo) {
     return n;
 }
 
-void agregarLineaPlana(const TRegistroInterfaz& r, QString& out) {
-    qsizetype n = TRegistroInterfaz::kCampos;
-    for (const QString& v : r.Campos) n += v.size();
-    char16_t* p = ampliar(out, n);
-    for (const QString& v : r.Campos) {
-        p = copiar(QStringView(v), p);
-        *p++ = '\t';
+QString LineaPlana(const TRegistroInterfaz& r, ConjuntoColumnas columnas) {
+    QString linea;
+    for (Columna c : columnas) linea += r[c] + QLatin1Char('\t');
+    return linea;
+}
+
+QString TextoJson(const QString& value) {
+    QString cuerpo;
+    for (QChar ch : value) {
+        switch (ch.unicode()) {
+        case '"': cuerpo += QLatin1String("\\\""); break;
+        case '\\': cuerpo += QLatin1String("\\\\"); break;
+        case '\b': cuerpo += QLatin1String("\\b"); break;
+        case '\f': cuerpo += QLatin1String("\\f"); break;
+        case '\n': cuerpo += QLatin1String("\\n"); break;
+        case '\r': cuerpo += QLatin1String("\\r"); break;
+        case '\t': cuerpo += QLatin1String("\\t"); break;
+        default:
+            if (ch.unicode() < 0x20) cuerpo += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+            else cuerpo += ch;
+        }
     }
+    return cuerpo;
 }
 
-QString LineaPlana(const TRegistroInterfaz& r) {
-    QString out;
-    agregarLineaPlana(r, out);
-    return out;
-}
-
-void escaparJson(const QString& value, QString& out) {
-    char16_t* p = ampliar(out, largoEscapado(value));
-    escribirEscapado(value, p);
-}
-
-void agregarParesJson(const TRegistroInterfaz& r, QString& out) {
-    const auto& k = claves();
-    // Room for the worst case (every character a \u escape), written in one pass and then
-    // cut to what was written. Per pair: key, value, closing quote, comma (not after the
-    // last), CR LF.
-    qsizetype n = 3 * TRegistroInterfaz::kCampos + (TRegistroInterfaz::kCampos - 1);
-    for (int i = 0; i < TRegistroInterfaz::kCampos; ++i) n += k[size_t(i)].size() + 6 * r.Campos[size_t(i)].size();
-    const qsizetype inicio = out.size();
-    char16_t* const base = ampliar(out, n);
-    char16_t* p = base;
-    for (int i = 0; i < TRegistroInterfaz::kCampos; ++i) {
-        p = copiar(QStringView(k[size_t(i)]), p);
-        p = escribirEscapado(r.Campos[size_t(i)], p);
-        p = copiar(i + 1 < TRegistroInterfaz::kCampos ? QLatin1String("\",\r\n") : QLatin1String("\"\r\n"), p);
-    }
-    out.resize(inicio + (p - base));
-}
-
-QString TextoParesJson(const TRegistroInterfaz& r) {
-    QString out;
-    agregarParesJson(r, out);
-    return out;
+QString TextoParesJson(const TRegistroInterfaz& r, ConjuntoColumnas columnas) {
+    QString pares;
+    for (std::size_t i = 0; i < columnas.size(); ++i)
+        pares += QStringLiteral("\"CAMPO%1\":\"").arg(i + 1) + TextoJson(r[columnas[i]]) +
+                 (i + 1 < columnas.size() ? QLatin1String("\",\r\n") : QLatin1String("\"\r\n"));
+    return pares;
 }
 
 } // namespace nmplimo

@@ -12,8 +12,9 @@ namespace data { class TDataSet; class TField; }
 
 namespace nmplimo {
 
-/// The interface record: 34 text fields "CAMPO1" to "CAMPO34", the unit the client firm's
-/// accounting system reads.
+/// The interface record: one text per column of the record layout (ColumnasRegistro.h),
+/// "CAMPO1" to "CAMPO34" in the export's files, the unit the client firm's accounting
+/// system reads.
 struct TRegistroInterfaz {
     static constexpr int kCampos = kColumnas;
     std::array<QString, kCampos> Campos;  // Campos[0] is CAMPO1
@@ -43,57 +44,17 @@ QString CodigoConcepto(int32_t codConc);
 /// otherwise Trim(SUB_CUE1). A view into one of the texts given.
 QStringView CuentaMovimiento(QStringView subCue2, QStringView codTrel, QStringView subCue1);
 
-/// Builds interface records from the current movement of a data set with the movement
-/// fields (TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
-/// DtfNomCuen, CCO_RELA, COD_EMPL, COD_CONC). Fields are looked up once, when the builder
-/// is made; a missing field makes every build raise the data set's "Field 'X' not found",
-/// so each movement fails the way it would reading the field itself. Make one per run: it
-/// holds the data set's field objects, which persistent fields keep while the data set
-/// lives (fields created at open are dropped at close). It keeps the texts of the last
-/// process date it was given and serves one thread, like the data set it reads.
-class ConstructorRegistro {
-public:
-    explicit ConstructorRegistro(const data::TDataSet& movimientos);
-
-    /// The period text of the current movement (its classification and the process date).
-    /// Valid until the builder is given another process date.
-    const QString& periodo(rt::TDateTime fechaProceso) const;
-
-    /// Fills `out` from the current movement. `posicion` is the number of records of the
-    /// run built before this one; `decimalSeparator` writes the amounts.
-    /// Raises what reading a field raises (rt::EDatabaseError, rt::EConvertError), and
-    /// rt::EConvertError "Movimiento <n>: el valor de VAL_TRAN no es un número finito (inf)"
-    /// for an amount (VAL_TRAN, COD_EMPL) that is infinite or not a number, and
-    /// "Movimiento <n>: el valor de VAL_TRAN está fuera del rango de los importes (1E308)" for
-    /// one beyond what the run's exact sums hold (rt::ExactDecimal),
-    /// "Movimiento <n>: el valor de VAL_TRAN no es un número" for one the database holds as
-    /// text that is no number, and what ComprobarValoresLeidos raises; n is the movement's
-    /// record number.
-    void construir(rt::TDateTime fechaProceso, const QString& periodo, int32_t posicion,
-                   QChar decimalSeparator, TRegistroInterfaz& out) const;
-
-private:
-    const data::TField* field(int i) const;
-
-    enum Campo { TIP_CONT, SUB_CUE1, SUB_CUE2, NAT_TRAN, COD_TREL, VAL_TRAN, COD_INTE, COD_CUEN,
-                 DtfNomCuen, CCO_RELA, COD_EMPL, COD_CONC, kCount };
-    /// Texts of one process date: "DD.MM.YYYY" and the period text of each classification.
-    struct TextosFecha {
-        bool valid = false;
-        rt::TDateTime fecha = 0;
-        QString fechaTexto;
-        std::array<QString, 6> periodos;
-    };
-    const TextosFecha& textos(rt::TDateTime fechaProceso) const;
-
-    const data::TDataSet* mDataSet;
-    std::array<const data::TField*, kCount> mFields{};
-    QString mMissing;  // message of the first missing field, when one is missing
-    mutable TextosFecha mTextos;
-    // The fields read per movement, kept between movements so the walk reads them without
-    // allocating.
-    mutable std::array<QString, kCount> mLeidos;
-};
+/// The record of the current movement of a data set with the movement fields the record
+/// reads (kCamposMovimiento's rows marked kLeido), rule by rule: the layout as it is
+/// written down, each column from the movement's fields, the process date `fechaProceso`,
+/// `posicion` (the number of records of the run built before this one) and the decimal
+/// separator `sep` of the amounts. The export builds its records with ConstructorRegistro
+/// (RenderizadorRegistro.h), which gives the same texts without allocating.
+/// Raises rt::EDatabaseError "Field 'X' not found" for a field the data set lacks (the
+/// first of the table), what ComprobarValoresLeidos raises, then what reading the fields
+/// raises, the amounts' errors (ImporteMovimiento) among them: VAL_TRAN before COD_EMPL.
+TRegistroInterfaz RegistroDelMovimiento(const data::TDataSet& movimientos, rt::TDateTime fechaProceso, int32_t posicion,
+                                        QChar sep);
 
 /// The value of a non-null amount field of the current movement. An amount the database
 /// holds as text, or one that is infinite or not a number, would be written as "NAN" or
@@ -119,25 +80,22 @@ qsizetype controlEn(QStringView s);
 /// Whether a value holds a control character, which would add a column or a line to a
 /// tab-separated line (tab, CR, LF) or cut or garble it for its reader (NUL, ESC, ...).
 bool rompeLinea(QStringView s);
-/// The first field (0-based) whose value holds a control character (rompeLinea); -1 when
-/// none does.
-int campoQueRompeLinea(const TRegistroInterfaz& r);
-/// Where a field's value comes from, for messages: "CAMPO25 (COD_CUEN, DtfNomCuen)".
+/// The position, among `columnas`, of the first column whose value holds a control
+/// character (rompeLinea); -1 when none does.
+int campoQueRompeLinea(const TRegistroInterfaz& r, ConjuntoColumnas columnas = kColumnasRegistro);
+/// Where the value of the record's column `campo` (0-based) comes from, for messages:
+/// "CAMPO25 (COD_CUEN, DtfNomCuen)".
 QString nombreCampo(int campo);
 
-/// The flat line: the 34 values, each followed by a tab; no line break.
-QString LineaPlana(const TRegistroInterfaz& r);
-/// Appends the flat line to `out` (the export's hot path). This and agregarParesJson read
-/// only their record and constant tables, so the export calls them on its record thread
-/// while the walk fills other records.
-void agregarLineaPlana(const TRegistroInterfaz& r, QString& out);
+/// The flat line: the values of `columnas`, each followed by a tab; no line break.
+QString LineaPlana(const TRegistroInterfaz& r, ConjuntoColumnas columnas = kColumnasRegistro);
 
-/// The JSON pair text: "CAMPOn":"value", then CR LF, for every field; no comma after the
-/// 34th. Values are JSON strings escaped as RFC 8259 requires (quotation mark, reverse
-/// solidus, control characters); nothing else is escaped.
-QString TextoParesJson(const TRegistroInterfaz& r);
-void agregarParesJson(const TRegistroInterfaz& r, QString& out);
-/// A JSON string body (without the quotes) for a text.
-void escaparJson(const QString& value, QString& out);
+/// The JSON pair text: "CAMPOn":"value", then CR LF, for every column of `columnas` (n its
+/// position there, from 1); no comma after the last. Values are JSON strings escaped as
+/// RFC 8259 requires (quotation mark, reverse solidus, control characters); nothing else is
+/// escaped.
+QString TextoParesJson(const TRegistroInterfaz& r, ConjuntoColumnas columnas = kColumnasRegistro);
+/// A JSON string body (without the quotes) for a text, escaped as above.
+QString TextoJson(const QString& value);
 
 } // namespace nmplimo

@@ -1,7 +1,10 @@
 // The export builds one interface record per movement and renders it as a flat line and as
-// JSON pairs; both go into the output held in memory.
+// JSON pairs; both go into the output held in memory. The export's way (ConstructorRegistro
+// and the appending renderings) beside the rules as written (RegistroDelMovimiento,
+// LineaPlana, TextoParesJson), whose texts are the same: what the fast way is worth.
 #include "interface/Movimientos.h"
 #include "interface/RegistroInterfaz.h"
+#include "interface/RenderizadorRegistro.h"
 
 #include "data/SClientDataSet.h"
 #include "runtime/DateTime.h"
@@ -56,8 +59,8 @@ void BM_RegistroYRenderizaciones(benchmark::State& state) {
         builder.construir(kFecha, builder.periodo(kFecha), posicion++, QLatin1Char(','), r);
         plano.resize(0);
         json.resize(0);
-        nmplimo::agregarLineaPlana(r, plano);
-        nmplimo::agregarParesJson(r, json);
+        nmplimo::agregarLineaPlana(r, nmplimo::kColumnasRegistro, plano);
+        nmplimo::agregarParesJson(r, nmplimo::kColumnasRegistro, json);
         benchmark::DoNotOptimize(plano.data());
         benchmark::DoNotOptimize(json.data());
         ds->Next();
@@ -78,8 +81,8 @@ void BM_RegistroYRenderizacionesAcumuladas(benchmark::State& state) {
     int32_t posicion = 0;
     for (auto _ : state) {
         builder.construir(kFecha, builder.periodo(kFecha), posicion++, QLatin1Char(','), r);
-        nmplimo::agregarLineaPlana(r, plano);
-        nmplimo::agregarParesJson(r, json);
+        nmplimo::agregarLineaPlana(r, nmplimo::kColumnasRegistro, plano);
+        nmplimo::agregarParesJson(r, nmplimo::kColumnasRegistro, json);
         ds->Next();
         if (ds->Eof()) {
             ds->First();
@@ -104,6 +107,66 @@ void BM_SoloRegistro(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SoloRegistro);
+
+// The rules as written: a new record and new texts per movement.
+void BM_ReglasYRenderizacionesPlanas(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    int32_t posicion = 0;
+    for (auto _ : state) {
+        const nmplimo::TRegistroInterfaz r = nmplimo::RegistroDelMovimiento(*ds, kFecha, posicion++, QLatin1Char(','));
+        const QString plano = nmplimo::LineaPlana(r);
+        const QString json = nmplimo::TextoParesJson(r);
+        benchmark::DoNotOptimize(plano.data());
+        benchmark::DoNotOptimize(json.data());
+        ds->Next();
+        if (ds->Eof()) ds->First();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReglasYRenderizacionesPlanas);
+
+void BM_SoloReglas(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    for (auto _ : state) {
+        nmplimo::TRegistroInterfaz r = nmplimo::RegistroDelMovimiento(*ds, kFecha, 0, QLatin1Char(','));
+        benchmark::DoNotOptimize(r);
+        ds->Next();
+        if (ds->Eof()) ds->First();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SoloReglas);
+
+// The renderings alone, of one record: appended into reused buffers, and as new texts.
+void BM_SoloRenderizaciones(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    const nmplimo::TRegistroInterfaz r = nmplimo::RegistroDelMovimiento(*ds, kFecha, 0, QLatin1Char(','));
+    QString plano;
+    QString json;
+    for (auto _ : state) {
+        plano.resize(0);
+        json.resize(0);
+        nmplimo::agregarLineaPlana(r, nmplimo::kColumnasRegistro, plano);
+        nmplimo::agregarParesJson(r, nmplimo::kColumnasRegistro, json);
+        benchmark::DoNotOptimize(plano.data());
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SoloRenderizaciones);
+
+void BM_SoloRenderizacionesPlanas(benchmark::State& state) {
+    auto ds = movimientos(1000);
+    const nmplimo::TRegistroInterfaz r = nmplimo::RegistroDelMovimiento(*ds, kFecha, 0, QLatin1Char(','));
+    for (auto _ : state) {
+        const QString plano = nmplimo::LineaPlana(r);
+        const QString json = nmplimo::TextoParesJson(r);
+        benchmark::DoNotOptimize(plano.data());
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SoloRenderizacionesPlanas);
 
 } // namespace
 

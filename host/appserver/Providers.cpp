@@ -26,38 +26,7 @@ bool given(const data::TParams& client, const char* name) {
 
 QString none(const data::TParams&) { return QString(); }
 
-QString dncmo(const data::TParams&) {
-    return QStringLiteral(
-        "SELECT D.COD_EMPR, D.COD_EMPL, D.NRO_CONT, B.COD_INTE, D.COD_CONT, D.CAM_RELA, D.COD_CONC, D.TIP_CONT,\n"
-        "       D.VAL_TRAN, D.NAT_TRAN, D.CUE_PART, D.COD_CUEN, D.CUE_CONT, D.OBS_ERVA, D.SUB_CUE1, D.SUB_CUE2,\n"
-        "       D.SUB_CUE3, D.SUB_CUE4, D.SUB_CUE5, D.SUB_CTR1, D.SUB_CTR2, D.SUB_CTR3, D.SUB_CTR4, D.SUB_CTR5,\n"
-        "       D.NRO_DOCU, D.FEC_DOCU, D.EST_MOVI, D.CCO_RELA, D.COD_TREL, D.ACT_USUA, D.ACT_ESTA, D.ACT_HORA\n"
-        "FROM NM_DNCMO D, BI_EMPLE B\n"
-        "WHERE B.COD_EMPR = D.COD_EMPR\n"
-        "AND B.COD_EMPL = D.COD_EMPL\n"
-        "AND FEC_PROC = :PDTFEC_PROC");
-}
-
 QString ncmov(const data::TParams&) { return QStringLiteral("SELECT * FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC"); }
-
-QString plimo(const data::TParams&) {
-    return QStringLiteral(
-        "SELECT A.COD_EMPL, A.NRO_CONT, A.COD_CONT, A.CAM_RELA, A.COD_CONC, A.TIP_CONT, A.VAL_TRAN, A.NAT_TRAN,\n"
-        "       A.CCO_PART, A.CCO_CONT, A.TER_PART, A.TER_CONT, A.CLA_PART, A.CLA_CONT, A.MAN_SCME, A.CAM_ADI1,\n"
-        "       A.CAM_ADI2, A.CAM_ADI3, A.CAM_ADI4, A.CAM_ADI5, A.TIP_NOMI, A.CUE_PART, A.CUE_CONT, A.OBS_ERVA,\n"
-        "       A.CAM_ADI6, A.CAM_ADI7, A.CAM_ADI8, A.CAM_ADI9, A.CAM_AD10, A.SUB_CUE1, A.SUB_CUE2, A.SUB_CUE3,\n"
-        "       A.SUB_CUE4, A.SUB_CUE5, A.SUB_CTR1, A.SUB_CTR2, A.SUB_CTR3, A.SUB_CTR4, A.SUB_CTR5, A.TIP_REGC,\n"
-        "       A.TIP_REGP, A.TRE_PART, A.TRE_CONT, A.COD_TCXP, A.COD_TCXC, A.POR_DIST, A.FEC_REGI, A.VAL_BASE,\n"
-        "       A.TIP_ENTI, A.COD_ENTI, A.SUC_ENTI, A.COD_IPRO, A.COD_CUEN, A.TIP_REGI, A.COD_CCOS, A.COD_TERC,\n"
-        "       A.COD_CLAV, A.NRO_DOCU, A.FEC_DOCU, A.EST_MOVI, A.CCO_RELA, A.COD_TREL, A.TIP_GRUP, A.NRO_DORE,\n"
-        "       A.CRP_DOCU, A.REG_PROC, A.COD_CUPR, A.COD_CTPR, A.COD_CCPR, A.COD_CPPR, A.CTA_CEOP, A.CTR_CEOP,\n"
-        "       A.CTA_UNES, A.CTR_UNES, A.NOV_SGSS, B.NOM_CUEN\n"
-        "FROM NM_DNCMO A, NM_NCMCO B\n"
-        "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_CONT = B.COD_CONT AND A.COD_CUEN = B.COD_CUEN\n"
-        "  AND A.SUB_CUE1 = B.SUB_CUE1 AND A.SUB_CUE2 = B.SUB_CUE2 AND A.SUB_CUE3 = B.SUB_CUE3\n"
-        "  AND A.SUB_CUE4 = B.SUB_CUE4 AND A.SUB_CUE5 = B.SUB_CUE5\n"
-        "  AND A.FEC_PROC = :PDTFEC_PROC");
-}
 
 // The account code arrives as read, possibly blank-filled to the field's width: the
 // provider compares it without its trailing blanks (Adjust trims the value once). The
@@ -129,7 +98,9 @@ data::TParam* findParam(const data::TParams& params, const QString& name, int gu
 
 const std::vector<ProviderSpec>& providerSpecs() {
     static const std::vector<ProviderSpec> specs{
-        {"DtsPNmDncmo", true, dncmo},   {"DtsPNmNcmov", true, ncmov},  {"DtsNmPlimo", true, plimo},
+        // The movement queries come with their clients, which list their columns; a request
+        // without one is refused rather than answered with another column list.
+        {"DtsPNmDncmo", true, none},    {"DtsPNmNcmov", true, ncmov},  {"DtsNmPlimo", true, none},
         {"DtsPTemporal", true, none},   {"DtsPNmNcmco", false, ncmco, ncmcoAdjust}, {"DtsPGnWebse", false, webse},
         {"DtsPGnDloge", false, dloge},
     };

@@ -25,10 +25,10 @@ struct ProviderSpec {
 };
 
 /// Every provider the server serves (names compare without regard to letter case):
-/// - "DtsPNmDncmo": client text; default the movement query of a process date (with the
-///   employee's internal code), parameter PDTFEC_PROC.
+/// - "DtsPNmDncmo": client text only (the movement query of a process date, with the
+///   employee's internal code, comes with the interface's data set).
 /// - "DtsPNmNcmov": client text; default "SELECT * FROM NM_NCMOV WHERE FEC_PROC = :PDTFEC_PROC".
-/// - "DtsNmPlimo": client text; default the posting detail joined with the account names.
+/// - "DtsNmPlimo": client text only (the posting detail joined with the account names).
 /// - "DtsPTemporal": client text only (no default).
 /// - "DtsPNmNcmco": one account: P_COD_EMPR, P_COD_CUEN, P_COD_CONT; fields COD_CUEN,
 ///   NOM_CUEN. Codes compare with trailing blanks removed on both sides (a code read from a

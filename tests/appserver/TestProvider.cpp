@@ -42,9 +42,8 @@ TEST_P(ProviderTest, MovementProvidersReturnTheRowsOfTheDate) {
     const Case cases[] = {
         {"DtsPNmDncmo", kDncmoStatement, 2020, 10, 31, 329}, {"DtsPNmDncmo", kDncmoStatement, 2020, 10, 30, 6},
         {"DtsPNmDncmo", kDncmoStatement, 2020, 11, 30, 5},   {"DtsPNmDncmo", kDncmoStatement, 2020, 10, 1, 0},
-        {"DtsPNmDncmo", QString(), 2020, 10, 31, 329},       {"DtsPNmNcmov", ncmov, 2020, 10, 31, 326},
-        {"DtsPNmNcmov", ncmov, 2020, 10, 30, 6},             {"DtsPNmNcmov", QString(), 2020, 10, 31, 326},
-        {"DtsNmPlimo", QString(), 2020, 10, 31, 239},        {"dtspnmdncmo", QString(), 2020, 10, 31, 329},
+        {"DtsPNmNcmov", ncmov, 2020, 10, 31, 326},           {"DtsPNmNcmov", ncmov, 2020, 10, 30, 6},
+        {"DtsPNmNcmov", QString(), 2020, 10, 31, 326},       {"dtspnmdncmo", kDncmoStatement, 2020, 10, 31, 329},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.provider) + (c.text.isEmpty() ? " default" : " text") + " " + std::to_string(c.day));
@@ -278,6 +277,8 @@ TEST_P(ProviderTest, RequestErrorsLeaveTheClientClosed) {
         {"DtsNoExiste", "", "Provider 'DtsNoExiste' not found", nullptr, nullptr},
         {"DtsPNmNcmco", "SELECT * FROM GN_PROGR", "Provider 'DtsPNmNcmco' runs its own statement and takes no statement text", nullptr, nullptr},
         {"DtsPTemporal", "", "Provider 'DtsPTemporal' needs a statement text", nullptr, nullptr},
+        {"DtsPNmDncmo", "", "Provider 'DtsPNmDncmo' needs a statement text", nullptr, nullptr},
+        {"DtsNmPlimo", "", "Provider 'DtsNmPlimo' needs a statement text", nullptr, nullptr},
         {"DtsPTemporal", "SELECT * FROM GN_NOPE", "", "no such table: GN_NOPE", "relation \"gn_nope\" does not exist"},
         {"DtsPTemporal", "SELECT NOP_COLU FROM GN_PROGR", "", "no such column: NOP_COLU", "column \"nop_colu\" does not exist"},
         {"DtsPTemporal", "SELEC 1", "", "syntax error", "syntax error"},

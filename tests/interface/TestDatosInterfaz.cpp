@@ -1,7 +1,9 @@
 #include "FormaPrueba.h"
 
+#include "interface/CamposMovimiento.h"
 #include "interface/DNmPlimo.h"
 #include "interface/RegistroInterfaz.h"
+#include "interface/RenderizadorRegistro.h"
 #include "library/DemoServer.h"
 
 #include "testmain/TestSupport.h"
@@ -10,9 +12,11 @@
 #include "runtime/Exceptions.h"
 #include "ui/Application.h"
 
+#include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -61,6 +65,19 @@ protected:
 
 const rt::TDateTime k31Oct2020 = rt::EncodeDate(2020, 10, 31);
 
+QStringList nombresDeCampos(const data::TDataSet& ds) {
+    QStringList n;
+    for (int i = 0; i < ds.FieldCount(); ++i) n << ds.Fields(i)->FieldName();
+    return n;
+}
+
+QStringList nombresDeTabla(std::span<const nmplimo::DefCampo> tabla) {
+    QStringList n;
+    for (const nmplimo::DefCampo& c : tabla)
+        if (!(c.marcas & nmplimo::kSinCampo)) n << QLatin1String(c.nombre);
+    return n;
+}
+
 // The form's connection serves the five data sets once the form binds itself.
 TEST_P(DatosInterfaz, BindingTheFormGivesEveryDataSetItsServer) {
     for (data::SClientDataSet* ds : {module->CdsNmPlimo2, module->CdsNmNcmov, module->CdsNmNcmco, module->CdsGnWebse, module->CdsNmDncmo}) {
@@ -85,12 +102,9 @@ TEST_P(DatosInterfaz, MovementsOfADateWithTheirCountAndAccountNames) {
     EXPECT_EQ(ds->RecordCount(), 323);
     EXPECT_EQ(form->grpbxJSON, QStringLiteral("Nro.Registros(323)"));
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro. Reg(0)"));
-    ASSERT_EQ(ds->FieldCount(), 30);
-    const char* const nombres[] = {"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_INTE", "COD_CONT", "CAM_RELA", "COD_CONC", "TIP_CONT",
-                                   "VAL_TRAN", "NAT_TRAN", "CUE_PART", "COD_CUEN", "CUE_CONT", "DtfNomCuen", "OBS_ERVA", "SUB_CUE1",
-                                   "SUB_CUE2", "SUB_CUE3", "SUB_CUE4", "SUB_CUE5", "SUB_CTR1", "SUB_CTR2", "SUB_CTR3", "SUB_CTR4",
-                                   "SUB_CTR5", "NRO_DOCU", "FEC_DOCU", "EST_MOVI", "CCO_RELA", "COD_TREL"};
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(ds->Fields(i)->FieldName(), QString::fromLatin1(nombres[i]));
+    // Opened, the data set has the table's fields only, in order: the audit columns the
+    // query selects have none.
+    EXPECT_EQ(nombresDeCampos(*ds), nombresDeTabla(nmplimo::kCamposMovimiento));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("COD_INTE"))->DisplayLabel(), QStringLiteral("Código Interno"));
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("DtfNomCuen"))->IsCalculated());
 
@@ -134,10 +148,8 @@ TEST_P(DatosInterfaz, AccountNamesAreCutToTheFieldWidth) {
     EXPECT_EQ(module->CdsNmNcmov->RecordCount(), 319);
     EXPECT_EQ(form->grbDatos, QStringLiteral("Nro.Registros(319)"));
     // The ledger's movements carry the columns the ledger writes, and the account name.
-    const char* const campos[] = {"COD_CONT", "COD_CUEN", "SUB_CUE1", "SUB_CUE2", "TIP_CONT", "VAL_TRAN",
-                                  "NAT_TRAN", "OBS_ERVA", "CCO_RELA", "COD_TREL", "DtfNomCuen"};
-    ASSERT_EQ(module->CdsNmNcmov->FieldCount(), 11);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(module->CdsNmNcmov->Fields(i)->FieldName(), QString::fromLatin1(campos[i]));
+    EXPECT_EQ(nombresDeCampos(*module->CdsNmNcmov), nombresDeTabla(nmplimo::kCamposComprobante));
+    EXPECT_EQ(module->CdsNmNcmov->FieldCount(), 11);
     ASSERT_TRUE(module->CdsNmNcmov->Locate(QStringLiteral("COD_CUEN"), rt::Variant(QStringLiteral("510570"))));
     EXPECT_EQ(module->CdsNmNcmov->FieldByName(QStringLiteral("DtfNomCuen"))->AsString(), largo.left(20));
     // The name found through the 20-character data set is kept whole for the other one.
@@ -222,6 +234,20 @@ TEST_P(DatosInterfaz, RecordsOfDemoMovements) {
     builder.construir(k31Oct2020, builder.periodo(k31Oct2020), 0, QLatin1Char('.'), r);
     EXPECT_TRUE(nmplimo::TextoParesJson(r).contains(QStringLiteral("\"CAMPO25\":\"510548 - BONIFICACIÓN \\\"MERA LIBERALIDAD\\\"\",")));
     EXPECT_TRUE(nmplimo::LineaPlana(r).contains(QStringLiteral("\t510548 - BONIFICACIÓN \"MERA LIBERALIDAD\"\t")));
+}
+
+// The oracle that works the expected files out on its own reads the movements with its own
+// query: the same columns as the product's table, in the same order.
+TEST(CamposMovimiento, TheOracleSelectsTheColumnsOfTheTable) {
+    QStringList tabla;
+    for (const nmplimo::DefCampo& c : nmplimo::kCamposMovimiento)
+        if (c.origen) tabla << QLatin1String(c.origen);
+    QProcess oraculo;
+    oraculo.start(QStringLiteral("python3"),
+                  {QStringLiteral(QV_SOURCE_DIR) + QStringLiteral("/tests/oracle/expected.py"), QStringLiteral("--columnas")});
+    ASSERT_TRUE(oraculo.waitForFinished(60000)) << oraculo.errorString().toStdString();
+    ASSERT_EQ(oraculo.exitCode(), 0) << oraculo.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(oraculo.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), tabla);
 }
 
 QV_ENGINE_SUITE(Demo, DatosInterfaz);

@@ -1,5 +1,8 @@
 #include "ModuloPrueba.h"
 
+#include "interface/CamposMovimiento.h"
+#include "interface/ColumnasRegistro.h"
+
 #include "runtime/CodePage.h"
 #include "runtime/Manifest.h"
 #include "data/DataSet.h"
@@ -186,7 +189,8 @@ TEST_F(GenerarJsonTest, AnUnwritableFolderIsAGeneralErrorAndLeavesNothing) {
 }
 
 TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
-    // A movement list without TIP_CONT: every record fails to build.
+    // A movement list with only COD_EMPL: every record fails to build, for the first field of
+    // the movement table it lacks.
     auto* mov = module->CdsNmDncmo;
     data::SClientDataSet sinCampo;
     sinCampo.AddField(QStringLiteral("COD_EMPL"), data::TFieldType::ftFloat);
@@ -201,7 +205,7 @@ TEST_F(GenerarJsonTest, FailedMovementsAreCountedAndLeftOutWhileTheRunGoesOn) {
     module->GenerarJson(1, out);
     module->CdsNmDncmo = mov;
     // With no record there is no document: an empty one would later post an empty object.
-    QStringList esperados(3, QStringLiteral("Field 'TIP_CONT' not found"));
+    QStringList esperados(3, QStringLiteral("Field 'COD_INTE' not found"));
     esperados << QStringLiteral("Ningún movimiento generó registro: no se escribió el archivo \"%1\"")
                      .arg(out + QStringLiteral("Json_QNmPlimo_31102020.json"));
     EXPECT_EQ(errores(), esperados);
@@ -267,12 +271,7 @@ class ValoresHostiles : public GenerarJsonTest {
 protected:
     void SetUp() override {
         GenerarJsonTest::SetUp();
-        for (const char* n : {"TIP_CONT", "SUB_CUE1", "SUB_CUE2", "NAT_TRAN", "COD_TREL", "COD_INTE", "COD_CUEN",
-                              "DtfNomCuen", "CCO_RELA"})
-            mov.AddField(QLatin1String(n), data::TFieldType::ftString, 60);
-        mov.AddField(QStringLiteral("VAL_TRAN"), data::TFieldType::ftFloat);
-        mov.AddField(QStringLiteral("COD_EMPL"), data::TFieldType::ftFloat);
-        mov.AddField(QStringLiteral("COD_CONC"), data::TFieldType::ftInteger);
+        nmplimo::declararCamposLeidos(mov, nmplimo::kCamposMovimiento);
         mov.CreateDataSet();
         for (const FilaHostil& m : filas) {
             mov.Append();
@@ -320,7 +319,7 @@ TEST_F(ValoresHostiles, TheFlatFileLeavesOutWhatWouldBreakItsLines) {
     EXPECT_TRUE(lineas[0].contains("\t150\t"));
     EXPECT_TRUE(lineas[1].contains("\t156\t"));
     EXPECT_TRUE(lineas[1].contains("510 - ? SUELDOS ?\t"));  // one "?" per character, pairs included
-    for (const QByteArray& l : lineas.mid(0, 2)) EXPECT_EQ(l.count('\t'), 34);
+    for (const QByteArray& l : lineas.mid(0, 2)) EXPECT_EQ(l.count('\t'), nmplimo::kColumnas);
     EXPECT_EQ(errores(), (QStringList{
         QStringLiteral("Movimiento 2: el campo CAMPO25 (COD_CUEN, DtfNomCuen) contiene un tabulador o un salto de línea"),
         QStringLiteral("Movimiento 3: el campo CAMPO19 (COD_INTE) contiene un tabulador o un salto de línea"),

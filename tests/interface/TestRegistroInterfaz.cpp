@@ -1,5 +1,6 @@
 #include "interface/DNmPlimo.h"
 #include "interface/RegistroInterfaz.h"
+#include "interface/RenderizadorRegistro.h"
 
 #include "Movimientos.h"
 #include "testmain/TestSupport.h"
@@ -9,9 +10,12 @@
 #include "runtime/Regional.h"
 
 #include <QMap>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -32,19 +36,22 @@ struct Movimiento {
     rt::Variant CCO_RELA{QStringLiteral("101")};
     rt::Variant COD_EMPL{800.0};
     rt::Variant COD_CONC{int16_t(1100)};
+
+    /// Each value with the name of its field.
+    std::vector<std::pair<const char*, rt::Variant*>> valores() {
+        return {{"TIP_CONT", &TIP_CONT}, {"SUB_CUE1", &SUB_CUE1},     {"SUB_CUE2", &SUB_CUE2}, {"NAT_TRAN", &NAT_TRAN},
+                {"COD_TREL", &COD_TREL}, {"VAL_TRAN", &VAL_TRAN},     {"COD_INTE", &COD_INTE}, {"COD_CUEN", &COD_CUEN},
+                {"DtfNomCuen", &DtfNomCuen}, {"CCO_RELA", &CCO_RELA}, {"COD_EMPL", &COD_EMPL}, {"COD_CONC", &COD_CONC}};
+    }
 };
 
 /// An in-memory data set with the movement's fields, one record per movement.
 std::unique_ptr<data::SClientDataSet> movimientos(const std::vector<Movimiento>& rows) {
     auto ds = qvtest::movimientosVacios();
     ds->Name(QStringLiteral("CdsNmDncmo"));
-    for (const Movimiento& m : rows) {
+    for (Movimiento m : rows) {
         ds->Append();
-        const std::pair<const char*, const rt::Variant*> values[] = {
-            {"TIP_CONT", &m.TIP_CONT}, {"SUB_CUE1", &m.SUB_CUE1}, {"SUB_CUE2", &m.SUB_CUE2},   {"NAT_TRAN", &m.NAT_TRAN},
-            {"COD_TREL", &m.COD_TREL}, {"VAL_TRAN", &m.VAL_TRAN}, {"COD_INTE", &m.COD_INTE},   {"COD_CUEN", &m.COD_CUEN},
-            {"DtfNomCuen", &m.DtfNomCuen}, {"CCO_RELA", &m.CCO_RELA}, {"COD_EMPL", &m.COD_EMPL}, {"COD_CONC", &m.COD_CONC}};
-        for (const auto& [name, value] : values) ds->FieldByName(QString::fromLatin1(name))->AsVariant(*value);
+        for (const auto& [name, value] : m.valores()) ds->FieldByName(QString::fromLatin1(name))->AsVariant(*value);
         ds->Post();
     }
     ds->First();
@@ -207,18 +214,33 @@ std::vector<Caso> casos() {
     return c;
 }
 
-/// Builds the records of `rows` in order, each from its own movement.
-std::vector<TRegistroInterfaz> construir(const std::vector<Caso>& cs, QChar sep) {
+std::unique_ptr<data::SClientDataSet> movimientosDe(const std::vector<Caso>& cs) {
     std::vector<Movimiento> rows;
     for (const Caso& c : cs) {
         Movimiento m;
         c.cambio(m);
         rows.push_back(m);
     }
-    auto ds = movimientos(rows);
+    return movimientos(rows);
+}
+
+/// The records of the cases' movements by the rules as they are written down.
+std::vector<TRegistroInterfaz> construir(const std::vector<Caso>& cs, QChar sep) {
+    auto ds = movimientosDe(cs);
+    std::vector<TRegistroInterfaz> out;
+    for (const Caso& c : cs) {
+        out.push_back(nmplimo::RegistroDelMovimiento(*ds, c.fecha, c.posicion, sep));
+        ds->Next();
+    }
+    return out;
+}
+
+/// The same through the export's builder, one record reused from movement to movement.
+std::vector<TRegistroInterfaz> construirRapido(const std::vector<Caso>& cs, QChar sep) {
+    auto ds = movimientosDe(cs);
     nmplimo::ConstructorRegistro builder(*ds);
     std::vector<TRegistroInterfaz> out;
-    TRegistroInterfaz r;  // reused, as the export reuses it
+    TRegistroInterfaz r;
     for (const Caso& c : cs) {
         builder.construir(c.fecha, builder.periodo(c.fecha), c.posicion, sep, r);
         out.push_back(r);
@@ -243,7 +265,7 @@ TEST_P(RegistroInterfaz, FieldsFollowTheRules) {
         QMap<int, QString> esperado = ejemplo();
         for (auto it = cs[i].esperado.begin(); it != cs[i].esperado.end(); ++it) esperado[it.key()] = it.value();
         for (int campo : {17, 33}) esperado[campo].replace(QLatin1Char('.'), sep);
-        for (int campo = 1; campo <= 34; ++campo) {
+        for (int campo = 1; campo <= TRegistroInterfaz::kCampos; ++campo) {
             SCOPED_TRACE(campo);
             EXPECT_EQ(records[i].Campos[size_t(campo - 1)], esperado.value(campo));
         }
@@ -273,12 +295,12 @@ TEST(RenderizacionRegistro, FlatLineAndJsonPairsOfTheExample) {
         "\"CAMPO32\":\"\",\r\n\"CAMPO33\":\"800\",\r\n\"CAMPO34\":\"500122\"\r\n");
     EXPECT_EQ(nmplimo::TextoParesJson(r[0]), pares);
 
-    // The appending forms add to what is there.
+    // The export's appending forms add the same to what is there.
     QString out = QStringLiteral("[{\r\n");
-    nmplimo::agregarParesJson(r[0], out);
+    nmplimo::agregarParesJson(r[0], nmplimo::kColumnasRegistro, out);
     EXPECT_EQ(out, QStringLiteral("[{\r\n") + pares);
     out = QStringLiteral("x");
-    nmplimo::agregarLineaPlana(r[0], out);
+    nmplimo::agregarLineaPlana(r[0], nmplimo::kColumnasRegistro, out);
     EXPECT_EQ(out, QStringLiteral("x") + plana);
 }
 
@@ -295,14 +317,17 @@ TEST(RenderizacionRegistro, JsonEscapesOnlyWhatTheStandardRequires) {
         QStringLiteral("\r\n\"CAMPO25\":\"510 - A\\\"B\\\\C\\tD\\nE\\rF\\u0001G\\u001f/Ñ€\x7f\",\r\n")))
         << nmplimo::TextoParesJson(r[0]).toStdString();
 
+    const QString raros = QStringLiteral("\b\f\x00\x0b");
+    EXPECT_EQ(nmplimo::TextoJson(raros), QStringLiteral("\\b\\f\\u0000\\u000b"));
     QString s;
-    nmplimo::escaparJson(QStringLiteral("\b\f\x00\x0b"), s);
+    nmplimo::escaparJson(raros, s);
     EXPECT_EQ(s, QStringLiteral("\\b\\f\\u0000\\u000b"));
 }
 
-// Field 13 of a nature other than C or D is empty, never the previous movement's.
+// Field 13 of a nature other than C or D is empty, never the previous movement's, though the
+// export reuses one record.
 TEST(RegistroInterfazSecuencia, IndicatorIsNotCarriedOver) {
-    const std::vector<TRegistroInterfaz> r = construir(
+    const std::vector<TRegistroInterfaz> r = construirRapido(
         {Caso{"C", [](Movimiento& m) { m.NAT_TRAN = v("C"); }, {}}, Caso{"X", [](Movimiento& m) { m.NAT_TRAN = v("X"); }, {}},
          Caso{"D", [](Movimiento&) {}, {}}, Caso{"blanco", [](Movimiento& m) { m.NAT_TRAN = v(" "); }, {}}},
         QLatin1Char('.'));
@@ -312,23 +337,31 @@ TEST(RegistroInterfazSecuencia, IndicatorIsNotCarriedOver) {
     EXPECT_EQ(r[3].Campos[12], QString());
 }
 
-// A movement whose data set lacks a field fails the build with the data set's message.
+// A movement whose data set lacks a field fails the build with the data set's message,
+// naming the first field of the movement table it lacks.
 TEST(RegistroInterfazSecuencia, MissingFieldFailsEveryBuild) {
     data::SClientDataSet ds;
     ds.AddField(QStringLiteral("SUB_CUE1"), data::ftString, 20);
     ds.CreateDataSet();
     ds.Append();
     ds.Post();
+    const rt::TDateTime fecha = rt::EncodeDate(2020, 10, 31);
     nmplimo::ConstructorRegistro builder(ds);
     TRegistroInterfaz r;
-    for (int i = 0; i < 2; ++i) {
+    const auto mensaje = [](auto&& construir) {
         try {
-            builder.construir(rt::EncodeDate(2020, 10, 31), QString(), 0, QLatin1Char('.'), r);
-            FAIL() << "built a record without TIP_CONT";
+            construir();
         } catch (const rt::EDatabaseError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Field 'TIP_CONT' not found"));
+            return e.Message();
         }
-        EXPECT_THROW(builder.periodo(rt::EncodeDate(2020, 10, 31)), rt::EDatabaseError);
+        return QStringLiteral("built a record without COD_EMPL");
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mensaje([&] { builder.construir(fecha, QString(), 0, QLatin1Char('.'), r); }),
+                  QStringLiteral("Field 'COD_EMPL' not found"));
+        EXPECT_EQ(mensaje([&] { builder.periodo(fecha); }), QStringLiteral("Field 'COD_EMPL' not found"));
+        EXPECT_EQ(mensaje([&] { nmplimo::RegistroDelMovimiento(ds, fecha, 0, QLatin1Char('.')); }),
+                  QStringLiteral("Field 'COD_EMPL' not found"));
     }
 }
 
@@ -365,6 +398,201 @@ TEST(RegistroInterfazTextos, MonthNamesAndTexts) {
     EXPECT_EQ(module.GetMes(0), QString());
     EXPECT_EQ(module.GetMes(13), QString());
     EXPECT_EQ(nmplimo::TextoPeriodo(QStringLiteral("OTROS"), rt::EncodeDate(2020, 2, 29)), QStringLiteral("OTROS FEBRERO 2020"));
+}
+
+// ---- the export's builder and renderings against the rules as written ----
+
+// What a movement becomes: its flat line and its JSON pairs, or the message it fails with.
+struct Textos {
+    QString plana, json, fallo;
+};
+
+Textos porLasReglas(const data::TDataSet& ds, rt::TDateTime fecha, int32_t posicion, QChar sep) {
+    try {
+        const TRegistroInterfaz r = nmplimo::RegistroDelMovimiento(ds, fecha, posicion, sep);
+        return {nmplimo::LineaPlana(r), nmplimo::TextoParesJson(r), QString()};
+    } catch (const std::exception& e) {
+        return {QString(), QString(), rt::messageOf(e)};
+    }
+}
+
+// The export's way: one builder and one record for the whole walk, each text appended to
+// what the output already holds, a failed movement's record filled again by the next.
+class PorElRenderizador {
+public:
+    explicit PorElRenderizador(const data::TDataSet& ds) : mBuilder(ds) {}
+    Textos textos(rt::TDateTime fecha, int32_t posicion, QChar sep) {
+        try {
+            mBuilder.construir(fecha, mBuilder.periodo(fecha), posicion, sep, mRegistro);
+        } catch (const std::exception& e) {
+            return {QString(), QString(), rt::messageOf(e)};
+        }
+        const qsizetype plana = mPlana.size(), json = mJson.size();
+        nmplimo::agregarLineaPlana(mRegistro, nmplimo::kColumnasRegistro, mPlana);
+        nmplimo::agregarParesJson(mRegistro, nmplimo::kColumnasRegistro, mJson);
+        return {mPlana.mid(plana), mJson.mid(json), QString()};
+    }
+
+private:
+    nmplimo::ConstructorRegistro mBuilder;
+    TRegistroInterfaz mRegistro;
+    QString mPlana, mJson;
+};
+
+struct Recorrido {
+    rt::TDateTime fecha;
+    int32_t posicion;
+};
+
+// Every movement of `ds` in order, both ways; the first difference is reported with the
+// movement that shows it.
+void compararRecorrido(data::TDataSet& ds, const std::vector<Recorrido>& pasos, const std::vector<std::string>& nombres,
+                       QChar sep) {
+    PorElRenderizador rapido(ds);
+    ds.First();
+    for (size_t i = 0; i < pasos.size(); ++i, ds.Next()) {
+        SCOPED_TRACE(nombres[i]);
+        const Textos esperado = porLasReglas(ds, pasos[i].fecha, pasos[i].posicion, sep);
+        const Textos visto = rapido.textos(pasos[i].fecha, pasos[i].posicion, sep);
+        EXPECT_EQ(visto.fallo, esperado.fallo);
+        EXPECT_EQ(visto.plana, esperado.plana);
+        EXPECT_EQ(visto.json, esperado.json);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// Values the rules handle in a way of their own: exponents, 15 and more significant digits,
+// the bound of exact sums, nulls, faults, texts as long as their fields, accents, escapes.
+std::vector<Caso> incomodos() {
+    std::vector<Caso> c;
+    const double importes[] = {1e-5, 1e-6, 1.5e-300, 5e-324, -2.5e-7, 1e15, 1e16, 1.5e300, 999999999999999.0,
+                               1234567890123456.0, 0.30000000000000004, 123456789.12345679, 0.1, -0.0, 9.999e36,
+                               1e37, 1e308, kInf, -kInf, kNan};
+    for (double x : importes) {
+        c.push_back({"VAL_TRAN", [x](Movimiento& m) { m.VAL_TRAN = rt::Variant(x); }, {}});
+        c.push_back({"COD_EMPL con S", [x](Movimiento& m) { m.COD_EMPL = rt::Variant(x); }, {}});
+        c.push_back({"COD_EMPL sin S", [x](Movimiento& m) { m.COD_EMPL = rt::Variant(x); m.SUB_CUE2 = v("C"); }, {}});
+    }
+    c.push_back({"todo nulo", [](Movimiento& m) {
+                     for (const auto& valor : m.valores()) *valor.second = kNull;
+                 }, {}});
+    c.push_back({"textos largos", [](Movimiento& m) {
+                     m.SUB_CUE2 = v("K");
+                     m.COD_TREL = rt::Variant(QString(30, QLatin1Char('9')));
+                     m.COD_INTE = rt::Variant(QStringLiteral("ÁÉÍÓÚÑáéíóúñÜü€—«»¿¡"));
+                     m.COD_CUEN = rt::Variant(QStringLiteral("  ") + QString(28, QLatin1Char('5')));
+                     m.DtfNomCuen = rt::Variant(QString(59, QChar(0x00D1)) + QLatin1Char(' '));
+                     m.CCO_RELA = rt::Variant(QStringLiteral("D") + QString(99, QChar(0x00C9)));
+                 }, {}});
+    c.push_back({"escapes", [](Movimiento& m) {
+                     m.DtfNomCuen = rt::Variant(QStringLiteral("A\"B\\C\tD\nE\rF\bG\fH") + QChar(0) + QChar(0x1f) + QChar(0x7f));
+                     m.COD_INTE = rt::Variant(QStringLiteral("\\\"/"));
+                 }, {}});
+    return c;
+}
+
+class RenderizadorRegistro : public ::testing::TestWithParam<char> {};
+
+// The rules' cases and the awkward values, one walk, in order.
+TEST_P(RenderizadorRegistro, GivesTheTextsOfTheRules) {
+    const QChar sep = QLatin1Char(GetParam());
+    std::vector<Caso> cs = casos();
+    for (Caso& c : incomodos()) cs.push_back(std::move(c));
+    std::vector<Recorrido> pasos;
+    std::vector<std::string> nombres;
+    for (const Caso& c : cs) {
+        pasos.push_back({c.fecha, c.posicion});
+        nombres.push_back(c.regla);
+    }
+    auto ds = movimientosDe(cs);
+    compararRecorrido(*ds, pasos, nombres, sep);
+}
+
+// Movements drawn at random from the values above, so every value follows every other in the
+// reused record, on three process dates.
+TEST_P(RenderizadorRegistro, GivesTheTextsOfTheRulesForAnyOrder) {
+    const QChar sep = QLatin1Char(GetParam());
+    auto textos = [](std::initializer_list<const char*> l) {
+        std::vector<rt::Variant> out{kNull};
+        for (const char* t : l) out.push_back(v(t));
+        return out;
+    };
+    auto numeros = [](std::initializer_list<double> l) {
+        std::vector<rt::Variant> out{kNull};
+        for (double x : l) out.push_back(rt::Variant(x));
+        return out;
+    };
+    const std::vector<rt::Variant> tipos = textos({"N", "A", "S", "P", "O", "X", " ", "", "n"});
+    const std::vector<rt::Variant> subCue1 = textos({"510", " 510506 ", "", "51050612345678901234"});
+    const std::vector<rt::Variant> subCue2 = textos({"S", "S ", "s", "K", "K ", " K", "C", ""});
+    const std::vector<rt::Variant> naturalezas = textos({"C", "D", "X", " ", "d"});
+    const std::vector<rt::Variant> terceros = textos({"900123456", " 900 ", "0", " 0 ", "", "   "});
+    const std::vector<rt::Variant> importes =
+        numeros({150, 12.5, 0, -250.75, 1e-5, 1e-6, 1e16, 1234567890123456.0, 999999999999999.0, 0.30000000000000004,
+                 123456789.12345679, 1.5e300, 1e308, kInf, kNan});
+    const std::vector<rt::Variant> internos = textos({"E01", " E03 ", "MEDELLÍN-Ñ04", "ABCDEFGHIJKLMNOPQRST"});
+    const std::vector<rt::Variant> cuentas = textos({"510", "  510506", ""});
+    const std::vector<rt::Variant> nombresCuenta = textos({"SUELDOS", " APORTES SENA  ", "BONIFICACIÓN \"MERA LIBERALIDAD\"",
+                                                      "OTROS \\ DOTACIÓN", "A\tB\nC\x01"});
+    const std::vector<rt::Variant> centros =
+        textos({"101", "  D-01", "C12345678901", "C123456789", "I-200", "Z-100", "d-01", "   101    ", "   101     ",
+                "D-PROYECTO ESPECIAL INFRAESTRUCTURA 2020", ""});
+    const std::vector<rt::Variant> empleados = numeros({800, 1020304050, 12.5, 1e16, kInf});
+    std::vector<rt::Variant> conceptos{kNull};
+    for (int codigo : {1100, 1105, 1107, 1109, 1111, 1150, 1152, 1250, 5180, 1102, 0, -1, 32767})
+        conceptos.push_back(rt::Variant(int16_t(codigo)));
+    const rt::TDateTime fechas[] = {rt::EncodeDate(2020, 10, 31), rt::EncodeDate(2021, 1, 5) + 0.5, rt::EncodeDate(1999, 12, 31)};
+
+    std::mt19937 azar(20201031);
+    auto uno = [&azar](const std::vector<rt::Variant>& de) { return de[std::uniform_int_distribution<size_t>(0, de.size() - 1)(azar)]; };
+    std::vector<Movimiento> rows;
+    std::vector<Recorrido> pasos;
+    std::vector<std::string> nombres;
+    for (int i = 0; i < 3000; ++i) {
+        Movimiento m;
+        m.TIP_CONT = uno(tipos);
+        m.SUB_CUE1 = uno(subCue1);
+        m.SUB_CUE2 = uno(subCue2);
+        m.NAT_TRAN = uno(naturalezas);
+        m.COD_TREL = uno(terceros);
+        m.VAL_TRAN = uno(importes);
+        m.COD_INTE = uno(internos);
+        m.COD_CUEN = uno(cuentas);
+        m.DtfNomCuen = uno(nombresCuenta);
+        m.CCO_RELA = uno(centros);
+        m.COD_EMPL = uno(empleados);
+        m.COD_CONC = uno(conceptos);
+        rows.push_back(m);
+        pasos.push_back({fechas[std::uniform_int_distribution<int>(0, 2)(azar)], i});
+        nombres.push_back("movimiento " + std::to_string(i + 1));
+    }
+    auto ds = movimientos(rows);
+    compararRecorrido(*ds, pasos, nombres, sep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Separadores, RenderizadorRegistro, ::testing::Values('.', ','),
+                         [](const ::testing::TestParamInfo<char>& p) { return p.param == ',' ? "Coma" : "Punto"; });
+
+// A data set that lacks any one of the fields the record reads fails both ways alike.
+TEST(RenderizadorRegistroFaltantes, AMissingFieldFailsBothWaysAlike) {
+    for (const nmplimo::DefCampo& falta : nmplimo::kCamposMovimiento) {
+        if (!(falta.marcas & nmplimo::kLeido)) continue;
+        SCOPED_TRACE(falta.nombre);
+        std::vector<nmplimo::DefCampo> otros;
+        for (const nmplimo::DefCampo& c : nmplimo::kCamposMovimiento)
+            if (&c != &falta) otros.push_back(c);
+        data::SClientDataSet ds;
+        nmplimo::declararCamposLeidos(ds, otros);
+        ds.CreateDataSet();
+        ds.Append();
+        ds.Post();
+        compararRecorrido(ds, {{rt::EncodeDate(2020, 10, 31), 0}}, {"el único"}, QLatin1Char('.'));
+        EXPECT_EQ(porLasReglas(ds, rt::EncodeDate(2020, 10, 31), 0, QLatin1Char('.')).fallo,
+                  QStringLiteral("Field '%1' not found").arg(QLatin1String(falta.nombre)));
+    }
 }
 
 } // namespace

@@ -11,6 +11,9 @@ told), CR LF after every line, no byte-order mark.
     expected.py --pg CONNINFO ...   (the movements through psql, in the server's order)
     expected.py --sqlite FILE --fecha 31/10/2020 --comprobantes DIR [--puente ACCOUNT]
                 (the ledger posting files of the ledger movements NM_NCMOV instead)
+    expected.py --columnas
+                (the movement query's select list, one column a line, as the
+                interface's test compares it with the product's table of movement fields)
 
 --outdir DIR writes both files under the product's own names
 (ArchivoPlano_QNmPlimo_DDMMYYYY.txt, Json_QNmPlimo_DDMMYYYY.json). --list prints, per
@@ -44,9 +47,12 @@ MOVEMENT_COLUMNS = [
 ]
 
 
+def movement_select():
+    return [("B." if c == "COD_INTE" else "D.") + c for c in MOVEMENT_COLUMNS]
+
+
 def movement_query(date_literal, company):
-    select = ", ".join(("B." if c == "COD_INTE" else "D.") + c for c in MOVEMENT_COLUMNS)
-    return ("SELECT " + select + "\n"
+    return ("SELECT " + ", ".join(movement_select()) + "\n"
             "FROM NM_DNCMO D, BI_EMPLE B\n"
             "WHERE B.COD_EMPR = D.COD_EMPR\n"
             "AND B.COD_EMPL = D.COD_EMPL\n"
@@ -55,6 +61,7 @@ def movement_query(date_literal, company):
 
 
 ACCOUNT_NAME_WIDTH = 60  # the calculated account-name field of the walked data set
+FIELDS = 34  # the record's fields, CAMPO1 to CAMPO34
 
 CLASSIFICATION = {"N": "NOMINA", "A": "PARAFISCALES", "S": "SEGURIDAD SOCIAL", "P": "PROVISIONES", "O": "OTROS"}
 MONTHS = ["ENERO", "FEBRERO", "MARZO", "ABRIL", "MAYO", "JUNIO", "JULIO", "AGOSTO", "SEPTIEMBRE",
@@ -144,8 +151,8 @@ def json_string_body(text):
 
 
 def build_record(row, account_name, date, position, sep, previous_nature):
-    """The 34 fields of one movement. Returns (fields, nature indicator written)."""
-    f = [""] * 35  # f[1] .. f[34]
+    """The fields of one movement. Returns (fields, nature indicator written)."""
+    f = [""] * (FIELDS + 1)  # f[1] .. f[FIELDS]
     date_text = date.strftime("%d.%m.%Y")
     classification = CLASSIFICATION.get(as_read(row["TIP_CONT"]), "NO INCLUIDO")
     period = classification + " " + MONTHS[int(date.strftime("%m")) - 1] + " " + date.strftime("%Y")
@@ -199,7 +206,7 @@ def flat_line(fields):
 def json_pairs(fields):
     out = []
     for i, v in enumerate(fields, start=1):
-        out.append('"CAMPO%d":"%s"%s\r\n' % (i, json_string_body(v), "," if i < 34 else ""))
+        out.append('"CAMPO%d":"%s"%s\r\n' % (i, json_string_body(v), "," if i < len(fields) else ""))
     return "".join(out)
 
 
@@ -215,7 +222,7 @@ PER_FILE = 992
 
 
 def ledger_line(row, name, date, item, sep):
-    f = [""] * 35
+    f = [""] * (len(LEDGER_TITLES) + 1)  # the ledger's own columns, whatever the record has
     date_text = date.strftime("%d.%m.%Y")
     period = (CLASSIFICATION.get(as_read(row["TIP_CONT"]), "NO INCLUIDO") + " " +
               MONTHS[date.month - 1] + " " + date.strftime("%Y"))
@@ -380,6 +387,9 @@ def parse_date(text):
 
 
 def main(argv):
+    if argv == ["--columnas"]:
+        print("\n".join(movement_select()))
+        return 0
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     src = ap.add_mutually_exclusive_group(required=True)
     src.add_argument("--sqlite", metavar="FILE")

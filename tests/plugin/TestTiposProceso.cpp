@@ -33,8 +33,11 @@
 namespace {
 
 // One line per record: its account and its amount, separated by a semicolon.
+constexpr nmplimo::Columna kColumnasCsv[] = {nmplimo::Columna::Account, nmplimo::Columna::Amount};
+
 class FormatoCsv final : public nmplimo::FormatoSalida {
 public:
+    nmplimo::ConjuntoColumnas columnas() const override { return kColumnasCsv; }
     QString nombreArchivo(const QString& carpeta, rt::TDateTime fecha, int32_t) const override {
         return carpeta + QStringLiteral("/Prueba_") + rt::FormatDateTime(QStringLiteral("DDMMYYYY"), fecha) +
                QStringLiteral(".csv");
