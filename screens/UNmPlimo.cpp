@@ -258,6 +258,14 @@ void TFrmNmPlimo::ajustarComponentesBase() {
     anclar(ui->GrpbxJSON, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     anclar(PnlOkCancel(), Qt::BottomEdge);
     anclar(Panel3(), Qt::BottomEdge);
+    // Narrower than drawn, the destination box gives up the width, the type box and the
+    // "…" button keep to the right, and the progress bar spans what there is.
+    anclarAngosto(ui->GroupBox4, Qt::LeftEdge | Qt::RightEdge);
+    anclarAngosto(ui->EdtPathFiles, Qt::LeftEdge | Qt::RightEdge);
+    anclarAngosto(ui->SpeedButton1, Qt::RightEdge);
+    anclarAngosto(ui->RgpTipProc, Qt::RightEdge);
+    anclarAngosto(Panel3(), Qt::LeftEdge | Qt::RightEdge);
+    anclarAngosto(ProgressBar1(), Qt::LeftEdge | Qt::RightEdge);
 }
 
 void TFrmNmPlimo::configurarGrillas() {
@@ -600,7 +608,10 @@ void TFrmNmPlimo::showEvent(QShowEvent* e) {
 
 // Shorter than the design: the work area then scrolls, so the window also fits a laptop's
 // screen at a larger display scale (1366×768 at 125% leaves about 580 points of height).
-QSize TFrmNmPlimo::tamanoMinimo() const { return QSize(850, 540); }
+// Narrower by 50 points: a 1024-pixel screen at 125% is 819 points, which holds 800 and a
+// window frame; the destination box then keeps 310 of its 360 pixels, some 50 characters
+// of a path.
+QSize TFrmNmPlimo::tamanoMinimo() const { return QSize(800, 540); }
 
 void TFrmNmPlimo::setCaptionGrbDatos(const QString& caption) { ui->GrbDatos->setTitle(caption); }
 void TFrmNmPlimo::setCaptionGrpbxJSON(const QString& caption) { ui->GrpbxJSON->setTitle(caption); }

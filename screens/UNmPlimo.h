@@ -100,7 +100,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    /// The design size: below it the work area's controls would hide behind the bands.
+    /// Below it the work area's controls would hide behind the bands or one another: a
+    /// little narrower than the design (the destination box gives up width) and shorter
+    /// (the work area scrolls).
     QSize tamanoMinimo() const override;
 
 private:

@@ -6,8 +6,8 @@
 //       31 October 2020 through provider "DtsPNmDncmo", reads every data field of every
 //       record as text, and prints the times and the peak memory of the process.
 //   data_movements load (--sqlite FILE | --pg CONNINFO)
-//       loads those movements whole, as the window does for its grid (the first record's
-//       account name computed), and prints the time and the peak memory; nothing more.
+//       loads the company's movements of that date whole, as the window does for its grid
+//       (KeepFaults), and prints the time and the peak memory; nothing more.
 //   data_movements lookup (--sqlite FILE | --pg CONNINFO) COUNT
 //       COUNT account lookups as the interface makes them (close, three parameters, open
 //       through "DtsPNmNcmco"), and the time per lookup.
@@ -87,6 +87,14 @@ int load(bool pg, const QString& database) {
     conn.Open();
     data::SClientDataSet cds;
     qvtest::declareCdsNmDncmo(cds, &conn);
+    // As the window opens it: the session's company only, and a stored value a column
+    // cannot hold a fault of its movement rather than a failure of the load.
+    const QString sql = cds.CommandText + QStringLiteral("\nAND D.COD_EMPR = :PSM_COD_EMPR");
+    cds.CommandText = sql;
+    cds.SQL = QStringList{sql};
+    cds.Params().CreateParam(data::ftSmallint, QStringLiteral("PSM_COD_EMPR"));
+    cds.ParamByName(QStringLiteral("PSM_COD_EMPR"))->AsSmallInt(1);
+    cds.KeepFaults = true;
     cds.ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(rt::EncodeDate(bench::kYear, bench::kMonth, bench::kDay));
     cds.Open();
     std::printf("%s records %d load_ms %lld peak_rss_mb %.0f\n", pg ? "pg" : "sqlite", cds.RecordCount(),

@@ -5,7 +5,7 @@
 # QUORVAT_BENCH_REPEAT times each (default 5, at least 3), and their medians are compared,
 # so a busy moment of the shared machine falls on both alike; the processor times are
 # printed too; peak memory from getrusage (the highest of the runs).
-# Targets: the ledger run at most 1.2 times the type-0 run, peak memory under 200 MB. Each
+# Targets: the ledger run at most 1.0 times the type-0 run, peak memory under 200 MB. Each
 # figure is printed beside its target; a miss exits 1. Every bridge and totals line is
 # checked against exact sums of the amounts the files write.
 #
@@ -162,12 +162,12 @@ compare() {
   ms=$(median "${ledger_t[@]}") cpu=$(median "${ledger_c[@]}")
   ratio=$(awk -v a="$ms" -v b="$flat_ms" 'BEGIN { printf "%.2f", a / b }')
   cpu_ratio=$(awk -v a="$cpu" -v b="$flat_cpu" 'BEGIN { printf "%.2f", a / b }')
-  if awk -v r="$ratio" 'BEGIN { exit !(r > 1.2) }'; then time_ok=MISSED; status=1; fi
+  if awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }'; then time_ok=MISSED; status=1; fi
   if [ "$kb" -ge 204800 ]; then mem_ok=MISSED; status=1; fi
   echo "$engine N=$n, medians of $repeat alternating runs each:"
   echo "  type 0: ${flat_ms} ms (processor ${flat_cpu} ms), peak $((flat_kb / 1024)) MB"
   echo "  ledger: ${ms} ms (processor ${cpu} ms) in $files files"
-  echo "  ledger / type 0: ${ratio} (target <= 1.20): $time_ok"
+  echo "  ledger / type 0: ${ratio} (target <= 1.00): $time_ok"
   echo "  ledger / type 0 in processor time: ${cpu_ratio} (no target)"
   echo "  ledger peak memory: $((kb / 1024)) MB (target < 200 MB): $mem_ok"
 }

@@ -17,7 +17,8 @@ data::RowStore emptyLike(const std::vector<data::TFieldDef>& fields) {
 
 RowReader::RowReader(std::unique_ptr<data::driver::RowCursor> cursor, data::RowBatch first, bool done, int64_t count,
                      Session session)
-    : mFields(cursor->fields()), mCount(count), mSession(std::move(session)), mCursor(std::move(cursor)) {
+    : mFields(cursor->fields()), mKinds(emptyLike(mFields).kinds()), mCount(count), mSession(std::move(session)),
+      mCursor(std::move(cursor)) {
     if (first.rows.rowCount() > 0) mReady.push_back(std::move(first));
     if (done) {
         mDone = true;
@@ -28,7 +29,8 @@ RowReader::RowReader(std::unique_ptr<data::driver::RowCursor> cursor, data::RowB
 }
 
 RowReader::RowReader(std::unique_ptr<data::driver::RowCursor> cursor, std::unique_ptr<data::SDatabase> own)
-    : mFields(cursor->fields()), mCount(0), mSession([](const std::function<void()>& body) { body(); }),
+    : mFields(cursor->fields()), mKinds(emptyLike(mFields).kinds()), mCount(0),
+      mSession([](const std::function<void()>& body) { body(); }),
       mOwn(std::move(own)), mCursor(std::move(cursor)) {
     mThread = std::thread([this] { run(); });
 }
@@ -66,7 +68,15 @@ void RowReader::run() {
             mChanged.wait(l, [&] { return mStop || mReady.size() < kAhead; });
             if (mStop) break;
         }
-        data::RowBatch batch{emptyLike(mFields), {}};
+        data::RowBatch batch;
+        {
+            std::lock_guard<std::mutex> l(mLock);
+            if (!mSpent.empty()) {
+                batch.rows = std::move(mSpent.back());
+                mSpent.pop_back();
+            }
+        }
+        if (batch.rows.kinds() != mKinds) batch.rows = emptyLike(mFields);
         bool more = true;
         QString error;
         try {
@@ -91,7 +101,13 @@ void RowReader::run() {
 }
 
 bool RowReader::Next(data::RowBatch& out) {
+    // The batch the caller is done with serves the reading thread again: its memory is
+    // already the process's, so rows read into it touch no new page.
+    data::RowStore spent = std::move(out.rows);
+    const bool reuse = spent.memoryUsed() > 0 && spent.kinds() == mKinds;
+    if (reuse) spent.recycle();
     std::unique_lock<std::mutex> l(mLock);
+    if (reuse && mSpent.size() <= kAhead) mSpent.push_back(std::move(spent));
     mChanged.wait(l, [&] { return !mReady.empty() || mDone; });
     if (!mReady.empty()) {
         out = std::move(mReady.front());

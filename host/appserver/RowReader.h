@@ -80,6 +80,7 @@ private:
     static void release(std::unique_ptr<data::SDatabase>& db) noexcept;
 
     std::vector<data::TFieldDef> mFields;
+    std::vector<data::Storage> mKinds;   // of mFields
     mutable int64_t mCount;
     mutable QString mCountError;               // why a count beside the read failed
     std::unique_ptr<data::SDatabase> mCounter;  // outlives the counting
@@ -91,6 +92,7 @@ private:
     std::mutex mLock;
     std::condition_variable mChanged;
     std::deque<data::RowBatch> mReady;
+    std::vector<data::RowStore> mSpent;   // batches handed back, for the reading thread
     bool mDone = false;     // the reading thread has nothing more to add
     bool mStop = false;     // the caller wants it to end
     QString mError;         // why the read ended early, if it did

@@ -165,6 +165,7 @@ void TDataSet::unbind() {
     mColumns.clear();
     mForward = false;
     mBase = 0;
+    mSpent = RowStore();
     mFaults.clear();
     mRetypes.clear();
     mCur = -1;
@@ -284,12 +285,18 @@ const RowFault* TDataSet::RecordFaultAt(int recNo) const {
 
 // Replaces the batch held with the next one of the read; false when the read is over.
 bool TDataSet::nextBatch() {
+    // The batch before the one held goes back to the read, whose thread fills it again:
+    // its memory is freed and taken by no other thread.
     RowBatch b;
+    b.rows = std::move(mSpent);
+    mSpent = RowStore();
     if (!fetchRows(b) || b.rows.rowCount() == 0) return false;
     for (const Retype& r : mRetypes)
         b.rows.retype(r.col, r.to, [&](const Cell& c) { return convertCell(c, r.from, r.to, r.name); });
     mBase += mStore->rowCount();
-    ownRows() = std::move(b.rows);
+    RowStore& held = ownRows();
+    mSpent = std::move(held);
+    held = std::move(b.rows);
     mFaults = std::move(b.faults);
     nameFaults();
     return true;

@@ -292,6 +292,7 @@ private:
     // storage than the result's).
     bool mForward = false;
     qsizetype mBase = 0;
+    RowStore mSpent;   // the batch read before the one held, handed back with the next fetch
     std::vector<RowFault> mFaults;
     struct Retype {
         int col;

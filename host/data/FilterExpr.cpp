@@ -73,32 +73,34 @@ std::optional<int> compareStored(const RowStore& store, qsizetype row, int col, 
 }
 
 std::optional<Cell> keyCellFor(Storage s, const rt::Variant& key) {
-    if (key.IsNull()) return Cell{};
+    // Built in place: GCC 12 at -O1 takes a moved-from cell for one used uninitialised.
+    using Clave = std::optional<Cell>;
+    if (key.IsNull()) return Clave(std::in_place);
     try {
         switch (s) {
-        case Storage::Text: return Cell(key.AsString());
-        case Storage::Bytes: return Cell(key.AsString().toLatin1());
-        case Storage::Bool: return Cell(key.AsBoolean());
+        case Storage::Text: return Clave(std::in_place, key.AsString());
+        case Storage::Bytes: return Clave(std::in_place, key.AsString().toLatin1());
+        case Storage::Bool: return Clave(std::in_place, key.AsBoolean());
         case Storage::Int: case Storage::Float:
             switch (key.Type()) {
             case rt::VarType::SmallInt: case rt::VarType::Integer: case rt::VarType::Int64: case rt::VarType::Boolean:
-                return Cell(key.AsInt64());
+                return Clave(std::in_place, key.AsInt64());
             case rt::VarType::String: {
                 int64_t i;
-                if (rt::TryStrToInt64(key.AsString(), i)) return Cell(i);
+                if (rt::TryStrToInt64(key.AsString(), i)) return Clave(std::in_place, i);
                 double d;
-                if (textAsNumber(key.AsString(), d)) return Cell(d);
+                if (textAsNumber(key.AsString(), d)) return Clave(std::in_place, d);
                 return std::nullopt;
             }
-            default: return Cell(key.AsDouble());
+            default: return Clave(std::in_place, key.AsDouble());
             }
         case Storage::DateTime:
             if (key.IsText()) {
                 rt::TDateTime dt;
-                if (parseIsoDateTime(key.AsString(), dt) || rt::TryStrToDateTime(key.AsString(), dt)) return Cell(dt);
+                if (parseIsoDateTime(key.AsString(), dt) || rt::TryStrToDateTime(key.AsString(), dt)) return Clave(std::in_place, dt);
                 return std::nullopt;
             }
-            return Cell(key.AsDouble());
+            return Clave(std::in_place, key.AsDouble());
         }
     } catch (const rt::Exception&) {
         return std::nullopt;

@@ -28,7 +28,14 @@ inline uint32_t get32(const uint8_t* p) {
     return v;
 }
 
-size_t slotWidth(Storage k) { return k == Storage::Bool ? 1 : 8; }
+bool isVar(Storage k) { return k == Storage::Text || k == Storage::Bytes; }
+
+inline uint16_t get16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
 
 bool fitsLatin1(QStringView s) {
     for (QChar c : s)
@@ -45,74 +52,87 @@ RowStore::~RowStore() = default;
 
 void RowStore::layout() {
     mOffset.resize(mKinds.size());
-    // Eight-byte slots first so they stay aligned, then the one-byte ones.
+    // Eight-byte slots first, then the one-byte ones, the bitmap, and the ends of the text
+    // and bytes cells: numbers, booleans and nulls sit at the same place in rows of either
+    // width.
     size_t off = 0;
     for (size_t i = 0; i < mKinds.size(); ++i)
-        if (slotWidth(mKinds[i]) == 8) { mOffset[i] = uint32_t(off); off += 8; }
+        if (!isVar(mKinds[i]) && mKinds[i] != Storage::Bool) { mOffset[i] = uint32_t(off); off += 8; }
     for (size_t i = 0; i < mKinds.size(); ++i)
-        if (slotWidth(mKinds[i]) == 1) { mOffset[i] = uint32_t(off); off += 1; }
+        if (mKinds[i] == Storage::Bool) { mOffset[i] = uint32_t(off); off += 1; }
     mFixed = off;
-    mHead = mFixed + (mKinds.size() + 7) / 8;
-    mHead += mHead & 1;
-    mBlank.assign(mHead, 0);
+    mVarSlots = mFixed + (mKinds.size() + 7) / 8;
+    mVarSlots += mVarSlots & 1;
+    mVarCount = 0;
+    for (size_t i = 0; i < mKinds.size(); ++i)
+        if (isVar(mKinds[i])) mOffset[i] = uint32_t(mVarCount++);
+    mHead = mVarSlots + 2 * mVarCount;
+    mBlank.assign(mVarSlots, 0);
     for (size_t i = 0; i < mKinds.size(); ++i) mBlank[mFixed + i / 8] |= uint8_t(1u << (i % 8));
 }
 
 int64_t RowStore::intAt(qsizetype row, int col) const {
     int64_t v;
-    std::memcpy(&v, mRows[size_t(row)] + mOffset[size_t(col)], 8);
+    std::memcpy(&v, base(mRows[size_t(row)]) + mOffset[size_t(col)], 8);
     return v;
 }
 
 double RowStore::floatAt(qsizetype row, int col) const {
     double v;
-    std::memcpy(&v, mRows[size_t(row)] + mOffset[size_t(col)], 8);
+    std::memcpy(&v, base(mRows[size_t(row)]) + mOffset[size_t(col)], 8);
     return v;
 }
 
-bool RowStore::boolAt(qsizetype row, int col) const { return mRows[size_t(row)][mOffset[size_t(col)]] != 0; }
+bool RowStore::boolAt(qsizetype row, int col) const { return base(mRows[size_t(row)])[mOffset[size_t(col)]] != 0; }
+
+RowStore::Span RowStore::span(qsizetype row, int col) const {
+    const uint8_t* tagged = mRows[size_t(row)];
+    const uint8_t* r = base(tagged);
+    const size_t k = mOffset[size_t(col)];
+    if (!wide(tagged)) {
+        // A cell starts where the one before it ends (UTF-16 data on an even byte).
+        const uint8_t* ends = r + mVarSlots;
+        const uint16_t e = get16(ends + 2 * k);
+        size_t start = k ? (get16(ends + 2 * (k - 1)) & kNarrowLimit) : mHead;
+        const bool utf16 = (e & 0x8000) != 0;
+        start += utf16 ? (start & 1) : 0;
+        const size_t bytes = (e & kNarrowLimit) - start;
+        return {r + start, uint32_t(utf16 ? bytes / 2 : bytes), utf16};
+    }
+    const uint8_t* slot = r + mVarSlots + 8 * k;
+    const uint32_t len = get32(slot + 4);
+    return {r + get32(slot), len & ~kWideFlag, (len & kWideFlag) != 0};
+}
 
 QString RowStore::textAt(qsizetype row, int col) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    const uint32_t off = get32(slot), len = get32(slot + 4);
-    if (len & kWideFlag)
-        return QString(reinterpret_cast<const QChar*>(r + off), qsizetype(len & ~kWideFlag));
-    return QString::fromLatin1(reinterpret_cast<const char*>(r + off), qsizetype(len));
+    const Span s = span(row, col);
+    if (s.utf16) return QString(reinterpret_cast<const QChar*>(s.data), qsizetype(s.length));
+    return QString::fromLatin1(reinterpret_cast<const char*>(s.data), qsizetype(s.length));
 }
 
 void RowStore::textInto(qsizetype row, int col, QString& out) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    const uint32_t off = get32(slot), len = get32(slot + 4);
-    const qsizetype n = qsizetype(len & ~kWideFlag);
+    const Span s = span(row, col);
+    const qsizetype n = qsizetype(s.length);
     out.resize(n);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    if (len & kWideFlag) {
-        if (n) std::memcpy(dst, r + off, size_t(n) * 2);
+    if (s.utf16) {
+        if (n) std::memcpy(dst, s.data, size_t(n) * 2);
         return;
     }
-    const uint8_t* src = r + off;
-    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(src[i]);
+    for (qsizetype i = 0; i < n; ++i) dst[i] = char16_t(s.data[i]);
 }
 
-qsizetype RowStore::textLength(qsizetype row, int col) const {
-    return qsizetype(get32(mRows[size_t(row)] + mOffset[size_t(col)] + 4) & ~kWideFlag);
-}
+qsizetype RowStore::textLength(qsizetype row, int col) const { return qsizetype(span(row, col).length); }
 
 int RowStore::compareText(qsizetype row, int col, QStringView s, Qt::CaseSensitivity cs) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    const uint32_t off = get32(slot), len = get32(slot + 4);
-    if (len & kWideFlag)
-        return QStringView(reinterpret_cast<const QChar*>(r + off), qsizetype(len & ~kWideFlag)).compare(s, cs);
-    return QLatin1StringView(reinterpret_cast<const char*>(r + off), qsizetype(len)).compare(s, cs);
+    const Span t = span(row, col);
+    if (t.utf16) return QStringView(reinterpret_cast<const QChar*>(t.data), qsizetype(t.length)).compare(s, cs);
+    return QLatin1StringView(reinterpret_cast<const char*>(t.data), qsizetype(t.length)).compare(s, cs);
 }
 
 QByteArray RowStore::bytesAt(qsizetype row, int col) const {
-    const uint8_t* r = mRows[size_t(row)];
-    const uint8_t* slot = r + mOffset[size_t(col)];
-    return QByteArray(reinterpret_cast<const char*>(r + get32(slot)), qsizetype(get32(slot + 4)));
+    const Span s = span(row, col);
+    return QByteArray(reinterpret_cast<const char*>(s.data), qsizetype(s.length));
 }
 
 Cell RowStore::cellAt(qsizetype row, int col) const {
@@ -129,20 +149,21 @@ Cell RowStore::cellAt(qsizetype row, int col) const {
 
 // ---- Builder ----
 
-RowStore::Builder::Builder(const RowStore& store) : mStore(store) {
+RowStore::Builder::Builder(const RowStore& store) : mStore(store), mVar(store.mVarCount) {
     mCap = std::max<size_t>(store.mHead + 256, 512);
     mBuf.reset(new uint8_t[mCap]);
     reset();
 }
 
 void RowStore::Builder::reset() {
-    if (mStore.mHead) std::memcpy(mBuf.get(), mStore.mBlank.data(), mStore.mHead);
-    mSize = mStore.mHead;
+    if (mStore.mVarSlots) std::memcpy(mBuf.get(), mStore.mBlank.data(), mStore.mVarSlots);
+    mSize = mStore.mVarSlots;
 }
 
 void RowStore::Builder::setNull(int col) {
     mBuf[mStore.mFixed + size_t(col >> 3)] |= uint8_t(1u << (col & 7));
-    std::memset(slot(col), 0, slotWidth(mStore.kind(col)));
+    const Storage k = mStore.kind(col);
+    if (!isVar(k)) std::memset(slot(col), 0, k == Storage::Bool ? 1 : 8);
 }
 
 void RowStore::Builder::setInt(int col, int64_t v) {
@@ -175,13 +196,11 @@ void RowStore::Builder::setText(int col, QStringView s) {
         const uint32_t off = reserveVar(n, false);
         uint8_t* out = mBuf.get() + off;
         for (size_t i = 0; i < n; ++i) out[i] = uint8_t(s[qsizetype(i)].unicode());
-        put32(slot(col), off);
-        put32(slot(col) + 4, uint32_t(n));
+        setVar(col, off, uint32_t(n), false);
     } else {
         const uint32_t off = reserveVar(n * 2, true);
         std::memcpy(mBuf.get() + off, s.data(), n * 2);
-        put32(slot(col), off);
-        put32(slot(col) + 4, uint32_t(n) | kWideFlag);
+        setVar(col, off, uint32_t(n), true);
     }
     markSet(col);
 }
@@ -284,8 +303,7 @@ bool RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
         }
     }
     mSize = off + k;
-    put32(slot(col), off);
-    put32(slot(col) + 4, uint32_t(k));
+    setVar(col, off, uint32_t(k), false);
     markSet(col);
     return true;
 }
@@ -293,8 +311,7 @@ bool RowStore::Builder::setTextUtf8(int col, const char* s, size_t n) {
 void RowStore::Builder::setBytes(int col, const char* s, size_t n) {
     const uint32_t off = reserveVar(n, false);
     if (n) std::memcpy(mBuf.get() + off, s, n);
-    put32(slot(col), off);
-    put32(slot(col) + 4, uint32_t(n));
+    setVar(col, off, uint32_t(n), false);
     markSet(col);
 }
 
@@ -329,28 +346,106 @@ void RowStore::Builder::setCell(int col, const Cell& c) {
 void RowStore::FreeChunk::operator()(uint8_t* p) const noexcept { std::free(p); }
 
 uint8_t* RowStore::allocate(size_t n) {
-    n = (n + 7) & ~size_t(7);
-    if (mChunks.empty() || mChunkUsed + n > mChunkSize) {
+    // Rows start on even addresses: the lowest bit of their pointer is free for the tag.
+    n = (n + 1) & ~size_t(1);
+    // A kept chunk too small for the row is passed over.
+    while (!mChunks.empty() && mChunkUsed + n > mChunks[mCurrent].size && mCurrent + 1 < mChunks.size()) {
+        ++mCurrent;
+        mChunkUsed = 0;
+    }
+    if (mChunks.empty() || mChunkUsed + n > mChunks[mCurrent].size) {
         const size_t next = mArenaBytes >= kLargeStore ? kLargeChunk
                             : mChunks.empty()          ? kFirstChunk
-                                                       : std::min(kChunk, mChunkSize * 2);
+                                                       : std::min(kChunk, mChunks.back().size * 2);
         const size_t size = std::max(next, n);
         void* block = std::malloc(size);   // no zero fill
         if (!block) throw std::bad_alloc();
-        mChunks.emplace_back(static_cast<uint8_t*>(block));
-        mChunkSize = size;
+        mChunks.push_back(Chunk{std::unique_ptr<uint8_t[], FreeChunk>(static_cast<uint8_t*>(block)), size});
+        mCurrent = mChunks.size() - 1;
         mChunkUsed = 0;
         mArenaBytes += size;
     }
-    uint8_t* p = mChunks.back().get() + mChunkUsed;
+    uint8_t* p = mChunks[mCurrent].data.get() + mChunkUsed;
     mChunkUsed += n;
     return p;
 }
 
 uint8_t* RowStore::place(const Builder& b) {
-    uint8_t* p = allocate(b.mSize);
-    std::memcpy(p, b.mBuf.get(), b.mSize);
-    return p;
+    // The data in column order, where each cell starts: as the builder holds it when the
+    // cells were set in column order, each once (what the drivers do); else laid anew.
+    const uint8_t* buf = b.mBuf.get();
+    const uint8_t* bitmap = buf + mFixed;
+    const size_t dataFrom = mVarSlots;
+    bool inOrder = true;
+    size_t pos = dataFrom;   // in the builder's buffer
+    size_t k = 0;
+    for (size_t c = 0; c < mKinds.size(); ++c) {
+        if (!isVar(mKinds[c])) continue;
+        const Builder::VarCell& v = b.mVar[k++];
+        if ((bitmap[c >> 3] >> (c & 7)) & 1) continue;
+        const size_t at = pos + (v.utf16 ? (pos & 1) : 0);
+        if (v.off != at) { inOrder = false; break; }
+        pos = at + size_t(v.len) * (v.utf16 ? 2 : 1);
+    }
+    inOrder = inOrder && pos == b.mSize;
+    // Laid in column order in a narrow row: its size (the head and the data with the pads
+    // before UTF-16 cells).
+    size_t narrowSize = mHead;
+    k = 0;
+    for (size_t c = 0; c < mKinds.size(); ++c) {
+        if (!isVar(mKinds[c])) continue;
+        const Builder::VarCell& v = b.mVar[k++];
+        if ((bitmap[c >> 3] >> (c & 7)) & 1) continue;
+        narrowSize += v.utf16 ? (narrowSize & 1) : 0;
+        narrowSize += size_t(v.len) * (v.utf16 ? 2 : 1);
+    }
+    if (narrowSize <= kNarrowLimit) {
+        uint8_t* p = allocate(narrowSize);
+        std::memcpy(p, buf, mVarSlots);
+        uint8_t* ends = p + mVarSlots;
+        size_t at = mHead;
+        k = 0;
+        for (size_t c = 0; c < mKinds.size(); ++c) {
+            if (!isVar(mKinds[c])) continue;
+            const Builder::VarCell& v = b.mVar[k];
+            uint16_t end;
+            if ((bitmap[c >> 3] >> (c & 7)) & 1) {
+                end = uint16_t(at);
+            } else {
+                at += v.utf16 ? (at & 1) : 0;
+                const size_t bytes = size_t(v.len) * (v.utf16 ? 2 : 1);
+                if (!inOrder && bytes) std::memcpy(p + at, buf + v.off, bytes);
+                at += bytes;
+                end = uint16_t(at | (v.utf16 ? 0x8000u : 0u));
+            }
+            std::memcpy(ends + 2 * k, &end, 2);
+            ++k;
+        }
+        // In column order already: the data as it is (it moves by an even count of bytes,
+        // so UTF-16 cells stay on even bytes).
+        if (inOrder && b.mSize > dataFrom) std::memcpy(p + mHead, buf + dataFrom, b.mSize - dataFrom);
+        return p;
+    }
+    // A large row: an offset and a length per cell, the data as the builder holds it.
+    const size_t shift = 8 * mVarCount;
+    uint8_t* p = allocate(b.mSize + shift);
+    std::memcpy(p, buf, mVarSlots);
+    k = 0;
+    for (size_t c = 0; c < mKinds.size(); ++c) {
+        if (!isVar(mKinds[c])) continue;
+        const Builder::VarCell& v = b.mVar[k];
+        uint8_t* slot = p + mVarSlots + 8 * k;
+        ++k;
+        if ((bitmap[c >> 3] >> (c & 7)) & 1) {
+            put32(slot, 0);
+            put32(slot + 4, 0);
+            continue;
+        }
+        put32(slot, uint32_t(v.off + shift));
+        put32(slot + 4, v.len | (v.utf16 ? kWideFlag : 0u));
+    }
+    if (b.mSize > dataFrom) std::memcpy(p + mVarSlots + shift, buf + dataFrom, b.mSize - dataFrom);
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) | 1);
 }
 
 void RowStore::append(const Builder& b) { mRows.push_back(place(b)); }
@@ -368,7 +463,12 @@ void RowStore::clear() {
     mRows.clear();
     mRows.shrink_to_fit();
     mChunks.clear();
-    mChunkUsed = mChunkSize = mArenaBytes = 0;
+    mCurrent = mChunkUsed = mArenaBytes = 0;
+}
+
+void RowStore::recycle() {
+    mRows.clear();
+    mCurrent = mChunkUsed = 0;
 }
 
 void RowStore::retype(int col, Storage newKind, const std::function<Cell(const Cell&)>& convert) {
@@ -410,15 +510,39 @@ void RowStore::splice(RowStore&& other) {
         return;
     }
     mRows.insert(mRows.end(), other.mRows.begin(), other.mRows.end());
+    // Later rows go on in the chunk the other store was filling (what this store's own
+    // one had left is not used again).
+    const size_t current = mChunks.size() + other.mCurrent;
     for (auto& chunk : other.mChunks) mChunks.push_back(std::move(chunk));
-    // Later rows go on in the last chunk taken over (what this store's own last one had
-    // left is not used again).
+    mCurrent = current;
     mChunkUsed = other.mChunkUsed;
-    mChunkSize = other.mChunkSize;
     mArenaBytes += other.mArenaBytes;
     other.mRows.clear();
     other.mChunks.clear();
-    other.mChunkUsed = other.mChunkSize = other.mArenaBytes = 0;
+    other.mCurrent = other.mChunkUsed = other.mArenaBytes = 0;
+}
+
+size_t RowStore::rowBytes(const uint8_t* tagged) const {
+    const uint8_t* r = base(tagged);
+    if (!wide(tagged)) return mVarCount ? (get16(r + mVarSlots + 2 * (mVarCount - 1)) & kNarrowLimit) : mHead;
+    size_t end = mVarSlots + 8 * mVarCount;
+    for (size_t k = 0; k < mVarCount; ++k) {
+        const uint8_t* slot = r + mVarSlots + 8 * k;
+        const size_t off = get32(slot), len = get32(slot + 4);
+        if (off) end = std::max(end, off + (len & ~size_t(kWideFlag)) * ((len & kWideFlag) ? 2 : 1));
+    }
+    return end;
+}
+
+void RowStore::appendCopy(const RowStore& other) {
+    const size_t need = mRows.size() + other.mRows.size();
+    if (need > mRows.capacity()) mRows.reserve(std::max(need, 2 * mRows.capacity()));
+    for (const uint8_t* tagged : other.mRows) {
+        const size_t n = other.rowBytes(tagged);
+        uint8_t* p = allocate(n);
+        std::memcpy(p, base(tagged), n);
+        mRows.push_back(wide(tagged) ? reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(p) | 1) : p);
+    }
 }
 
 size_t RowStore::memoryUsed() const { return mArenaBytes + mRows.capacity() * sizeof(uint8_t*); }

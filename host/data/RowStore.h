@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -24,9 +25,12 @@ using Cell = std::variant<std::monostate, int64_t, double, bool, QString, QByteA
 inline bool cellIsNull(const Cell& c) { return std::holds_alternative<std::monostate>(c); }
 
 /// Rows of a result or an in-memory table, kept compactly: each row is one block in an
-/// arena (8-byte slots for numbers, offset/length slots for texts and bytes, a null bitmap,
-/// then the text bytes; texts that fit Latin-1 take one byte a character). A million rows
-/// of a typical movement table take a few hundred megabytes in chunks of 2 MB.
+/// arena: 8-byte slots for numbers, 1-byte slots for booleans, a null bitmap, then where
+/// each text or bytes column's data ends, then that data in column order (texts that fit
+/// Latin-1 take one byte a character). A row of less than 32 KB (nearly all) gives each
+/// end in two bytes, a cell starting where the one before ended; a larger row has a 4-byte
+/// offset and length per cell (the row's pointer says which). A million movement rows take
+/// about 250 MB, in chunks of 2 MB.
 ///
 /// Values are typed by the column's Storage; the caller converts. Row and column indexes
 /// are not checked (callers check them). Move-only; clone() copies.
@@ -45,7 +49,7 @@ public:
     qsizetype rowCount() const { return qsizetype(mRows.size()); }
 
     bool isNull(qsizetype row, int col) const {
-        const uint8_t* r = mRows[size_t(row)];
+        const uint8_t* r = base(mRows[size_t(row)]);
         return (r[mFixed + size_t(col >> 3)] >> (col & 7)) & 1;
     }
     int64_t intAt(qsizetype row, int col) const;
@@ -82,19 +86,31 @@ public:
         friend class RowStore;
         void markSet(int col) { mBuf[mStore.mFixed + size_t(col >> 3)] &= uint8_t(~(1u << (col & 7))); }
         uint8_t* slot(int col) { return mBuf.get() + mStore.mOffset[size_t(col)]; }
-        /// Room for n bytes of data after the slots; returns its row-relative offset.
+        /// Room for n bytes of data after the slots; returns its offset in the buffer.
         uint32_t reserveVar(size_t n, bool even) {
             const size_t at = mSize + (even ? (mSize & 1) : 0);
             if (at + n > mCap) grow(at + n);
             mSize = at + n;
             return uint32_t(at);
         }
+        /// Where a text or bytes cell's data lies in the buffer: `len` characters of a
+        /// text, bytes of a blob.
+        void setVar(int col, uint32_t off, uint32_t len, bool utf16) {
+            mVar[mStore.mOffset[size_t(col)]] = VarCell{off, len, utf16};
+        }
         void grow(size_t need);
         const RowStore& mStore;
-        // The row being built: slots and bitmap, then text and byte data. Not zero-filled.
+        // The row being built: number and boolean slots and the bitmap, then text and
+        // byte data in the order the cells were set. Not zero-filled.
         std::unique_ptr<uint8_t[]> mBuf;
         size_t mSize = 0;
         size_t mCap = 0;
+        struct VarCell {
+            uint32_t off;
+            uint32_t len;
+            bool utf16;
+        };
+        std::vector<VarCell> mVar;   // by place among the text and bytes columns
     };
 
     void append(const Builder& b);
@@ -102,6 +118,9 @@ public:
     void replace(qsizetype pos, const Builder& b);
     void remove(qsizetype pos);
     void clear();
+    /// Drops every row but keeps the memory for the rows of the next use (a batch of a
+    /// read, handed back to its reader).
+    void recycle();
     void reserve(qsizetype rows) { mRows.reserve(size_t(rows)); }
 
     /// Re-encodes one column to another storage kind; `convert` receives each non-null
@@ -113,26 +132,56 @@ public:
     /// Takes over the rows of `other` (of the same storage kinds) after this store's own,
     /// their memory with them: no row is copied. `other` is left empty.
     void splice(RowStore&& other);
+    /// Copies the rows of `other` (of the same storage kinds) after this store's own, as
+    /// they are stored. A load that gathers a read's batches this way lets each batch's
+    /// memory go back to the reader for the next one: the pages the rows end up in are
+    /// first touched here, on the thread that gathers, not on the one that reads.
+    void appendCopy(const RowStore& other);
     /// Bytes held by the arena and the row index (for benchmarks).
     size_t memoryUsed() const;
 
 private:
+    // A narrow row's ends fit 15 bits; the top bit of an end marks UTF-16 data.
+    static constexpr size_t kNarrowLimit = 0x7FFF;
+    // A row's pointer with its lowest bit set: the row has 4-byte offsets and lengths.
+    static const uint8_t* base(const uint8_t* tagged) {
+        return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(tagged) & ~uintptr_t(1));
+    }
+    static bool wide(const uint8_t* tagged) { return reinterpret_cast<uintptr_t>(tagged) & 1; }
+    struct Span {
+        const uint8_t* data;
+        uint32_t length;   // characters of a text, bytes of a blob
+        bool utf16;
+    };
+    Span span(qsizetype row, int col) const;
+    /// Bytes a stored row takes (its slots and its data).
+    size_t rowBytes(const uint8_t* tagged) const;
+
     uint8_t* place(const Builder& b);
     uint8_t* allocate(size_t n);
     void layout();
 
     std::vector<Storage> mKinds;
-    std::vector<uint32_t> mOffset;   // slot offset of each column
-    std::vector<uint8_t> mBlank;     // slots and bitmap of an all-null row
-    size_t mFixed = 0;               // bytes of slots; the bitmap follows
-    size_t mHead = 0;                // slots + bitmap, rounded to 2
-    std::vector<uint8_t*> mRows;
+    // Number and boolean columns: the slot's offset in the row; text and bytes columns:
+    // their place among the offset/length slots.
+    std::vector<uint32_t> mOffset;
+    std::vector<uint8_t> mBlank;     // number and boolean slots and bitmap of an all-null row
+    size_t mFixed = 0;               // bytes of number and boolean slots; the bitmap follows
+    size_t mVarSlots = 0;            // where the ends (or offset/length slots) start (even)
+    size_t mVarCount = 0;            // text and bytes columns
+    size_t mHead = 0;                // the head of a narrow row: slots, bitmap and ends
+    std::vector<uint8_t*> mRows;     // tagged (see wide())
     struct FreeChunk {
         void operator()(uint8_t* p) const noexcept;
     };
-    std::vector<std::unique_ptr<uint8_t[], FreeChunk>> mChunks;
+    struct Chunk {
+        std::unique_ptr<uint8_t[], FreeChunk> data;
+        size_t size = 0;
+    };
+    // Filled in order; those after mCurrent are kept from before a recycle(), for reuse.
+    std::vector<Chunk> mChunks;
+    size_t mCurrent = 0;
     size_t mChunkUsed = 0;
-    size_t mChunkSize = 0;
     size_t mArenaBytes = 0;
 };
 

@@ -20,8 +20,9 @@ DataPacket SClientDataSet::openData() {
     if (!RemoteServer) fail(QStringLiteral("Remote server not assigned"));
     if (!Unidirectional && !KeepFaults) return RemoteServer->AppServer()->AS_GetRecords(ProviderName, CommandText, mParams);
     if (!Unidirectional) {
-        // Every batch of the read, its rows taken over as they are, its faults renumbered
-        // in the whole load; the read ends with it.
+        // Every batch of the read, its rows copied as they are stored (the batch's memory
+        // then serves the reader again), its faults renumbered in the whole load; the read
+        // ends with it.
         std::unique_ptr<RecordStream> stream = RemoteServer->AppServer()->AS_OpenRecords(ProviderName, CommandText, mParams);
         DataPacket p(stream->Fields());
         std::vector<RowFault> faults;
@@ -31,7 +32,7 @@ DataPacket SClientDataSet::openData() {
                 f.row += base;
                 faults.push_back(std::move(f));
             }
-            p.Rows.splice(std::move(b.rows));
+            p.Rows.appendCopy(b.rows);
             b.faults.clear();
         }
         stream.reset();

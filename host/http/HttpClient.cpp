@@ -1,6 +1,7 @@
 #include "http/HttpClient.h"
 
 #include <QFile>
+#include <QUrl>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -20,6 +21,32 @@ namespace {
 void check(CURLcode rc, const char* errorBuffer) {
     if (rc != CURLE_OK)
         raiseCurl(rc, errorBuffer);
+}
+
+// What went wrong on the way to the service, as the operator reads it; libcurl's own text
+// (host, port, time spent) follows in parentheses for whoever looks after the network.
+QString motivoDelTransporte(CURLcode rc, const QUrl& url) {
+    const QString servidor = url.host().isEmpty() ? QStringLiteral("del servicio") : url.host();
+    const int puerto = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("No se pudo conectar con el servidor %1, puerto %2: no responde").arg(servidor).arg(puerto);
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("No se encontró el servidor %1").arg(servidor);
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("El servidor %1 no respondió a tiempo").arg(servidor);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return QStringLiteral("No se pudo establecer una conexión segura con el servidor %1").arg(servidor);
+    case CURLE_GOT_NOTHING: return QStringLiteral("El servidor %1 cerró la conexión sin responder").arg(servidor);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Se perdió la conexión con el servidor %1").arg(servidor);
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("La dirección del servicio no es válida");
+    default: return QStringLiteral("Falló la comunicación con el servidor %1").arg(servidor);
+    }
 }
 
 // libcurl wants one global set-up per process before the first handle; a function-local
@@ -235,7 +262,12 @@ HttpResponse HttpClient::Post(const QString& url, const QByteArray& body) {
     set(CURLOPT_HEADERDATA, static_cast<void*>(&response));
 
     const CURLcode done = curl_easy_perform(h);
-    if (!(done == CURLE_WRITE_ERROR && sink.stopped)) check(done, errorBuffer);
+    if (done != CURLE_OK && !(done == CURLE_WRITE_ERROR && sink.stopped)) {
+        QByteArray detalle = QByteArray(errorBuffer).trimmed();
+        if (detalle.isEmpty()) detalle = curl_easy_strerror(done);
+        throw rt::EHttpError(motivoDelTransporte(done, QUrl(url)) + QStringLiteral(" (") + QString::fromUtf8(detalle) +
+                             QLatin1Char(')'));
+    }
 
     long code = 0;
     check(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code), errorBuffer);

@@ -16,12 +16,14 @@
 #include "ui/SaveDialog.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 
 namespace {
@@ -33,6 +35,9 @@ const QString kSqlEmpresas = QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_E
 
 constexpr int kAltoBandaSuperior = 63;
 constexpr int kAnchoLogo = 186;
+// Room a window manager's frame takes around a window, left out when a window is brought
+// down to its screen's free area.
+const QSize kMarcoVentana(16, 48);
 
 // The layout is in pixels as drawn for 8-point Tahoma at 96 dpi; a pixel size keeps the
 // texts inside their places whatever the screen's dpi.
@@ -62,6 +67,12 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent)
     ui->setupUi(this);
     setFont(fuenteDelFormulario());
     mAreaDiseno = ui->ScBFrmContenido->size();
+    mAnchoDiseno = width();
+    mNotasDiseno = ui->NotasQuorvat->geometry();
+    mEmpresaDiseno = ui->cmbEmpresa->geometry();
+    mEstadoEmpresaDiseno = ui->LStatusEmpresa->geometry();
+    mEstadoConexionDiseno = ui->LStatusConexion->geometry();
+    mEstadoFechaDiseno = ui->LStatusFecha->geometry();
 
     mDCOMCnction = new data::SDCOMConnection(this);
     mDCOMCnction->Name(QStringLiteral("DCOMCnction"));
@@ -203,7 +214,20 @@ void TFrmFormaProcesos::showEvent(QShowEvent* e) {
     const QSize minimo = tamanoMinimo();
     QWidget* ventana = window();
     // Only a window the form is embedded in: the form itself follows CambiarTamano.
-    if (minimo.isValid() && ventana != this) ventana->setMinimumSize(minimo + (ventana->size() - size()).expandedTo(QSize(0, 0)));
+    if (!minimo.isValid() || ventana == this) return;
+    ventana->setMinimumSize(minimo + (ventana->size() - size()).expandedTo(QSize(0, 0)));
+    // Opened at the design size on a small screen at a large display scale, the window
+    // would lie partly off the screen: a side that does not fit takes the free area less a
+    // frame's room, never less than the least size. One that fits stays as it is.
+    const QScreen* pantalla = ventana->screen() ? ventana->screen() : QGuiApplication::primaryScreen();
+    if (!pantalla) return;
+    const QSize libre = pantalla->availableGeometry().size();
+    const QSize conMarco = ventana->frameGeometry().size();
+    QSize cabe = ventana->size();
+    if (conMarco.width() > libre.width()) cabe.setWidth(libre.width() - kMarcoVentana.width());
+    if (conMarco.height() > libre.height()) cabe.setHeight(libre.height() - kMarcoVentana.height());
+    cabe = cabe.expandedTo(ventana->minimumSize());
+    if (cabe != ventana->size()) ventana->resize(cabe);
 }
 
 void TFrmFormaProcesos::keyPressEvent(QKeyEvent* e) {
@@ -242,11 +266,21 @@ void TFrmFormaProcesos::resizeEvent(QResizeEvent* e) {
     ubicarBandas();
 }
 
+int TFrmFormaProcesos::anchoMinimo() const {
+    const QSize minimo = tamanoMinimo();
+    return minimo.isValid() ? qMin(minimo.width(), mAnchoDiseno) : mAnchoDiseno;
+}
+
 void TFrmFormaProcesos::ubicarBandas() {
     const int w = width(), h = height();
+    // What a form narrower than drawn gives up (0 at the design width and above), no more
+    // than its least width allows: below that the work area scrolls.
+    const int cede = qMin(0, qMax(w, anchoMinimo()) - mAnchoDiseno);
     ui->GridPanel1->setGeometry(0, 0, w, kAltoBandaSuperior);
     ui->PnlMenu->setGeometry(0, 0, qMax(0, w - kAnchoLogo - 1), kAltoBandaSuperior);
     ui->PnlQuorvaT->setGeometry(qMax(0, w - kAnchoLogo), 0, kAnchoLogo, kAltoBandaSuperior);
+    ui->NotasQuorvat->setGeometry(mNotasDiseno.adjusted(0, 0, cede, 0));
+    ui->cmbEmpresa->setGeometry(mEmpresaDiseno.adjusted(0, 0, cede, 0));
     const int alto = qMax(0, h - kAltoBandaSuperior);
     ui->PnlFrmPrncpal->setGeometry(0, kAltoBandaSuperior, w, alto);
     ui->Panel2->setGeometry(0, 0, w, alto);
@@ -254,20 +288,31 @@ void TFrmFormaProcesos::ubicarBandas() {
     // 836 x 25 at 518, the places the process forms are drawn for.
     ui->ScBFrm->setGeometry(7, 3, qMax(0, w - 14), qMax(0, alto - 35));
     ui->PnlStatus->setGeometry(7, qMax(0, alto - 29), qMax(0, w - 14), 25);
-    ui->ScBFrmContenido->resize(qMax(mAreaDiseno.width(), ui->ScBFrm->width()),
+    // The company's name gives up the width; connection and date keep to the right.
+    ui->LStatusEmpresa->setGeometry(mEstadoEmpresaDiseno.adjusted(0, 0, cede, 0));
+    ui->LStatusConexion->setGeometry(mEstadoConexionDiseno.translated(cede, 0));
+    ui->LStatusFecha->setGeometry(mEstadoFechaDiseno.translated(cede, 0));
+    ui->ScBFrmContenido->resize(qMax(mAreaDiseno.width() + cede, ui->ScBFrm->width()),
                                 qMax(mAreaDiseno.height(), ui->ScBFrm->height()));
     aplicarAnclas();
 }
 
+TFrmFormaProcesos::Ancla& TFrmFormaProcesos::ancla(QWidget* control) {
+    for (Ancla& a : mAnclas)
+        if (a.control == control) return a;
+    mAnclas.append(Ancla{control, control->geometry(), Qt::LeftEdge | Qt::TopEdge, Qt::LeftEdge});
+    return mAnclas.last();
+}
+
 void TFrmFormaProcesos::anclar(QWidget* control, Qt::Edges edges) {
-    for (Ancla& a : mAnclas) {
-        if (a.control == control) {
-            a.edges = edges;
-            aplicarAnclas();
-            return;
-        }
-    }
-    mAnclas.append(Ancla{control, control->geometry(), edges});
+    Ancla& a = ancla(control);
+    a.edges = edges;
+    a.angosto = edges & (Qt::LeftEdge | Qt::RightEdge);
+    aplicarAnclas();
+}
+
+void TFrmFormaProcesos::anclarAngosto(QWidget* control, Qt::Edges edges) {
+    ancla(control).angosto = edges & (Qt::LeftEdge | Qt::RightEdge);
     aplicarAnclas();
 }
 
@@ -276,9 +321,11 @@ void TFrmFormaProcesos::aplicarAnclas() {
     const int dy = ui->ScBFrmContenido->height() - mAreaDiseno.height();
     for (const Ancla& a : mAnclas) {
         QRect g = a.diseno;
-        // Anchored on both sides a control grows; on the far side only, it moves.
-        if ((a.edges & Qt::RightEdge) && (a.edges & Qt::LeftEdge)) g.setWidth(g.width() + dx);
-        else if (a.edges & Qt::RightEdge) g.translate(dx, 0);
+        // Anchored on both sides a control grows (or gives up width); on the far side
+        // only, it moves.
+        const Qt::Edges lados = dx < 0 ? a.angosto : a.edges;
+        if ((lados & Qt::RightEdge) && (lados & Qt::LeftEdge)) g.setWidth(g.width() + dx);
+        else if (lados & Qt::RightEdge) g.translate(dx, 0);
         if ((a.edges & Qt::BottomEdge) && (a.edges & Qt::TopEdge)) g.setHeight(g.height() + dy);
         else if (a.edges & Qt::BottomEdge) g.translate(0, dy);
         a.control->setGeometry(g);

@@ -98,7 +98,10 @@ public:
     QComboBox* cmbEmpresa() const;
 
     /// The least size of the window the form is embedded in, at which none of its
-    /// controls is hidden (empty: no least size). The base asks for none.
+    /// controls is hidden (empty: no least size). The base asks for none. A least width
+    /// under the design's lets the form be narrower than drawn: the controls anchored for
+    /// it (anclarAngosto) give up the difference, and so do the bands' company box, title
+    /// and status panel.
     virtual QSize tamanoMinimo() const { return QSize(); }
 
     /// What the form's last run did: empty before any, and from the moment a press starts
@@ -110,17 +113,25 @@ protected:
     rt::RunResult mResultadoCorrida;
 
     void resizeEvent(QResizeEvent* e) override;
-    /// Gives the embedding window the form's least size.
+    /// Gives the embedding window the form's least size, and brings a window larger than
+    /// its screen's free area down to it (not below the least size).
     void showEvent(QShowEvent* e) override;
     /// Enter on a focused button presses it, as Space does.
     void keyPressEvent(QKeyEvent* e) override;
     /// Places the base bands for the current size (top band, main panel, status), and
-    /// sizes the work area: never below its design size, else as large as ScBFrm.
+    /// sizes the work area: never below its design height nor below the width the least
+    /// size allows, else as large as ScBFrm.
     void ubicarBandas();
     /// Keeps a control of the work area at its design distance from the given edges of
     /// the work area when the area grows (the platform's anchors): anchored on opposite
     /// edges it grows with the area, on the right or bottom edge alone it moves with it.
     void anclar(QWidget* control, Qt::Edges edges);
+    /// How a control follows the work area when the area is narrower than its design (the
+    /// least size allows it): anchored on both sides it gives up the width, on the right
+    /// alone it moves left; without right it stays. A control inside one that gives up
+    /// width follows that one the same way. At the design width and above the control
+    /// follows anclar (or stays where drawn). Only the horizontal edges count.
+    void anclarAngosto(QWidget* control, Qt::Edges edges);
 
 private:
     void abrirEmpresa();
@@ -133,11 +144,18 @@ private:
         QWidget* control;
         QRect diseno;
         Qt::Edges edges;
+        Qt::Edges angosto;  // the horizontal edges below the design width
     };
+    Ancla& ancla(QWidget* control);
     void aplicarAnclas();
+    /// The least width of the form: the design's unless the least size asks for less.
+    int anchoMinimo() const;
 
     std::unique_ptr<Ui::FrmFormaProcesos> ui;
     QSize mAreaDiseno;
+    int mAnchoDiseno = 0;
+    // The bands' controls as drawn: below the design width they give up width or move.
+    QRect mNotasDiseno, mEmpresaDiseno, mEstadoEmpresaDiseno, mEstadoConexionDiseno, mEstadoFechaDiseno;
     QList<Ancla> mAnclas;
     data::SDCOMConnection* mDCOMCnction;
     data::SClientDataSet* mCdsTemporal;

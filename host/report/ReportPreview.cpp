@@ -153,6 +153,10 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
         const QRect disponible = pantalla->availableGeometry();
         tamano = tamano.boundedTo(disponible.size() - kMarcoVentana);
         resize(tamano);
+        // A page wider than the screen leaves room for is shown whole across, smaller: its
+        // right edge (the page number, a last column) would otherwise start off screen.
+        const int pagina = mCanvas->width() - 2 * PreviewCanvas::kGap, cabe = tamano.width() - 40 - 2 * PreviewCanvas::kGap;
+        if (pagina > 0 && cabe < pagina) setZoom(double(cabe) / pagina);
         const QSize conMarco = tamano + kMarcoVentana;
         move(disponible.x() + (disponible.width() - conMarco.width()) / 2, disponible.y() + (disponible.height() - conMarco.height()) / 2);
     } else {

@@ -71,21 +71,29 @@ TEST_P(RecordStreamTest, ForwardOnlyGivesTheRowsOfAWholeLoadWithTheCountOfTheRea
                           {"no rows", rt::EncodeDate(2020, 10, 1), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nombre);
-        SClientDataSet entero, adelante;
+        SClientDataSet entero, adelante, conFallas;
         abrir(entero, false, c.fecha);
+        // A whole load gathered from the batches of a forward read, as the window loads
+        // (opened first: a read ends the one before).
+        conFallas.KeepFaults = true;
+        abrir(conFallas, false, c.fecha);
+        EXPECT_EQ(conFallas.RecordCount(), c.filas);
         abrir(adelante, true, c.fecha);
         EXPECT_TRUE(adelante.IsUniDirectional());
         EXPECT_EQ(adelante.RecordCount(), c.filas);
         EXPECT_EQ(adelante.IsEmpty(), c.filas == 0);
         int vistos = 0;
-        for (adelante.First(); !adelante.Eof(); adelante.Next(), entero.Next()) {
+        for (adelante.First(); !adelante.Eof(); adelante.Next(), entero.Next(), conFallas.Next()) {
             ++vistos;
             ASSERT_EQ(adelante.RecNo(), vistos);
             ASSERT_FALSE(entero.Eof());
             for (int f = 0; f < entero.FieldCount(); ++f) {
                 if (entero.Fields(f)->FieldKind() != data::fkData) continue;
-                ASSERT_EQ(rt::VarToStr(adelante.Fields(f)->AsVariant()), rt::VarToStr(entero.Fields(f)->AsVariant()))
+                const QString valor = rt::VarToStr(entero.Fields(f)->AsVariant());
+                ASSERT_EQ(rt::VarToStr(adelante.Fields(f)->AsVariant()), valor)
                     << entero.Fields(f)->FieldName().toStdString() << " of record " << vistos;
+                ASSERT_EQ(rt::VarToStr(conFallas.Fields(f)->AsVariant()), valor)
+                    << entero.Fields(f)->FieldName().toStdString() << " of record " << vistos << " gathered";
             }
             EXPECT_EQ(adelante.RecordFault(), nullptr);
         }

@@ -78,3 +78,87 @@ TEST(RowStore, TextThatIsNoUtf8IsToldApart) {
         EXPECT_EQ(escapeInvalidUtf8(c.bytes.constData(), size_t(c.bytes.size())), c.shown);
     }
 }
+
+// A row holds where each cell ends in two bytes, its data in column order, until it is too
+// large for them; however the cells were set (out of order, twice, set and then null), every
+// cell reads back as it was last set.
+TEST(RowStore, EveryCellReadsBackHoweverItsRowWasBuilt) {
+    const QString latin = QStringLiteral("Peña ");
+    const QString euro = QStringLiteral("€ ");
+    enum Order { InOrder, Reversed, SetTwice, ThenNull };
+    struct Case {
+        const char* name;
+        QString first;   // column 1
+        QString second;  // column 2
+        bool utf8;       // set from UTF-8 bytes (else from the text itself)
+        qsizetype blob;  // bytes in column 3
+        Order order;
+    };
+    const Case cases[] = {
+        {"short cells", QStringLiteral("x"), euro, true, 3, InOrder},
+        {"an empty text before UTF-16", QString(), euro.repeated(5), false, 0, InOrder},
+        {"two texts that together pass 32 KB", latin.repeated(4000), latin.repeated(4000), false, 0, InOrder},
+        {"a text of more than 32767 characters from UTF-8", QStringLiteral("x"), QStringLiteral("a").repeated(40000), true, 0, InOrder},
+        {"a UTF-16 text of more than 32767 characters", QStringLiteral("x"), euro.repeated(17000), false, 0, InOrder},
+        {"a blob of more than 32 KB", QStringLiteral("x"), QStringLiteral("y"), false, 40000, InOrder},
+        {"cells set last column first", QStringLiteral("uno"), euro.repeated(3), true, 5, Reversed},
+        {"a large row set last column first", latin.repeated(7000), euro, false, 9, Reversed},
+        {"a cell set twice", QStringLiteral("dos"), QStringLiteral("tres"), true, 2, SetTwice},
+        {"a cell set, then made null", QStringLiteral("cuatro"), euro, false, 4, ThenNull},
+    };
+    RowStore store({Storage::Int, Storage::Text, Storage::Text, Storage::Bytes, Storage::Text, Storage::Float});
+    RowStore::Builder b(store);
+    auto setText = [&](int col, const QString& s, bool utf8) {
+        if (!utf8) return b.setText(col, s);
+        const QByteArray bytes = s.toUtf8();
+        ASSERT_TRUE(b.setTextUtf8(col, bytes.constData(), size_t(bytes.size())));
+    };
+    for (const Case& c : cases) {
+        b.reset();
+        const QByteArray blob(c.blob, 'z');
+        auto setBlob = [&] {
+            if (c.blob) b.setBytes(3, blob.constData(), size_t(blob.size()));
+        };
+        if (c.order == Reversed) {
+            b.setFloat(5, 2.5);
+            setBlob();
+            setText(2, c.second, c.utf8);
+            setText(1, c.first, c.utf8);
+            b.setInt(0, 7);
+        } else {
+            b.setInt(0, 7);
+            if (c.order == SetTwice) setText(1, QStringLiteral("antes"), c.utf8);
+            setText(1, c.first, c.utf8);
+            if (c.order == ThenNull) setText(4, QStringLiteral("luego nada"), c.utf8);
+            setText(2, c.second, c.utf8);
+            setBlob();
+            if (c.order == ThenNull) b.setNull(4);
+            b.setFloat(5, 2.5);
+        }
+        store.append(b);
+    }
+    auto check = [&](const RowStore& rows, const char* what) {
+        for (qsizetype r = 0; r < qsizetype(std::size(cases)); ++r) {
+            const Case& c = cases[r];
+            SCOPED_TRACE(std::string(c.name) + what);
+            EXPECT_EQ(rows.intAt(r, 0), 7);
+            EXPECT_EQ(rows.textAt(r, 1), c.first);
+            EXPECT_EQ(rows.textAt(r, 2), c.second);
+            EXPECT_EQ(rows.textLength(r, 2), c.second.size());
+            EXPECT_EQ(rows.compareText(r, 2, c.second, Qt::CaseSensitive), 0);
+            QString into;
+            rows.textInto(r, 1, into);
+            EXPECT_EQ(into, c.first);
+            if (c.blob) EXPECT_EQ(rows.bytesAt(r, 3), QByteArray(c.blob, 'z'));
+            else EXPECT_TRUE(rows.isNull(r, 3));
+            EXPECT_TRUE(rows.isNull(r, 4));
+            EXPECT_EQ(rows.floatAt(r, 5), 2.5);
+        }
+    };
+    check(store, "");
+    // Re-encoded cell by cell, and copied as stored.
+    check(store.clone(), " (cloned)");
+    RowStore copied(store.kinds());
+    copied.appendCopy(store);
+    check(copied, " (copied)");
+}

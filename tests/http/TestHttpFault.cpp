@@ -53,11 +53,11 @@ Outcome post(HttpClient& client, const QString& url) {
     return out;
 }
 
-void expectTransportFailure(const Outcome& out, const char* reason) {
+void expectTransportFailure(const Outcome& out, const QString& reason) {
     EXPECT_TRUE(out.raised) << "reported as success";
     EXPECT_FALSE(out.statusError);
     EXPECT_EQ(out.statusCode, 0);
-    EXPECT_TRUE(out.message.contains(QLatin1String(reason), Qt::CaseInsensitive))
+    EXPECT_TRUE(out.message.contains(reason, Qt::CaseInsensitive))
         << "message: " << out.message.toStdString();
     EXPECT_LT(out.elapsedMs, kMustGiveUpWithinMs);
 }
@@ -133,9 +133,11 @@ TEST(HttpFaultTest, MisbehavingServerIsATransportFailure) {
 TEST(HttpFaultTest, NoServerOrBadAddressIsATransportFailure) {
     qvtest::RefusingPort refusing;
     const QString refusingUrl = QStringLiteral("http://127.0.0.1:%1/employees").arg(refusing.port());
-    struct Case { const char* what; QString url; const char* reason; };
+    struct Case { const char* what; QString url; QString reason; };
     const Case cases[] = {
-        {"nothing listening", refusingUrl, "Failed to connect"},
+        // The operator's words first, libcurl's detail kept after them.
+        {"nothing listening", refusingUrl,
+         QStringLiteral("No se pudo conectar con el servidor 127.0.0.1, puerto %1: no responde (Failed to connect").arg(refusing.port())},
         {"empty address", QString(), "URL"},
         {"malformed address", QStringLiteral("http://[::1/employees"), "URL"},
         {"port out of range", QStringLiteral("http://127.0.0.1:99999/employees"), "URL"},
@@ -144,7 +146,8 @@ TEST(HttpFaultTest, NoServerOrBadAddressIsATransportFailure) {
         {"scheme other than http(s)", QStringLiteral("ftp://127.0.0.1:%1/employees").arg(refusing.port()),
          "not supported"},
         {"file scheme", QStringLiteral("file:///etc/passwd"), "not supported"},
-        {"host that does not resolve", QStringLiteral("http://quorvat-no-existe.invalid/employees"), "resolv"},
+        {"host that does not resolve", QStringLiteral("http://quorvat-no-existe.invalid/employees"),
+         QStringLiteral("No se encontró el servidor quorvat-no-existe.invalid (Could not resolve")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

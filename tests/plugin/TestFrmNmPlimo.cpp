@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,69 @@ TEST_F(FrmNmPlimoTest, LayoutPlacesCaptionsAndSettings) {
     EXPECT_EQ(rgp->ItemIndex(), 0);
     EXPECT_EQ(form->DCOMCnction()->ServerGUID, QString::fromUtf16(nmplimo::kServerGUID));
     EXPECT_EQ(form->DCOMCnction()->ServerName, QStringLiteral("QNmPlimo.QNmPlimoDmr"));
+}
+
+// A screen too narrow for the design (1024 pixels at 125% is 819 points) gets a narrower
+// form: the destination box and the grid give up width, what sits at the right edge keeps
+// to it, and nothing overlaps or leaves the window. At the design size and above, every
+// control is where it was drawn.
+TEST_F(FrmNmPlimoTest, ANarrowWindowKeepsEveryControlInSight) {
+    form->setConsultaCargada(QStringLiteral("Empresa 1 - 31/10/2020 - cargada el 31/10/2020 a las 10:15:00"));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QHash<QString, QRect> dibujo;
+    for (QWidget* x : form->findChildren<QWidget*>())
+        if (!x->objectName().isEmpty() && !x->objectName().startsWith(QLatin1String("qt_"))) dibujo.insert(x->objectName(), x->geometry());
+    const auto enForma = [&](const char* name) {
+        QWidget* x = w(name);
+        return QRect(x->mapTo(form.get(), QPoint(0, 0)), x->size());
+    };
+    // Rows of controls side by side, each within its parent and the window, none over the next.
+    const std::vector<std::vector<const char*>> filas = {
+        {"ZonaMenu", "LEmpresa", "cmbEmpresa", "ImgQuorvaT"},
+        {"GroupBox2", "GroupBox3", "GroupBox4", "RgpTipProc"},
+        {"EdtPathFiles", "SpeedButton1"},
+        {"LStatusUsuario", "LStatusEmpresa", "LStatusConexion", "LStatusFecha"},
+        {"QVDBQbe1", "BitBtnAcepta", "BitBtnErrores"},
+        {"GrpbxJSON"}, {"QuorvatDBgrid2"}, {"LblConsulta"}, {"ProgressBar1"},
+    };
+
+    form->CambiarTamano(800, 610);
+    QCoreApplication::processEvents();
+    EXPECT_LE(form->AreaTrabajo()->width(), form->ScBFrm()->viewport()->width());  // no part scrolled out of sight
+    for (const auto& fila : filas) {
+        for (size_t i = 0; i < fila.size(); ++i) {
+            SCOPED_TRACE(fila[i]);
+            QWidget* x = w(fila[i]);
+            EXPECT_TRUE(x->parentWidget()->rect().contains(x->geometry()));
+            EXPECT_TRUE(form->rect().contains(enForma(fila[i])));
+            if (i + 1 < fila.size()) {
+                EXPECT_LT(enForma(fila[i]).right(), enForma(fila[i + 1]).left()) << "overlaps " << fila[i + 1];
+            }
+            if (auto* l = qobject_cast<QLabel*>(x); l && l->objectName().startsWith(QLatin1String("LStatus"))) {
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(w("GrpbxJSON")->width(), dibujo.value("GrpbxJSON").width() - 50);
+    EXPECT_LT(w("QuorvatDBgrid2")->width(), dibujo.value("QuorvatDBgrid2").width());
+    EXPECT_EQ(w("RgpTipProc")->geometry(), dibujo.value("RgpTipProc").translated(-50, 0));
+
+    // Narrower than the least width the work area scrolls: the path box keeps its room.
+    form->CambiarTamano(700, 610);
+    EXPECT_EQ(w("EdtPathFiles")->width(), dibujo.value("EdtPathFiles").width() - 50);
+    EXPECT_GT(form->AreaTrabajo()->width(), form->ScBFrm()->viewport()->width());
+
+    // Larger, only the grid grows (and the bars at the foot move down); the top row stays.
+    form->CambiarTamano(1000, 700);
+    for (const char* name : {"GroupBox4", "EdtPathFiles", "SpeedButton1", "RgpTipProc", "cmbEmpresa", "LStatusFecha", "ProgressBar1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(w(name)->geometry(), dibujo.value(QString::fromLatin1(name)));
+    }
+    form->CambiarTamano(850, 610);
+    QCoreApplication::processEvents();
+    for (auto it = dibujo.cbegin(); it != dibujo.cend(); ++it)
+        EXPECT_EQ(form->findChild<QWidget*>(it.key())->geometry(), it.value()) << it.key().toStdString();
 }
 
 // The keyboard reads the screen in order: Tab goes company, date, calendar, bridge, path,

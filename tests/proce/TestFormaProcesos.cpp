@@ -153,4 +153,16 @@ TEST_F(FormaProcesosTest, ResizingMovesTheBandsWithTheForm) {
     EXPECT_EQ(forma.size(), QSize(0, 0));
 }
 
+// A process form that asks for no least width keeps the width it was drawn for: narrower,
+// its work area scrolls and the bands' controls stay in their places.
+TEST_F(FormaProcesosTest, WithoutALeastWidthANarrowFormScrolls) {
+    forma.CambiarTamano(850, 610);
+    forma.show();
+    const QRect empresa = forma.cmbEmpresa()->geometry();
+    forma.CambiarTamano(800, 610);
+    EXPECT_EQ(forma.AreaTrabajo()->width(), 836);
+    EXPECT_EQ(forma.ScBFrm()->width(), 786);
+    EXPECT_EQ(forma.cmbEmpresa()->geometry(), empresa);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -126,6 +127,10 @@ TEST(ReportPreviewScreen, ThePreviewFitsTheAvailableScreenAndResizes) {
     if (disponible.width() >= 900) {
         EXPECT_GE(preview.width(), qRound(215.9 / 25.4 * preview.logicalDpiX()) + 24);  // a whole page wide
     }
+    // The page is shown whole across, smaller where the screen is narrower than a page.
+    const auto* vista = preview.findChild<QScrollArea*>();
+    ASSERT_NE(vista, nullptr);
+    EXPECT_LE(vista->widget()->width(), vista->viewport()->width());
     EXPECT_LT(preview.minimumSizeHint().height(), disponible.height() / 2);
     const QSize menor = preview.size() - QSize(120, 120);
     preview.resize(menor);

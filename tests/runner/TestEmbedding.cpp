@@ -59,7 +59,10 @@ TEST_F(Embedding, TheFormFillsTheHostWindowAndFollowsItsSize) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(form->parentWidget(), &window);
-        EXPECT_EQ(window.size(), QSize(850, 610));
+        // The offscreen screen is 800 pixels wide: the design's 850 came down to it.
+        EXPECT_EQ(window.size(), QSize(800, 610));
+        EXPECT_EQ(form->geometry(), QRect(0, 0, 800, 610));
+        window.resize(850, 610);
         EXPECT_EQ(form->geometry(), QRect(0, 0, 850, 610));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("QuorvaT - Plano Contable Velmor"));
         save(&window, "embedded-form.png");
@@ -85,8 +88,8 @@ TEST_F(Embedding, TheFormFillsTheHostWindowAndFollowsItsSize) {
         // Below the form's least size its controls would hide behind one another; shorter
         // than the design, the work area scrolls.
         window.resize(600, 400);
-        EXPECT_EQ(window.size(), QSize(850, 540));
-        EXPECT_EQ(form->size(), QSize(850, 540));
+        EXPECT_EQ(window.size(), QSize(800, 540));
+        EXPECT_EQ(form->size(), QSize(800, 540));
     }
     host.stop();
     EXPECT_EQ(ui::Application()->FindComponent(QStringLiteral("FrmNmPlimo")), nullptr);
