@@ -35,7 +35,10 @@ class IProgressWindow;
 /// failure.
 ///
 /// Threads: the walk's thread (the user-interface thread) calls everything; ArchivoSalida
-/// calls it only from commit(), on that thread too.
+/// calls it only from commit(), on that thread too. The one exception is enArchivo(): the
+/// export's record thread (SalidaEnFondo) calls it for each record it writes, while the walk
+/// calls fallido(), importeInexacto() and nombrarCuenta(), which touch other members; the
+/// walk calls apartar() (the file's commit) only after that thread is done.
 class CorridaSalida {
 public:
     /// `tipo`: the process type as the operator knows it ("Generar Archivo Plano");

@@ -266,10 +266,18 @@ void nmplimo::Exportacion::RecorrerMovimientos(const nmplimo::TipoProceso& tipo,
         const nmplimo::ConstructorRegistro constructor(mov);
         const rt::TDateTime fecha = c.solicitud.processDate;
         const QChar sep = rt::formatSettings().DecimalSeparator;
-        // Records become text and bytes on a thread of their own, in the order built.
-        nmplimo::SalidaEnFondo fondo(salida, formato);
         nmplimo::TotalesCorrida totales{{}, {}, sep};
         const bool conTotales = formato.conTotales();
+        // Records become text and bytes on a thread of their own, in the order built; the
+        // file's sums and the summary's accounts are added up there as each is written. The
+        // walk reads neither before fondo.terminar().
+        nmplimo::CorridaSalida& corrida = *c.corrida;
+        nmplimo::SalidaEnFondo fondo(
+            salida, formato,
+            [&corrida, &totales, sep, conTotales](const nmplimo::TRegistroInterfaz& r, rt::RunSummary::Nature naturaleza) {
+                corrida.enArchivo(r.importe(), sep, naturaleza, r[nmplimo::Columna::Account]);
+                if (conTotales) sumar(totales, r.importe(), r.debito());
+            });
         // Each movement is walked once, in order: the walk counts them itself and checks
         // the count against the read's at the end.
         int64_t recorridos = 0;
@@ -320,9 +328,7 @@ void nmplimo::Exportacion::RecorrerMovimientos(const nmplimo::TipoProceso& tipo,
                     c.corrida->importeInexacto();
                     c.registrar(nmplimo::MensajeImporteInexacto(numero, *inexacto, registro.importe()));
                 }
-                c.corrida->enArchivo(registro.importe(), sep, naturaleza, registro[nmplimo::Columna::Account]);
-                if (conTotales) sumar(totales, registro.importe(), registro.debito());
-                fondo.confirmar();
+                fondo.confirmar(naturaleza);
             }
             c.progreso->EmpleadoActualTerminado();
             cuenta.mirar();

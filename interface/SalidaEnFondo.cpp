@@ -4,14 +4,15 @@
 
 namespace nmplimo {
 
-SalidaEnFondo::SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato)
+SalidaEnFondo::SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato, Anotacion anotar)
     : mSalida(salida), mFormato(formato), mCp(formato.paginaCodigos()), mSeparador(formato.separador()),
-      mLote(loteNuevo()),
+      mAnotar(std::move(anotar)), mLote(loteNuevo()),
       mTrabajo([this](std::unique_ptr<Lote>& lote) { escribir(*lote); }, 1) {}
 
 std::unique_ptr<SalidaEnFondo::Lote> SalidaEnFondo::loteNuevo() {
     auto lote = std::make_unique<Lote>();
     lote->registros.resize(kPorLote);
+    lote->naturalezas.resize(kPorLote);
     return lote;
 }
 
@@ -24,6 +25,7 @@ void SalidaEnFondo::escribir(Lote& lote) {
         mFormato.agregarRegistro(lote.registros[i], mTexto);
         mSalida.writeText(mTexto, mCp);
         mHayRegistros = true;
+        if (mAnotar) mAnotar(lote.registros[i], lote.naturalezas[i]);
     }
 }
 
@@ -31,8 +33,9 @@ void SalidaEnFondo::vigente() const {
     if (mFallo) std::rethrow_exception(mFallo);
 }
 
-void SalidaEnFondo::confirmar() {
+void SalidaEnFondo::confirmar(rt::RunSummary::Nature naturaleza) {
     vigente();
+    mLote->naturalezas[mLote->usados] = naturaleza;
     if (++mLote->usados < kPorLote) return;
     try {
         // The batch is handed over even when the worker then refuses it: it is gone.

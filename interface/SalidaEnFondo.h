@@ -5,9 +5,11 @@
 #include "RegistroInterfaz.h"
 
 #include "runtime/OrderedWorker.h"
+#include "runtime/RunSummary.h"
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,16 +32,22 @@ namespace nmplimo {
 /// that goes on gets the error, never a record that is not there.
 class SalidaEnFondo {
 public:
+    /// Called for every record once it is written, on the thread that wrote it, in the
+    /// order confirmed, with the nature given to confirmar(): what the walk adds up of the
+    /// file's records is added there, while the walk builds the next ones. It must touch
+    /// nothing the walk's thread touches before terminar() returns.
+    using Anotacion = std::function<void(const TRegistroInterfaz&, rt::RunSummary::Nature)>;
+
     /// The records in `formato`'s rendering, its separator between two of them, in its
     /// code page. Its opening and closing texts are the caller's to write.
-    SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato);
+    SalidaEnFondo(ArchivoSalida& salida, const FormatoSalida& formato, Anotacion anotar = {});
 
     /// The record to fill next; a record that failed is simply filled again.
     TRegistroInterfaz& registro() {
         vigente();
         return mLote->registros[mLote->usados];
     }
-    void confirmar();
+    void confirmar(rt::RunSummary::Nature naturaleza = rt::RunSummary::Nature::None);
     void terminar();
 
     /// Once terminar() returned: whether any record was written. The characters the code
@@ -49,6 +57,7 @@ public:
 private:
     struct Lote {
         std::vector<TRegistroInterfaz> registros;
+        std::vector<rt::RunSummary::Nature> naturalezas;
         size_t usados = 0;
     };
     static constexpr size_t kPorLote = 256;
@@ -61,6 +70,7 @@ private:
     const FormatoSalida& mFormato;
     const rt::CodePage& mCp;
     const QString mSeparador;
+    const Anotacion mAnotar;
     bool mHayRegistros = false;  // a record was written before (the separator)
     QString mTexto;          // the record's text, kept for its room
     std::unique_ptr<Lote> mLote;  // being filled by the caller
