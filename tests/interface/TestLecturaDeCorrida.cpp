@@ -9,6 +9,8 @@
 #include "ui/Application.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <map>
 #include <memory>
 
 namespace {
@@ -198,6 +200,71 @@ TEST_P(LecturaDeCorrida, AStreamedRunReadsOneStateAcrossItsBatches) {
     EXPECT_TRUE(manifiesto.contains("\"escritos\": 10000,")) << manifiesto.left(400).toStdString();
     EXPECT_TRUE(manifiesto.contains("\"omitidos\": 0,"));
     mov->Close();
+}
+
+TEST_P(LecturaDeCorrida, TheSumsOfAWalkOfManyBatchesAreThoseOfItsFile) {
+    // Debits, credits and movements of no nature over four accounts, and one movement that
+    // fails, across several batches of records: each account's sums in the manifest are
+    // those of the lines the file holds, and the failed movement is in neither.
+    constexpr int kCopias = 1500;
+    copiar(kCopias);
+    escritor->ExecSQL(QStringLiteral(
+        "UPDATE NM_DNCMO SET NAT_TRAN = CASE WHEN VAL_TRAN - 3 * CAST(VAL_TRAN / 3 AS INTEGER) = 0 THEN 'D' "
+        "WHEN VAL_TRAN - 3 * CAST(VAL_TRAN / 3 AS INTEGER) = 1 THEN 'C' ELSE 'X' END, "
+        "SUB_CUE1 = CAST(1000 + VAL_TRAN - 4 * CAST(VAL_TRAN / 4 AS INTEGER) AS VARCHAR(20)) WHERE NRO_DOCU LIKE 'C%'"));
+    escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET CCO_RELA = :T WHERE NRO_DOCU = 'C700'"),
+                      std::vector<rt::Variant>{rt::Variant(QStringLiteral("D\t1"))});
+    data::SClientDataSet* mov = module->CdsNmDncmo;
+    gDtFechaProceso = rt::EncodeDate(2021, 1, 31);
+    mov->ParamByName(QStringLiteral("PDTFEC_PROC"))->AsDateTime(gDtFechaProceso);
+    ui::Application()->setBatch(true);
+    mov->Open();
+    module->GenerarJson(0, out);
+    ui::Application()->setBatch(false);
+    mov->Close();
+
+    struct Sumas {
+        int64_t movimientos = 0, debitos = 0, creditos = 0, sinNaturaleza = 0, importeSinNaturaleza = 0;
+    };
+    std::map<std::string, Sumas> delArchivo, delManifiesto;
+    const QByteArray archivo = qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31012021.txt"));
+    for (const QByteArray& linea : archivo.split('\n')) {
+        if (linea.isEmpty()) continue;
+        const QList<QByteArray> campos = linea.split('\t');
+        ASSERT_GT(campos.size(), 16);
+        Sumas& s = delArchivo[campos[13].toStdString()];
+        const int64_t importe = campos[16].toLongLong();
+        EXPECT_NE(importe, 700) << "the movement that failed is in the file";
+        ++s.movimientos;
+        if (campos[12] == "S") s.debitos += importe;
+        else if (campos[12] == "H") s.creditos += importe;
+        else ++s.sinNaturaleza, s.importeSinNaturaleza += importe;
+    }
+    EXPECT_EQ(archivo.count("\r\n"), kCopias - 1);
+    const nlohmann::json m = nlohmann::json::parse(
+        qvtest::readFile(out + QStringLiteral("ArchivoPlano_QNmPlimo_31012021.txt.manifest.json")).toStdString());
+    const auto importe = [](const nlohmann::json& v) { return int64_t(std::stod(v.get<std::string>())); };
+    for (const auto& a : m["cuentas"]) {
+        Sumas& s = delManifiesto[a["cuenta"].get<std::string>()];
+        s.movimientos = a["movimientos"].get<int64_t>();
+        s.debitos = importe(a["debitos"]);
+        s.creditos = importe(a["creditos"]);
+        if (a.contains("sinNaturaleza")) {
+            s.sinNaturaleza = a["sinNaturaleza"]["movimientos"].get<int64_t>();
+            s.importeSinNaturaleza = importe(a["sinNaturaleza"]["importe"]);
+        }
+    }
+    ASSERT_EQ(delArchivo.size(), 4u);
+    for (const auto& [cuenta, s] : delArchivo) {
+        SCOPED_TRACE(cuenta);
+        const Sumas& t = delManifiesto[cuenta];
+        EXPECT_EQ(t.movimientos, s.movimientos);
+        EXPECT_EQ(t.debitos, s.debitos);
+        EXPECT_EQ(t.creditos, s.creditos);
+        EXPECT_EQ(t.sinNaturaleza, s.sinNaturaleza);
+        EXPECT_EQ(t.importeSinNaturaleza, s.importeSinNaturaleza);
+    }
+    EXPECT_EQ(m["resumen"]["escritos"].get<int64_t>(), kCopias - 1);
 }
 
 // A read that is under way when its rows are opened forward only: what another program
