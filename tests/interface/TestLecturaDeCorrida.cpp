@@ -209,9 +209,8 @@ TEST_P(LecturaDeCorrida, TheSumsOfAWalkOfManyBatchesAreThoseOfItsFile) {
     constexpr int kCopias = 1500;
     copiar(kCopias);
     escritor->ExecSQL(QStringLiteral(
-        "UPDATE NM_DNCMO SET NAT_TRAN = CASE WHEN VAL_TRAN - 3 * CAST(VAL_TRAN / 3 AS INTEGER) = 0 THEN 'D' "
-        "WHEN VAL_TRAN - 3 * CAST(VAL_TRAN / 3 AS INTEGER) = 1 THEN 'C' ELSE 'X' END, "
-        "SUB_CUE1 = CAST(1000 + VAL_TRAN - 4 * CAST(VAL_TRAN / 4 AS INTEGER) AS VARCHAR(20)) WHERE NRO_DOCU LIKE 'C%'"));
+        "UPDATE NM_DNCMO SET NAT_TRAN = CASE CAST(VAL_TRAN AS INTEGER) % 3 WHEN 0 THEN 'D' WHEN 1 THEN 'C' ELSE 'X' END, "
+        "SUB_CUE1 = CAST(1000 + CAST(VAL_TRAN AS INTEGER) % 4 AS VARCHAR(20)) WHERE NRO_DOCU LIKE 'C%'"));
     escritor->ExecSQL(QStringLiteral("UPDATE NM_DNCMO SET CCO_RELA = :T WHERE NRO_DOCU = 'C700'"),
                       std::vector<rt::Variant>{rt::Variant(QStringLiteral("D\t1"))});
     data::SClientDataSet* mov = module->CdsNmDncmo;
