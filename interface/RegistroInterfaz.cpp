@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nmplimo {
 
@@ -202,14 +205,26 @@ inline bool esControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 
 } // namespace
 
-// Every record is scanned and control characters are rare, so four UTF-16 units are tested
-// at a time for one below U+0020, at U+007F or above U+007F, and only such a word is looked
-// at unit by unit.
+// Every record is scanned and control characters are rare, so several UTF-16 units are
+// tested at a time for one below U+0020, at U+007F or above U+007F, and only such a group is
+// looked at unit by unit.
 qsizetype controlEn(QStringView s) {
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
     constexpr uint64_t kUnos = 0x0001000100010001ull, kAltos = 0x8000800080008000ull;
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time where the processor has it: a unit outside U+0020..U+007E is
+    // one whose distance from U+0020 is above 0x5E, which one saturating subtraction shows.
+    const __m128i k20 = _mm_set1_epi16(0x20), k5E = _mm_set1_epi16(0x5E), cero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i dentro = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, k20), k5E), cero);
+        if (_mm_movemask_epi8(dentro) == 0xFFFF) continue;
+        for (qsizetype k = i; k < i + 8; ++k)
+            if (esControl(p[k])) return k;
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
