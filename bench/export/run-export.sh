@@ -5,7 +5,7 @@
 # parameters bound as the product binds them) and reading every column as text
 # (bench/data's engine_movements); on PostgreSQL psql copying the same query's rows to
 # /dev/null (COPY ... TO STDOUT). What a run costs beyond that is ours. Runs alternate
-# (engine, type 0, type 1, ...), QUORVAT_BENCH_REPEAT rounds (default 3); every figure is the
+# (engine, type 0, type 1, the shell), QUORVAT_BENCH_REPEAT rounds (default 3); every figure is the
 # median of its runs. Up to 1,000,000 movements the database's shell doing the export's job
 # (the query with the per-row account lookup written as tab-separated text) runs too, for
 # information. Also measured at 1,000,000: loading the movements whole as the window does
@@ -134,9 +134,6 @@ run_engine() {
   "${engine[@]}" >/dev/null   # warms the caches
   for _ in $(seq "$repeat"); do
     read -r t k < <(measure "${engine[@]}"); [ -n "${t:-}" ] || exit 1; engine_ms+=("$t")
-    if [ ${#shell[@]} -gt 0 ]; then
-      read -r t k < <(measure "${shell[@]}"); [ -n "${t:-}" ] || exit 1; shell_ms+=("$t")
-    fi
     for tipo in 0 1; do
       rm -f "$work"/out/*_QNmPlimo_*
       read -r t k < <(measure "${ours[@]}" --tipo "$tipo" QNmPlimo); [ -n "${t:-}" ] || exit 1
@@ -152,6 +149,12 @@ run_engine() {
           || { echo "run-export.sh: $label type $tipo differs from the oracle's file" >&2; exit 1; }
       fi
     done
+    # Last in the round: the shell's export writes a file of its own as large as ours, whose
+    # write-back would otherwise fall on the run after it.
+    if [ ${#shell[@]} -gt 0 ]; then
+      read -r t k < <(measure "${shell[@]}"); [ -n "${t:-}" ] || exit 1; shell_ms+=("$t")
+      rm -f "$work"/out/*.tsv
+    fi
   done
   rm -f "$work"/out/*_QNmPlimo_* "$work"/out/*.tsv
   local pe p0 p1 at1m=0 at10m=0
