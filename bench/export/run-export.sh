@@ -5,8 +5,9 @@
 # parameters bound as the product binds them) and reading every column as text
 # (bench/data's engine_movements); on PostgreSQL psql copying the same query's rows to
 # /dev/null (COPY ... TO STDOUT). What a run costs beyond that is ours. Runs alternate
-# (engine, type 0, type 1, the shell), QUORVAT_BENCH_REPEAT rounds (default 3); every figure is the
-# median of its runs. Up to 1,000,000 movements the database's shell doing the export's job
+# (engine, type 0, engine, type 1, the shell: on PostgreSQL a run pays for the one before
+# it, so each type comes after the engine), QUORVAT_BENCH_REPEAT rounds (default 3); every
+# figure is the median of its runs. Up to 1,000,000 movements the database's shell doing the export's job
 # (the query with the per-row account lookup written as tab-separated text) runs too, for
 # information. Also measured at 1,000,000: loading the movements whole as the window does
 # for its grid (data_movements load: process start, connection and the whole load). Peak
@@ -133,8 +134,9 @@ run_engine() {
   fi
   "${engine[@]}" >/dev/null   # warms the caches
   for _ in $(seq "$repeat"); do
-    read -r t k < <(measure "${engine[@]}"); [ -n "${t:-}" ] || exit 1; engine_ms+=("$t")
     for tipo in 0 1; do
+      # The engine alone before each type: each then runs in the same place of the round.
+      read -r t k < <(measure "${engine[@]}"); [ -n "${t:-}" ] || exit 1; engine_ms+=("$t")
       rm -f "$work"/out/*_QNmPlimo_*
       read -r t k < <(measure "${ours[@]}" --tipo "$tipo" QNmPlimo); [ -n "${t:-}" ] || exit 1
       grep -qx 'Proceso terminado satisfactoriamente' "$work/stdout.txt" || {
