@@ -11,12 +11,14 @@ namespace {
 
 // The one place a libcurl code becomes our error: the error buffer says what happened in
 // this request (host, time spent); the generic text is only the fallback.
-[[noreturn]] void raiseCurl(CURLcode rc, const char* errorBuffer) {
+QString curlReason(CURLcode rc, const char* errorBuffer) {
     QByteArray reason = errorBuffer ? QByteArray(errorBuffer).trimmed() : QByteArray();
     if (reason.isEmpty())
         reason = curl_easy_strerror(rc);
-    throw rt::EHttpError(QString::fromUtf8(reason));
+    return QString::fromUtf8(reason);
 }
+
+[[noreturn]] void raiseCurl(CURLcode rc, const char* errorBuffer) { throw rt::EHttpError(curlReason(rc, errorBuffer)); }
 
 void check(CURLcode rc, const char* errorBuffer) {
     if (rc != CURLE_OK)
@@ -262,12 +264,9 @@ HttpResponse HttpClient::Post(const QString& url, const QByteArray& body) {
     set(CURLOPT_HEADERDATA, static_cast<void*>(&response));
 
     const CURLcode done = curl_easy_perform(h);
-    if (done != CURLE_OK && !(done == CURLE_WRITE_ERROR && sink.stopped)) {
-        QByteArray detalle = QByteArray(errorBuffer).trimmed();
-        if (detalle.isEmpty()) detalle = curl_easy_strerror(done);
-        throw rt::EHttpError(motivoDelTransporte(done, QUrl(url)) + QStringLiteral(" (") + QString::fromUtf8(detalle) +
+    if (done != CURLE_OK && !(done == CURLE_WRITE_ERROR && sink.stopped))
+        throw rt::EHttpError(motivoDelTransporte(done, QUrl(url)) + QStringLiteral(" (") + curlReason(done, errorBuffer) +
                              QLatin1Char(')'));
-    }
 
     long code = 0;
     check(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code), errorBuffer);

@@ -178,6 +178,17 @@ protected:
         return out;
     }
 
+    // quorvat-run --conciliar of the manifest and the trial balance `saldos`, written to the
+    // file `nombre` of the workspace: its status, standard output and standard error.
+    int conciliar(const QString& manifest, const QByteArray& saldos, QByteArray& out, QByteArray& err,
+                  const QString& nombre = QStringLiteral("saldos.csv")) const {
+        const QString path = ws().path(nombre);
+        writeBytes(path, saldos);
+        return runCommand(QStringLiteral("env"), {QStringLiteral("QUORVAT_DIR=") + ws().root(), QStringLiteral(QV_QUORVAT_RUN),
+                                                  QStringLiteral("--conciliar"), manifest, path},
+                          &out, &err);
+    }
+
 private:
     std::unique_ptr<Workspace> mWs;
 };
@@ -360,13 +371,8 @@ TEST_P(Beancount, JournalChecksAndGivesTheManifestsTotals) {
                                  &out, &err),
                       0)
                 << err.toStdString();
-            const QString saldos = ws().path(QStringLiteral("saldos-beancount.csv"));
-            writeBytes(saldos, out);
             QByteArray lines;
-            EXPECT_EQ(runCommand(QStringLiteral("env"), {QStringLiteral("QUORVAT_DIR=") + ws().root(), QStringLiteral(QV_QUORVAT_RUN),
-                                                         QStringLiteral("--conciliar"), manifest, saldos},
-                                 &lines, &err),
-                      0)
+            EXPECT_EQ(conciliar(manifest, out, lines, err, QStringLiteral("saldos-beancount.csv")), 0)
                 << lines.toStdString() << err.toStdString();
         }
     }
@@ -431,14 +437,8 @@ TEST_P(GnuCash, BookGivesTheManifestsTotalsButForTheNamedRoundings) {
 
     // Its trial balance is one --conciliar reads (the suspense and clearing accounts aside).
     if (!cases()) {
-        const QString saldos = ws().path(QStringLiteral("saldos.csv"));
-        writeBytes(saldos, out);
         QByteArray lines;
-        EXPECT_EQ(runCommand(QStringLiteral("env"), {QStringLiteral("QUORVAT_DIR=") + ws().root(), QStringLiteral(QV_QUORVAT_RUN),
-                                                     QStringLiteral("--conciliar"), manifest, saldos},
-                             &lines, &err),
-                  0)
-            << lines.toStdString() << err.toStdString();
+        EXPECT_EQ(conciliar(manifest, out, lines, err), 0) << lines.toStdString() << err.toStdString();
     }
 }
 
@@ -727,12 +727,8 @@ protected:
     }
     // quorvat-run --conciliar of the manifest and a trial balance: its status and lines.
     int conciliar(const QString& manifest, const QByteArray& saldos, QStringList& lines) const {
-        const QString path = ws().path(QStringLiteral("saldos.csv"));
-        writeBytes(path, saldos);
         QByteArray out, err;
-        const int rc = runCommand(QStringLiteral("env"), {QStringLiteral("QUORVAT_DIR=") + ws().root(), QStringLiteral(QV_QUORVAT_RUN),
-                                                          QStringLiteral("--conciliar"), manifest, path},
-                                  &out, &err);
+        const int rc = RecipeOf::conciliar(manifest, saldos, out, err);
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return rc;

@@ -277,8 +277,6 @@ TEST_F(ComprobantesTest, MovementColumnsFollowTheLedgerRules) {
     EXPECT_EQ(QString::fromLatin1(lineas[i + 1]), QStringLiteral("\t\t\t\tD\t20\tC\t20\r\r\r"));
 }
 
-// The operator's stop right after a full file: that file stays as written, and the next one
-// holds what the run had, its bridge line and the totals as they stand.
 // The ledger run counts the movements it walks too: a walk moved under it (a movement
 // walked twice, the rest skipped) ends with errors and its manifest is not complete.
 TEST_F(ComprobantesTest, AWalkThatDoesNotMatchItsReadEndsWithErrors) {
@@ -312,6 +310,8 @@ TEST_F(ComprobantesTest, AWalkThatDoesNotMatchItsReadEndsWithErrors) {
     }
 }
 
+// The operator's stop right after a full file: that file stays as written, and the next one
+// holds what the run had, its bridge line and the totals as they stand.
 TEST_F(ComprobantesTest, AStopBetweenFilesWritesTheTotalsAsTheyStand) {
     movimientos(1500);
     detenerTras = 992;
